@@ -1,0 +1,62 @@
+# Host side: tools, host tests, and the Windows sub-build.
+find_package(ZLIB REQUIRED)
+find_package(GTest REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+include(ExternalProject)
+enable_testing()
+
+if(NOT CMAKE_BUILD_TYPE)
+  set(CMAKE_BUILD_TYPE RelWithDebInfo)
+endif()
+add_compile_options(-Wall -Wextra)
+
+# The resource generator and the generated catalogue (SFX_GENERATED_RESOURCES).
+include(${CMAKE_SOURCE_DIR}/stub/resources/resources.cmake)
+
+set(SFX_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer
+                 -fno-sanitize-recover=undefined)
+
+# The engine as the host tools use it (optimised), with the POSIX file layer
+# and the scripted user interface.
+function(sfx_add_engine name)
+  add_library(${name} STATIC ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
+    ${CMAKE_SOURCE_DIR}/stub/platform/files_posix.cpp
+    ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/stub)
+  target_link_libraries(${name} PUBLIC ZLIB::ZLIB)
+  add_dependencies(${name} sfx_resources)
+endfunction()
+sfx_add_engine(sfx_engine)
+sfx_add_engine(sfx_engine_checked)
+target_compile_options(sfx_engine_checked PUBLIC ${SFX_SANITIZE})
+target_link_options(sfx_engine_checked PUBLIC ${SFX_SANITIZE})
+
+add_executable(sfxengine ${CMAKE_SOURCE_DIR}/tools/sfxengine.cpp)
+target_link_libraries(sfxengine sfx_engine)
+
+include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)
+
+# Host unit tests, under AddressSanitizer and UBSan.
+add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT})
+target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(engine_tests sfx_engine_checked GTest::gtest_main)
+add_test(NAME host_engine_tests COMMAND engine_tests)
+
+# The Windows side: the stub and the Windows-side tests.
+ExternalProject_Add(windows
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-i686.cmake
+             -DCMAKE_BUILD_TYPE=MinSizeRel
+             -DSFX_BIN_DIR=${SFX_BIN_DIR}
+             -DSFX_GENERATED_RESOURCES=${SFX_GENERATED_RESOURCES}
+             -DPython3_EXECUTABLE=${Python3_EXECUTABLE}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  DEPENDS sfx_resources)
+
+set(SFX_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
+add_test(NAME wine_engine_tests
+  COMMAND ${SFX_WINE_RUN} ${SFX_BIN_DIR}/engine_tests.exe)
+
+include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)

@@ -1,0 +1,45 @@
+# Windows side: the stub, and the engine tests against the real Win32 layer.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(SFX_MINGW_ZLIB ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)  # static, never the DLL
+
+# The stub: no C runtime start-up, no exceptions or RTTI, msvcrt as the only
+# C runtime, unused sections dropped.
+set(SFX_STUB_SOURCES
+  stub/shell/entry.cpp
+  stub/payload/own_config_block.cpp
+  stub/platform/files_win32.cpp
+  stub/ui/ui_seam.cpp
+)
+list(TRANSFORM SFX_STUB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+add_executable(sfxstub WIN32 ${SFX_ENGINE_SOURCES} ${SFX_STUB_SOURCES}
+               ${SFX_GENERATED_RESOURCES})
+target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/stub)
+target_compile_options(sfxstub PRIVATE -Os -fno-exceptions -fno-rtti
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
+  -fdata-sections -fno-stack-protector -Wall -Wextra)
+target_link_options(sfxstub PRIVATE -nostdlib -nostartfiles -mwindows -s
+  -Wl,--gc-sections -Wl,-e,_ProcessEntry@0 -Wl,--enable-stdcall-fixup)
+target_link_libraries(sfxstub PRIVATE ${SFX_MINGW_ZLIB} msvcrt kernel32 user32
+  gdi32 advapi32 gcc)
+add_custom_command(TARGET sfxstub POST_BUILD
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_stub.py
+          $<TARGET_FILE:sfxstub>
+  VERBATIM)
+
+# GoogleTest from Debian's sources, built for Windows.
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_compile_definitions(GTEST_IS_THREADSAFE=0)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
+  ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
+  ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cpp
+  ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cpp)
+target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/stub
+                                                ${CMAKE_SOURCE_DIR})
+target_link_libraries(engine_tests gtest_main ${SFX_MINGW_ZLIB})
+target_link_options(engine_tests PRIVATE -static)
+
+include(${CMAKE_SOURCE_DIR}/tests/wine/wine_programs.cmake OPTIONAL)

@@ -1,0 +1,32 @@
+#include "decode/crc32.h"
+
+#include <string.h>
+
+#include <gtest/gtest.h>
+
+static uint32_t CrcOf(const char* text) {
+  return ~UpdateCrc(kCrcStart, (const uint8_t*)text, strlen(text));
+}
+
+TEST(Crc32, KnownAnswers) {
+  BuildCrcTable();
+  EXPECT_EQ(CrcOf(""), 0x00000000u);
+  EXPECT_EQ(CrcOf("a"), 0xE8B7BE43u);
+  EXPECT_EQ(CrcOf("123456789"), 0xCBF43926u);
+  EXPECT_EQ(CrcOf("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+}
+
+TEST(Crc32, TableMatchesTheBulkComputation) {
+  BuildCrcTable();
+  EXPECT_EQ(g_crcTable[0], 0u);
+  EXPECT_EQ(g_crcTable[1], 0x77073096u);
+  EXPECT_EQ(g_crcTable[255], 0x2D02EF8Du);
+  uint8_t data[3000];
+  for (size_t i = 0; i < sizeof data; i++) data[i] = (uint8_t)(i * 7 + i / 13);
+  uint32_t stepped = kCrcStart;
+  for (uint8_t byte : data) stepped = CrcStep(stepped, byte);
+  uint32_t chunked = UpdateCrc(kCrcStart, data, 1000);
+  chunked = UpdateCrc(chunked, data + 1000, 2000);
+  EXPECT_EQ(stepped, UpdateCrc(kCrcStart, data, sizeof data));
+  EXPECT_EQ(chunked, stepped);
+}

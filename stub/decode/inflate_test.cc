@@ -1,0 +1,163 @@
+#include "decode/inflate.h"
+
+#include <string.h>
+#include <zlib.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/session.h"
+#include "platform/ui_scripted.h"
+#include "shell/abort.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/zip_writer.h"
+
+// Deflate with a parameter change before each piece, so that one stream mixes
+// stored (level 0), fixed-code (Z_FIXED) and dynamic-code blocks.
+struct Piece {
+  std::string data;
+  int level;
+  int strategy;
+};
+
+static std::string DeflatePieces(const std::vector<Piece>& pieces) {
+  z_stream z = {};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(1 << 22, '\0');
+  z.next_out = (Bytef*)&out[0];
+  z.avail_out = (uInt)out.size();
+  for (size_t i = 0; i < pieces.size(); i++) {
+    deflateParams(&z, pieces[i].level, pieces[i].strategy);
+    z.next_in = (Bytef*)pieces[i].data.data();
+    z.avail_in = (uInt)pieces[i].data.size();
+    deflate(&z, i + 1 == pieces.size() ? Z_FINISH : Z_BLOCK);
+  }
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// A stream whose valid blocks decode to `data` and then meets a block of the
+// reserved type 3.
+static std::string StreamWithBadBlockAfter(const std::string& data) {
+  z_stream z = {};
+  deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(data.size() + 1024, '\0');
+  z.next_in = (Bytef*)data.data();
+  z.avail_in = (uInt)data.size();
+  z.next_out = (Bytef*)&out[0];
+  z.avail_out = (uInt)out.size();
+  deflate(&z, Z_SYNC_FLUSH);  // byte-aligned, not final
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out + '\x07';  // final bit, block type 3
+}
+
+class InflateTest : public EngineTest {
+ protected:
+  // Extracts one Deflate entry with the given compressed bytes.
+  int ExtractStream(const std::string& data, const std::string& compressed) {
+    ZipEntrySpec entry;
+    entry.name = "out.bin";
+    entry.data = data;
+    entry.compressedOverride = true;
+    entry.compressed = compressed;
+    UseImage(BuildZip({entry}));
+    return Run();
+  }
+};
+
+TEST_F(InflateTest, MixedBlockTypesInAnyOrder) {
+  Piece stored{TextBytes(3000, 1), 0, Z_DEFAULT_STRATEGY};
+  Piece fixed{TextBytes(5000, 2), 6, Z_FIXED};
+  Piece dynamic{TextBytes(7000, 3), 9, Z_DEFAULT_STRATEGY};
+  std::vector<std::vector<Piece>> orders = {
+      {stored, fixed, dynamic}, {dynamic, stored, fixed}, {fixed, dynamic, stored}};
+  for (const auto& order : orders) {
+    std::string data;
+    for (const Piece& piece : order) data += piece.data;
+    EXPECT_EQ(0, ExtractStream(data, DeflatePieces(order))) << LastBox();
+    EXPECT_EQ(data, ReadOut("out.bin"));
+  }
+}
+
+// Noise repeated at distance 20000: its matches straddle the point at 32768
+// where the window is handed over and refilled from its start.
+TEST_F(InflateTest, BackReferencesAcrossTheWindowHandOver) {
+  std::string noise = NoiseBytes(20000, 5);
+  std::string data = noise + noise + noise + TextBytes(200000, 6);
+  EXPECT_EQ(0, ExtractStream(data, DeflateRaw(data)));
+  EXPECT_EQ(data, ReadOut("out.bin"));
+}
+
+TEST_F(InflateTest, StreamOfExactlyOneWindow) {
+  std::string data = TextBytes(32768, 8);
+  EXPECT_EQ(0, ExtractStream(data, DeflateRaw(data)));
+  EXPECT_EQ(data, ReadOut("out.bin"));
+}
+
+// Only whole 32 KB batches reach the file before a failure: invalid data or
+// exhausted input after 40000 bytes leaves the first 32768 and a CRC report.
+TEST_F(InflateTest, FailuresHandOverOnlyWholeBatches) {
+  std::string data = NoiseBytes(40000, 4);
+  std::string valid = DeflateRaw(data);
+  struct Case { const char* what; std::string compressed; } cases[] = {
+      {"type 3 block", StreamWithBadBlockAfter(data)},
+      {"exhausted input", valid.substr(0, valid.size() - 100)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kAbortFailed, ExtractStream(data, c.compressed)) << c.what;
+    EXPECT_EQ(data.substr(0, 32768), ReadOut("out.bin")) << c.what;
+    EXPECT_EQ(0u, LastBox().find("ZIP damaged: file ")) << LastBox();
+  }
+}
+
+// Compressed bytes after the final block are neither needed nor an error.
+TEST_F(InflateTest, EntryLongerThanItsStream) {
+  std::string data = TextBytes(10000, 9);
+  ZipEntrySpec entry;
+  entry.name = "out.bin";
+  entry.data = data;
+  entry.compressedOverride = true;
+  entry.compressed = DeflateRaw(data) + std::string(5000, 'z');
+  ZipEntrySpec next;
+  next.name = "next";
+  next.data = "after";
+  UseImage(BuildZip({entry, next}));
+  // The walk resumes where the decoder stopped reading, inside the padding.
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_EQ(data, ReadOut("out.bin"));
+  EXPECT_EQ(0u, LastBox().find("Invalid ZIP header"));
+}
+
+TEST_F(InflateTest, MemoryModeFillsTheBufferAndNothingElse) {
+  std::string data = TextBytes(5000, 3);
+  std::string compressed = DeflateRaw(data);
+  std::vector<uint8_t> buffer(6000, 0);
+  g_session.bytesWritten = 0;
+  EXPECT_EQ(0, InflateToMemory((const uint8_t*)compressed.data(),
+                               (uint32_t)compressed.size(), buffer.data(), 6000));
+  EXPECT_EQ(0, memcmp(data.data(), buffer.data(), data.size()));
+  EXPECT_EQ(0u, g_session.bytesWritten);
+  EXPECT_EQ(0, g_ui.pumps);
+
+  // A stream longer than the buffer stops at its end.
+  std::vector<uint8_t> small(1000 + 16, 0xAA);
+  EXPECT_EQ(0, InflateToMemory((const uint8_t*)compressed.data(),
+                               (uint32_t)compressed.size(), small.data(), 1000));
+  EXPECT_EQ(0, memcmp(data.data(), small.data(), 1000));
+  EXPECT_EQ(0xAA, small[1000]);
+}
+
+TEST_F(InflateTest, FreshStateAfterAFailedStream) {
+  std::string garbage = "\x07\x01\x02";
+  std::vector<uint8_t> buffer(100);
+  EXPECT_NE(0, InflateToMemory((const uint8_t*)garbage.data(), 3, buffer.data(), 100));
+  std::string truncated = DeflateRaw(TextBytes(50000)).substr(0, 300);
+  EXPECT_NE(0, InflateToMemory((const uint8_t*)truncated.data(),
+                               (uint32_t)truncated.size(), buffer.data(), 100));
+  std::string good = DeflateRaw("fresh");
+  EXPECT_EQ(0, InflateToMemory((const uint8_t*)good.data(), (uint32_t)good.size(),
+                               buffer.data(), 100));
+  EXPECT_EQ(0, memcmp("fresh", buffer.data(), 5));
+}

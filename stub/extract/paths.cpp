@@ -1,0 +1,203 @@
+#include "extract/paths.h"
+
+#include <string.h>
+
+#include "extract/session.h"
+#include "extract/streams.h"
+#include "payload/catalogue.h"
+#include "platform/platform.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+
+// Longest target path a file can be created at (MAX_PATH less the NUL).
+const size_t kMaxTargetLength = 259;
+const int kWorkingPathSize = 520;
+const int kQuestionSize = 320;
+
+static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+static char UpperCase(char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// True when the component (up to its end) is `word` followed by nothing, a
+// digit 1-9 when the word ends in '#', an extension or trailing blanks.
+static bool IsDeviceName(const char* component, const char* end,
+                         const char* word) {
+  const char* p = component;
+  for (; *word; word++, p++) {
+    if (p == end) return false;
+    if (*word == '#') {
+      if (*p < '1' || *p > '9') return false;
+    } else if (UpperCase(*p) != *word) {
+      return false;
+    }
+  }
+  while (p < end && *p == ' ') p++;
+  return p == end || *p == '.';
+}
+
+// "..", and the forms Windows trims to it ("...", ".. "): nothing but dots and
+// blanks, with at least two dots.
+static bool IsParentReference(const char* component, const char* end) {
+  int dots = 0;
+  for (const char* p = component; p < end; p++) {
+    if (*p == '.') dots++;
+    else if (*p != ' ') return false;
+  }
+  return dots >= 2;
+}
+
+static bool IsReservedComponent(const char* component, const char* end) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "COM#",
+                                         "LPT#"};
+  for (const char* device : kDevices)
+    if (IsDeviceName(component, end, device)) return true;
+  return IsParentReference(component, end);
+}
+
+bool IsUnsafeEntryName(const char* name) {
+  if (strchr(name, ':')) return true;
+  if (IsSeparator(*name)) name++;
+  if (IsSeparator(*name)) return true;  // still absolute: \\server or //
+  for (const char* component = name; *component;) {
+    const char* end = component;
+    while (*end && !IsSeparator(*end)) end++;
+    if (IsReservedComponent(component, end)) return true;
+    component = *end ? end + 1 : end;
+  }
+  return false;
+}
+
+// Reports message n formatted with the entry's stored name and ends the run.
+static void ReportEntryRefused(int message) {
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(message),
+             g_session.entryName);
+  ReportError(g_messageBuffer);
+}
+
+void RefuseUnsafeEntryName() {
+  if (IsUnsafeEntryName(g_session.entryName))
+    ReportEntryRefused(kMsgUnsafeEntryName);
+}
+
+static void UseBackslashes(char* path) {
+  for (; *path; path++)
+    if (*path == '/') *path = '\\';
+}
+
+bool ComposeTargetPath() {
+  char* name = g_session.entryName;
+  if (!g_destinationFolder[0]) {
+    UseBackslashes(name);
+    return true;
+  }
+  const char* stored = IsSeparator(*name) ? name + 1 : name;
+  char target[kNameBufferSize];
+  CopyText(target, g_destinationFolder, kNameBufferSize);
+  AppendSeparator(target, kNameBufferSize);
+  if (strlen(target) + strlen(stored) > kMaxTargetLength)
+    ReportEntryRefused(kMsgPathTooLong);
+  AppendText(target, stored, kNameBufferSize);
+  UseBackslashes(target);
+  CopyText(name, target, kNameBufferSize);
+  return true;
+}
+
+// The path whose folders an entry needs. A folder entry joins the destination
+// folder itself; its one leading separator is dropped as for a file entry.
+static void BuildWorkingPath(char* path) {
+  const char* name = g_session.entryName;
+  size_t length = strlen(name);
+  bool folderEntry = length && IsSeparator(name[length - 1]);
+  if (!folderEntry) {
+    CopyText(path, name, kWorkingPathSize);
+    return;
+  }
+  CopyText(path, g_destinationFolder, kWorkingPathSize);
+  if (path[0]) AppendSeparator(path, kWorkingPathSize);
+  AppendText(path, IsSeparator(*name) ? name + 1 : name, kWorkingPathSize);
+}
+
+static void CheckDrive(char* path) {
+  if (path[1] != ':' || IsValidDrive(path)) return;
+  path[1] = 0;
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
+             path);
+  ReportError(g_messageBuffer);
+}
+
+// Where the first folder that may need creating begins: after the server and
+// share of a UNC path, after a leading separator, else at the start.
+static char* FirstFolderStart(char* path) {
+  if (path[0] == '\\' && path[1] == '\\') {
+    char* p = path + 2;
+    for (int part = 0; part < 2 && *p; part++) {
+      while (*p && !IsSeparator(*p)) p++;
+      if (*p) p++;
+    }
+    return p;
+  }
+  return IsSeparator(path[0]) ? path + 1 : path;
+}
+
+static void CreateMissingFolder(const char* prefix) {
+  bool bareDrive = prefix[1] == ':' && prefix[2] == 0;
+  if (bareDrive || PathExists(prefix) || CreateFolder(prefix)) return;
+  FormatText(g_messageBuffer, kMessageBufferSize,
+             MessageText(kMsgCannotCreateFolder), prefix);
+  ReportError(g_messageBuffer);
+}
+
+bool CreatePathFolders() {
+  char path[kWorkingPathSize];
+  BuildWorkingPath(path);
+  CheckDrive(path);
+  char* end = (char*)FinalComponent(path);
+  for (char* p = FirstFolderStart(path); p < end; p++) {
+    if (!IsSeparator(*p)) continue;
+    bool emptyComponent = p > path && IsSeparator(p[-1]);
+    *p = 0;
+    if (!emptyComponent && p > path) CreateMissingFolder(path);
+    *p = '\\';
+  }
+  return true;
+}
+
+bool ConfirmOverwrite() {
+  ExtractionSession& s = g_session;
+  if (g_overwriteFiles || !PathExists(s.entryName)) return true;
+  if (IsMeterVisible()) {
+    SetMeterPosition(CurrentProgressPercent());
+    RefreshMeter();
+  }
+  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  char question[kQuestionSize];
+  FormatText(question, kQuestionSize, MessageText(kMsgOverwriteQuestion),
+             s.outputPath);
+  switch (ShowMessageBox(question, kBoxYesNoCancel)) {
+    case kAnswerCancel:
+      RaiseAbort(kAbortByUser);
+    case kAnswerYes:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AppendSeparator(char* text, int size) {
+  size_t length = strlen(text);
+  if (length == 0 || !IsSeparator(text[length - 1]))
+    AppendText(text, "\\", size);
+}
+
+const char* FinalComponent(const char* path) {
+  size_t length = strlen(path);
+  for (size_t i = length; i > 1; i--)
+    if (IsSeparator(path[i - 1])) return path + i;
+  return path;
+}
+
+bool IsValidDrive(const char* path) {
+  char root[4] = {path[0], ':', '\\', 0};
+  return DriveType(root) > 1;
+}

@@ -1,0 +1,26 @@
+// Destination paths: from an entry's stored name to the file or folder
+// written below the destination folder, and the folders on the way.
+#pragma once
+
+// Ends the run with a clear message when the session's entry name would
+// leave the destination folder or name a device: a ".." component, a drive
+// letter or any colon, a name still absolute after its one leading separator,
+// or a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or
+// without an extension) as any component.
+void RefuseUnsafeEntryName();
+bool IsUnsafeEntryName(const char* name);
+// Rewrites the session's entry name into the file entry's target path.
+// Refuses (ReportError) a name that would leave the destination folder or
+// a target path that does not fit.
+bool ComposeTargetPath();
+// Creates every missing folder of the entry name; ends the run on failure.
+bool CreatePathFolders();
+// True to write the entry, false to skip it; Cancel aborts with kAbortByUser.
+bool ConfirmOverwrite();
+
+// Appends '\' unless the text ends with '/' or '\' (bounded by size).
+void AppendSeparator(char* text, int size);
+// The text after the last separator (the first character never counts).
+const char* FinalComponent(const char* path);
+// True when the drive of the path's first letter exists.
+bool IsValidDrive(const char* path);

@@ -1,0 +1,152 @@
+#include "extract/streams.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "decode/crc32.h"
+#include "decode/inflate.h"
+#include "decode/zip_crypto.h"
+#include "extract/session.h"
+#include "extract/volumes.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "platform/platform.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+
+uint8_t* g_slideWindow;
+
+void AllocateStreamBuffers() {
+  g_slideWindow = (uint8_t*)calloc(kSlideWindowAllocation, 1);
+  g_session.input.storage = (uint8_t*)calloc(kStreamBufferAllocation, 1);
+  g_session.output.storage = (uint8_t*)calloc(kStreamBufferAllocation, 1);
+  if (!g_slideWindow || !g_session.input.storage || !g_session.output.storage)
+    ReportHeaderCorrupt();
+}
+
+int FetchByte(uint16_t* slot) {
+  InputBuffer& input = g_session.input;
+  if (input.count == 0 && RefillInput() == 0) return 0;
+  *slot = *input.readPosition++;
+  input.count--;
+  return 8;
+}
+
+// Reads the next chunk into the storage. In a spanned set a volume may end in
+// the middle of an entry's data: the bytes it gave are used, and the rest
+// comes from the next volume, from its offset 0.
+static uint32_t ReadChunk(uint32_t wanted) {
+  ExtractionSession& s = g_session;
+  long got = ReadBytes(s.archiveFile, s.input.storage, wanted);
+  if (got == (long)wanted) return wanted;
+  if (!s.spanned || got == kFileError) ReportReadError(kReadErrorData);
+  RequestDisk((uint16_t)(g_currentDisk + 1), s.exeVolumes);
+  if (got > 0) return (uint32_t)got;
+  got = ReadBytes(s.archiveFile, s.input.storage, wanted);
+  if (got == kFileError) ReportReadError(kReadErrorData);
+  // A new volume with nothing on it ends the entry's data here, so that later
+  // calls keep reporting the end instead of asking for disk after disk.
+  if (got == 0) s.entry.compressedSize = 0;
+  return (uint32_t)got;
+}
+
+uint32_t RefillInput() {
+  ExtractionSession& s = g_session;
+  uint32_t remaining = s.entry.compressedSize;
+  uint32_t got = 0;
+  if (remaining != 0) {
+    got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize);
+    s.entry.compressedSize -= got;
+    if (s.entryEncrypted) DecryptBuffer(s.input.storage, got);
+  }
+  s.input.readPosition = s.input.storage;
+  s.input.count = got;
+  return got;
+}
+
+unsigned ProgressPercent(uint32_t bytes, uint32_t total) {
+  if (total == 0) return 100;  // nothing to do is all done
+  return (unsigned)((uint64_t)bytes * 100 / total);
+}
+
+unsigned CurrentProgressPercent() {
+  return ProgressPercent(g_session.bytesWritten, ConfigWord(kFieldTotalSize));
+}
+
+// The meter moves once per 64 KB written, counted in whole blocks.
+static void AdvanceProgress(uint32_t count) {
+  ExtractionSession& s = g_session;
+  s.bytesWritten += count;
+  if (s.bytesWritten < s.lastProgressMark + 0x10000) return;
+  s.lastProgressMark = s.bytesWritten;
+  if (IsMeterVisible()) SetMeterPosition(CurrentProgressPercent());
+  RefreshMeter();
+}
+
+// Checksums and writes what the OutputBlock holds, then empties it.
+static void WriteOutputBlock() {
+  ExtractionSession& s = g_session;
+  s.runningCrc = UpdateCrc(s.runningCrc, s.output.storage, s.output.count);
+  CheckWrite(WriteBytes(s.outputFile, s.output.storage, s.output.count));
+  s.output.writePosition = s.output.storage;
+  s.output.count = 0;
+}
+
+void FlushOutputBlock() {
+  if (g_memoryMode) {
+    g_session.output.count = 0;
+    return;
+  }
+  AdvanceProgress(g_session.output.count);
+  WriteOutputBlock();
+}
+
+void FlushFinalBlock() {
+  if (g_session.output.count != 0) WriteOutputBlock();
+}
+
+void CheckWrite(long written) {
+  if (written == kFileError || written != (long)g_session.output.count) {
+    FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
+               g_session.outputPath);
+    ReportError(g_messageBuffer);
+  }
+  if (PumpMessages()) RaiseAbort(kAbortFailed);
+}
+
+void ReadEntryName(uint32_t length) {
+  if (ReadBytes(g_session.archiveFile, g_session.entryName, length) != (long)length)
+    ReportReadError(kReadErrorName);
+  g_session.entryName[length] = 0;
+}
+
+void ReportReadError(int code) {
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgReadError),
+             g_programPath);
+  int used = (int)strlen(g_messageBuffer);
+  FormatText(g_messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
+  ReportError(g_messageBuffer);
+}
+
+static unsigned Clamp(unsigned value, unsigned low, unsigned high) {
+  return value < low ? low : value > high ? high : value;
+}
+
+uint16_t ClampDosTime(uint16_t dosTime) {
+  unsigned halfSeconds = Clamp(dosTime & 0x1F, 0, 29);
+  unsigned minutes = Clamp((dosTime >> 5) & 0x3F, 0, 59);
+  unsigned hours = Clamp(dosTime >> 11, 0, 23);
+  return (uint16_t)(hours << 11 | minutes << 5 | halfSeconds);
+}
+
+uint16_t ClampDosDate(uint16_t dosDate) {
+  unsigned day = Clamp(dosDate & 0x1F, 1, 31);
+  unsigned month = Clamp((dosDate >> 5) & 0x0F, 1, 12);
+  return (uint16_t)((dosDate & 0xFE00) | month << 5 | day);
+}
+
+void StampFileTime() {
+  SetFileDosTime(g_session.outputFile, ClampDosDate(g_session.entry.dosDate),
+                 ClampDosTime(g_session.entry.dosTime));
+}

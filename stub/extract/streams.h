@@ -1,0 +1,46 @@
+// Entry data streams: the InputBuffer filled from the archive (continued on
+// the next volume of a spanned set, decrypted in place), the OutputBlock
+// written to the output file in blocks of 2048 bytes, and the archive reads
+// the walker shares.
+#pragma once
+
+#include <stdint.h>
+
+// Read error codes reported with message 36.
+enum ReadErrorCode {
+  kReadErrorName = 1, kReadErrorData = 2, kReadErrorHeaderNextVolume = 3,
+  kReadErrorHeader = 4, kReadErrorCentral = 6, kReadErrorEnd = 7,
+  kReadErrorSignatureNextVolume = 8, kReadErrorSignature = 9,
+  kReadErrorEncryptionHeader = 14
+};
+
+// The SlideWindow (32776 bytes), InputBuffer and OutputBlock storage (2068
+// bytes each), all zero-filled; header-corrupt error when any is missing.
+void AllocateStreamBuffers();
+extern uint8_t* g_slideWindow;
+
+// 8 with the entry's next byte in *slot, or 0 (slot untouched) at the end.
+int FetchByte(uint16_t* slot);
+// Reads the entry's next chunk (at most 2048 bytes, never beyond its
+// compressed size), decrypting it; the bytes now held, 0 at the end.
+uint32_t RefillInput();
+// Accounts, checksums, writes and empties the full OutputBlock.
+void FlushOutputBlock();
+// Checks a write of the OutputBlock's count and runs the busy loop.
+void CheckWrite(long written);
+// Writes the last, partial block of an entry (not counted as progress).
+void FlushFinalBlock();
+// Reads n (0..200) bytes of name into the session's entry name.
+void ReadEntryName(uint32_t length);
+// Reports message 36 with the program path and the code. Does not return.
+[[noreturn]] void ReportReadError(int code);
+// Sets the output file's times from the entry header's clamped DOS time.
+void StampFileTime();
+// The clamping of StampFileTime, on its own.
+uint16_t ClampDosTime(uint16_t dosTime);
+uint16_t ClampDosDate(uint16_t dosDate);
+// bytes * 100 / total as a whole percentage, without overflow; 100 when the
+// total is 0.
+unsigned ProgressPercent(uint32_t bytes, uint32_t total);
+// The run's bytes written against the archive's total uncompressed size.
+unsigned CurrentProgressPercent();

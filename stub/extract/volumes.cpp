@@ -1,0 +1,92 @@
+#include "extract/volumes.h"
+
+#include <string.h>
+
+#include "extract/session.h"
+#include "payload/catalogue.h"
+#include "platform/platform.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+
+uint16_t g_currentDisk = 1;
+
+void OpenImage() {
+  FileHandle image = OpenForReading(g_programPath);
+  if (image == kFileError) ReportHeaderCorrupt();
+  g_session.archiveFile = image;
+}
+
+static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "PKBACK#", a blank or a point, and the disk number: PKBACK# 001.
+uint16_t ParseDiskLabel(const char* label) {
+  if (strncmp(label, "PKBACK#", 7) != 0) return kNoDiskLabel;
+  const char* p = label + 7;
+  while (*p && *p != ' ' && *p != '.') p++;
+  if (!*p) return kNoDiskLabel;
+  while (*p && !IsDigit(*p)) p++;
+  uint16_t number = 0;
+  for (; IsDigit(*p); p++) number = (uint16_t)(number * 10 + (*p - '0'));
+  return number;
+}
+
+uint16_t ReadDiskNumber() {
+  char root[4] = {g_programPath[0], ':', '\\', 0};
+  char label[32];
+  if (!ReadVolumeLabel(root, label, sizeof label)) return kNoDiskLabel;
+  return ParseDiskLabel(label);
+}
+
+// Asks until the drive holds a disk of the set; Ignore takes whatever disk is
+// there as the wanted one.
+static uint16_t AwaitDiskOfSet(uint16_t wanted) {
+  uint16_t number = ReadDiskNumber();
+  while (number == kNoDiskLabel) {
+    FormatText(g_messageBuffer, kMessageBufferSize,
+               MessageText(kMsgWrongDiskLabel), wanted);
+    int answer = ShowMessageBox(g_messageBuffer,
+                                kBoxIconQuestion | kBoxAbortRetryIgnore);
+    if (answer == kAnswerAbort) AbortQuietly();
+    if (answer == kAnswerIgnore) return wanted;
+    number = ReadDiskNumber();
+  }
+  return number;
+}
+
+static bool AskForDisk(uint16_t wanted) {
+  char drive[3] = {g_programPath[0], ':', 0};
+  if (wanted == 0)
+    FormatText(g_messageBuffer, kMessageBufferSize,
+               MessageText(kMsgInsertLastDisk), drive);
+  else
+    FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgInsertDisk),
+               wanted, drive);
+  return AskOkCancel(g_messageBuffer);
+}
+
+// The program's path with its extension replaced; a name without one gets
+// the extension appended.
+static void VolumeFileName(char* name, int size, int exeVolume) {
+  CopyText(name, g_programPath, size);
+  char* dot = strrchr(name, '.');
+  char* separator = strrchr(name, '\\');
+  if (!dot || (separator && dot < separator)) dot = name + strlen(name);
+  *dot = 0;
+  AppendText(name, exeVolume ? ".EXE" : ".ZIP", size);
+}
+
+void RequestDisk(uint16_t wanted, int exeVolume) {
+  ExtractionSession& s = g_session;
+  if (s.archiveFile) CloseFile(s.archiveFile);
+  s.archiveFile = 0;
+  for (;;) {
+    g_currentDisk = AwaitDiskOfSet(wanted);
+    if (g_currentDisk == wanted) break;
+    if (!AskForDisk(wanted)) AbortQuietly();
+  }
+  char volume[kPathBufferSize + 4];
+  VolumeFileName(volume, sizeof volume, exeVolume);
+  FileHandle file = OpenForReading(volume);
+  if (file == kFileError) ReportHeaderCorrupt();
+  s.archiveFile = file;
+}

@@ -1,0 +1,19 @@
+// Spanned volumes: the program image as the archive file, and the change to
+// another disk of a spanned set.
+#pragma once
+
+#include <stdint.h>
+
+const uint16_t kNoDiskLabel = 0xFFFF;
+
+// Opens the program image as the archive file; header-corrupt error on failure.
+void OpenImage();
+// Closes the archive file, obtains the wanted disk from the user and opens its
+// volume file (.EXE or .ZIP) at offset 0.
+void RequestDisk(uint16_t wanted, int exeVolume);
+// The disk number of the disk in the volume drive, or kNoDiskLabel.
+uint16_t ReadDiskNumber();
+// The disk number a volume label names, or kNoDiskLabel.
+uint16_t ParseDiskLabel(const char* label);
+// The number of the disk whose volume file is open.
+extern uint16_t g_currentDisk;

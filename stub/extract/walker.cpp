@@ -1,0 +1,250 @@
+#include "extract/walker.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "decode/crc32.h"
+#include "decode/inflate.h"
+#include "decode/zip_crypto.h"
+#include "extract/paths.h"
+#include "extract/session.h"
+#include "extract/streams.h"
+#include "extract/volumes.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "platform/platform.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+
+static void CloseOutputFile() {
+  if (g_session.outputFile) CloseFile(g_session.outputFile);
+  g_session.outputFile = 0;
+}
+
+// Seeks forward; a position beyond the data shows up as a short read at the
+// next record, so the result is not examined.
+static void PassOver(uint32_t count) {
+  SeekFile(g_session.archiveFile, (long)count, kSeekCurrent);
+}
+
+static void ReportMessage(int message) { ReportError(MessageText(message)); }
+
+// Reads a fixed-size record; a short read is the given read error.
+static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
+  if (ReadBytes(g_session.archiveFile, buffer, size) != (long)size)
+    ReportReadError(readError);
+}
+
+// Reads a record that must lie whole on one volume. In a spanned set a short
+// read means the volume ended: the bytes are dropped and the whole record is
+// read again from the start of the next volume.
+static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
+                               int nextVolumeReadError) {
+  ExtractionSession& s = g_session;
+  if (ReadBytes(s.archiveFile, buffer, size) == (long)size) return;
+  if (!s.spanned) ReportReadError(readError);
+  RequestDisk((uint16_t)(g_currentDisk + 1), s.exeVolumes);
+  ReadRecord(buffer, size, nextVolumeReadError);
+}
+
+// A stored name of up to 200 bytes into the session's entry name.
+static void ReadStoredName(uint32_t length) {
+  if (length > kMaxEntryNameLength) ReportMessage(kMsgNameTooLong);
+  ReadEntryName(length);
+}
+
+static void PositionArchive() {
+  ExtractionSession& s = g_session;
+  if (s.spanned) {
+    RequestDisk(1, s.exeVolumes);
+    if (!s.exeVolumes) return;  // a .ZIP volume is read from its offset 0
+  }
+  uint32_t start = ConfigWord(kFieldArchiveStart);
+  if ((uint32_t)SeekFile(s.archiveFile, (long)start, kSeekBegin) != start)
+    ReportMessage(kMsgIoError);
+}
+
+int RunExtraction() {
+  g_session.runActive = 1;
+  jmp_buf guard;
+  jmp_buf* outerGuard = g_abortGuard;
+  int code = setjmp(guard);
+  if (code == 0) {
+    g_abortGuard = &guard;
+    ShowBusyCursor(true);
+    PositionArchive();
+    WalkArchive();
+  } else {
+    // The partly written file stays as far as it got, its time not set.
+    CloseOutputFile();
+  }
+  g_abortGuard = outerGuard;
+  ShowBusyCursor(false);
+  g_session.runActive = 0;
+  return code;
+}
+
+static int ClassifySignature(const uint8_t bytes[4]) {
+  int kind = 0;
+  while (kind < kRecordKinds && memcmp(bytes, g_session.signatures[kind], 4))
+    kind++;
+  return kind;
+}
+
+void WalkArchive() {
+  const int spanned = g_session.spanned;
+  for (;;) {
+    uint8_t signature[4];
+    ReadSpanningRecord(signature, 4, kReadErrorSignature,
+                       kReadErrorSignatureNextVolume);
+    switch (ClassifySignature(signature)) {
+      case kLocalHeader:
+        ProcessLocalEntry();
+        break;
+      case kCentralHeader:
+        if (spanned) return;  // a spanned set ends where its directory begins
+        SkipCentralRecord();
+        break;
+      case kEndRecord:
+        ReadEndRecord();
+        return;
+      case kTemporaryMark:
+        break;
+      default:  // the spanning signature, or no record at all
+        if (!spanned) ReportMessage(kMsgInvalidHeader);
+        break;
+    }
+  }
+}
+
+static bool EndsWithSeparator(const char* text) {
+  size_t length = strlen(text);
+  return length && (text[length - 1] == '/' || text[length - 1] == '\\');
+}
+
+static void ProcessFolderEntry() {
+  CopyText(g_session.outputPath, g_session.entryName, kNameBufferSize);
+  CreatePathFolders();
+  // Whatever data a folder entry carries is passed over, so that the walk
+  // goes on at the next record.
+  PassOver(g_session.entry.compressedSize);
+}
+
+static void ProcessFileEntry() {
+  ExtractionSession& s = g_session;
+  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  ComposeTargetPath();
+  CreatePathFolders();
+  if (!ConfirmOverwrite()) {
+    PassOver(s.entry.compressedSize);
+    return;
+  }
+  if (s.entryEncrypted && !CheckPassword())
+    ReportMessage(g_password ? kMsgWrongPassword : kMsgNoPassword);
+  DecodeEntry();
+}
+
+void ProcessLocalEntry() {
+  ExtractionSession& s = g_session;
+  uint8_t raw[kEntryHeaderSize];
+  ReadSpanningRecord(raw, kEntryHeaderSize, kReadErrorHeader,
+                     kReadErrorHeaderNextVolume);
+  DecodeEntryHeader(raw, &s.entry);
+  s.entryEncrypted = s.entry.flags & 1;
+  s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
+  ReadStoredName(s.entry.nameLength);
+  PassOver(s.entry.extraLength);
+  RefuseUnsafeEntryName();
+  if (EndsWithSeparator(s.entryName))
+    ProcessFolderEntry();
+  else
+    ProcessFileEntry();
+  if (s.entryHasDescriptor) PassOver(16);
+}
+
+void SkipCentralRecord() {
+  uint8_t raw[kCentralRecordSize];
+  ReadRecord(raw, kCentralRecordSize, kReadErrorCentral);
+  ReadStoredName(ReadLittle16(raw + 24));
+  PassOver(ReadLittle16(raw + 26));
+  PassOver(ReadLittle16(raw + 28));
+}
+
+void ReadEndRecord() {
+  uint8_t raw[kEndRecordSize];
+  ReadRecord(raw, kEndRecordSize, kReadErrorEnd);
+  PassOver(ReadLittle16(raw + 16));
+}
+
+static void CopyStoredData() {
+  OutputBlock& output = g_session.output;
+  uint16_t byte;
+  while (FetchByte(&byte)) {
+    *output.writePosition++ = (uint8_t)byte;
+    if (++output.count == kBlockSize) FlushOutputBlock();
+  }
+}
+
+static void DecodeEntryData() {
+  switch (g_session.entry.method) {
+    case 0:
+      ShowFileStatus();
+      CopyStoredData();
+      break;
+    case 8:
+      ShowFileStatus();
+      InflateStream();  // a damaged stream shows as a CRC mismatch below
+      break;
+    default:
+      ReportMessage(kMsgUnsupportedMethod);
+  }
+}
+
+static void VerifyEntryCrc() {
+  ExtractionSession& s = g_session;
+  uint32_t computed = ~s.runningCrc;
+  if (computed == s.entry.crc32) return;
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
+             s.outputPath, (unsigned long)computed,
+             (unsigned long)s.entry.crc32);
+  ReportError(g_messageBuffer);
+}
+
+void DecodeEntry() {
+  ExtractionSession& s = g_session;
+  s.runningCrc = kCrcStart;
+  s.input.count = 0;
+  s.output.count = 0;
+  s.output.writePosition = s.output.storage;
+  CreateOutputFile();
+  if (s.entry.compressedSize != 0) DecodeEntryData();
+  s.filesExtracted++;
+  FlushFinalBlock();
+  StampFileTime();
+  CloseOutputFile();
+  VerifyEntryCrc();
+}
+
+void CreateOutputFile() {
+  ExtractionSession& s = g_session;
+  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  FileHandle file = CreateTruncated(s.entryName);
+  if (file == kFileError) {
+    FormatText(g_messageBuffer, kMessageBufferSize,
+               MessageText(kMsgCannotCreateFile), s.outputPath);
+    ReportError(g_messageBuffer);
+  }
+  s.outputFile = file;
+}
+
+void CloseSession() {
+  ExtractionSession& s = g_session;
+  free(g_slideWindow);
+  free(s.input.storage);
+  free(s.output.storage);
+  g_slideWindow = s.input.storage = s.output.storage = 0;
+  if (s.archiveFile) CloseFile(s.archiveFile);
+  s.archiveFile = 0;
+  CloseOutputFile();
+}

@@ -1,0 +1,215 @@
+#include "extract/walker.h"
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "decode/zip_crypto.h"
+#include "extract/session.h"
+#include "platform/ui_scripted.h"
+#include "shell/process_state.h"
+#include "shell/abort.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/zip_writer.h"
+
+class WalkerTest : public EngineTest {
+ protected:
+  int Extract(const std::vector<ZipEntrySpec>& entries) {
+    UseImage(BuildZip(entries));
+    return Run();
+  }
+  void SetPassword(const char* password) {
+    g_password = (char*)calloc(strlen(password) + 1, 1);
+    strcpy(g_password, password);
+  }
+};
+
+static ZipEntrySpec Entry(const std::string& name, const std::string& data,
+                          int method = 8) {
+  ZipEntrySpec entry;
+  entry.name = name;
+  entry.data = data;
+  entry.method = method;
+  return entry;
+}
+
+TEST_F(WalkerTest, SignaturesAreFormedAtRunTime) {
+  const char* expected[kRecordKinds] = {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06",
+                                        "PK\x07\x08", "PK00"};
+  for (int kind = 0; kind < kRecordKinds; kind++)
+    EXPECT_EQ(0, memcmp(g_session.signatures[kind], expected[kind], 4)) << kind;
+}
+
+TEST_F(WalkerTest, ExtractsStoredDeflatedAndFolderEntries) {
+  std::string big = TextBytes(300000, 7) + NoiseBytes(70000, 3);
+  EXPECT_EQ(0, Extract({Entry("docs/", ""), Entry("docs/a.txt", "alpha", 0),
+                        Entry("docs/sub/big.bin", big), Entry("empty", "", 0)}));
+  EXPECT_EQ(3u, g_session.filesExtracted);  // the folder is not counted
+  EXPECT_EQ("alpha", ReadOut("docs/a.txt"));
+  EXPECT_EQ(big, ReadOut("docs/sub/big.bin"));
+  EXPECT_EQ("", ReadOut("empty"));
+  EXPECT_EQ(0, g_ui.boxesShown);
+}
+
+TEST_F(WalkerTest, ArchiveOfOnlyAnEndRecordExtractsNothing) {
+  EXPECT_EQ(0, Extract({}));
+  EXPECT_EQ(0u, g_session.filesExtracted);
+}
+
+TEST_F(WalkerTest, EmptyEntryIgnoresItsMethod) {
+  EXPECT_EQ(0, Extract({Entry("odd", "", 99)}));
+  EXPECT_TRUE(OutExists("odd"));
+  EXPECT_EQ(1u, g_session.filesExtracted);
+}
+
+TEST_F(WalkerTest, UnsupportedMethodLeavesAnEmptyFile) {
+  ZipEntrySpec entry = Entry("shrunk", "data", 12);
+  EXPECT_EQ(kAbortFailed, Extract({entry}));
+  EXPECT_STREQ("Unsupported compression method", LastBox().c_str());
+  EXPECT_TRUE(OutExists("shrunk"));
+  EXPECT_EQ("", ReadOut("shrunk"));
+}
+
+TEST_F(WalkerTest, CrcMismatchKeepsTheFileWithItsTime) {
+  ZipEntrySpec entry = Entry("bad.txt", "contents", 0);
+  entry.crcOverride = true;
+  entry.crc = 0x12345678;
+  EXPECT_EQ(kAbortFailed, Extract({entry, Entry("never", "x")}));
+  EXPECT_EQ("contents", ReadOut("bad.txt"));
+  EXPECT_FALSE(OutExists("never"));
+  EXPECT_EQ(0u, LastBox().find("ZIP damaged: file " + TargetPath("bad.txt") +
+                               ": Bad CRC "))
+      << LastBox();
+  EXPECT_NE(std::string::npos, LastBox().find("(should be 12345678)")) << LastBox();
+}
+
+TEST_F(WalkerTest, NameLengthLimitIs200InLocalAndCentralRecords) {
+  EXPECT_EQ(0, Extract({Entry(std::string(200, 'n'), "ok")}));
+  EXPECT_EQ("ok", ReadOut(std::string(200, 'n')));
+
+  EXPECT_EQ(kAbortFailed, Extract({Entry(std::string(201, 'n'), "x")}));
+  EXPECT_EQ(0u, LastBox().find("Zip contains filenames longer than are allowed"));
+
+  // Only the central record's name field says 201: the entry is extracted,
+  // then the walk stops at the directory.
+  std::string archive = BuildZip({Entry("short", "x")});
+  archive[archive.find("PK\x01\x02") + 28] = (char)201;
+  UseImage(archive);
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_EQ(0u, LastBox().find("Zip contains filenames longer than are allowed"));
+  EXPECT_EQ("x", ReadOut("short"));
+}
+
+TEST_F(WalkerTest, DataDescriptorsArePassedOverForEveryKindOfEntry) {
+  ZipEntrySpec folder = Entry("dir/", ""), file = Entry("dir/f", TextBytes(5000)),
+               kept = Entry("kept", "new contents", 0);
+  folder.descriptor = file.descriptor = kept.descriptor = true;
+  WriteWholeFile(OutPath("kept"), "old");
+  g_overwriteFiles = 0;
+  ScriptAnswer(kAnswerNo);  // decline replacing "kept"
+  EXPECT_EQ(0, Extract({folder, kept, file}));
+  EXPECT_EQ("old", ReadOut("kept"));
+  EXPECT_EQ(TextBytes(5000), ReadOut("dir/f"));
+  EXPECT_EQ(1u, g_session.filesExtracted);
+}
+
+TEST_F(WalkerTest, InvalidSignatureBetweenEntriesEndsTheRun) {
+  std::string archive = BuildZip({Entry("a", "1")}, false) + "JUNK" +
+                        BuildZip({Entry("b", "2")});
+  UseImage(archive);
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_STREQ("Invalid ZIP header.  Possible cause: file transfer error.",
+               LastBox().c_str());
+  EXPECT_EQ("1", ReadOut("a"));
+  EXPECT_FALSE(OutExists("b"));
+}
+
+TEST_F(WalkerTest, SeekToArchiveStartBeyondTheFileIsAnIoError) {
+  UseImage(BuildZip({}));
+  SetConfigWord(&block_, kFieldArchiveStart, 0x7FFFFFF0);
+  // lseek past the end succeeds on POSIX and Win32 alike; the walk then reads
+  // nothing and reports the short signature read.
+  EXPECT_EQ(kAbortFailed, Run());
+}
+
+// Truncating an archive at each kind of record gives that record's code.
+TEST_F(WalkerTest, ShortReadsReportTheirCodes) {
+  std::string archive = BuildZip({Entry("file.txt", TextBytes(3000), 0)});
+  size_t central = archive.find("PK\x01\x02");
+  size_t end = archive.find("PK\x05\x06");
+  struct Case { size_t keep; const char* code; } cases[] = {
+      {2, "<9>"},                 // signature
+      {4 + 10, "<4>"},            // local header
+      {4 + 26 + 3, "<1>"},        // name
+      {4 + 26 + 8 + 100, "<2>"},  // data
+      {central + 4 + 20, "<6>"},  // central record
+      {end + 4 + 5, "<7>"},       // end record
+      {end, "<9>"},               // no end record at all
+  };
+  for (const Case& c : cases) {
+    UseImage(archive.substr(0, c.keep));
+    EXPECT_EQ(kAbortFailed, Run()) << c.keep;
+    std::string box = LastBox();
+    EXPECT_EQ(0u, box.find("Error reading " + std::string(g_programPath) +
+                           ".  Possible cause: bad disk or file transfer error. "))
+        << box;
+    EXPECT_EQ(box.size() - strlen(c.code), box.rfind(c.code)) << box;
+  }
+}
+
+TEST_F(WalkerTest, EncryptedEntriesDecryptWithThePassword) {
+  ZipEntrySpec stored = Entry("s.bin", NoiseBytes(5000, 9), 0);
+  ZipEntrySpec deflated = Entry("d.txt", TextBytes(9000, 4));
+  ZipEntrySpec headerOnly = Entry("h", "", 0);
+  for (ZipEntrySpec* e : {&stored, &deflated, &headerOnly})
+    e->password = std::string(254, 'p');
+  SetPassword(std::string(254, 'p').c_str());
+  UseImage(BuildZip({stored, deflated, headerOnly}));
+  EXPECT_EQ(0, Run());
+  EXPECT_EQ(stored.data, ReadOut("s.bin"));
+  EXPECT_EQ(deflated.data, ReadOut("d.txt"));
+  EXPECT_EQ("", ReadOut("h"));
+}
+
+TEST_F(WalkerTest, DescriptorEntriesAreCheckedAgainstTheirTime) {
+  ZipEntrySpec entry = Entry("e.txt", "secret text", 0);
+  entry.password = "k";
+  entry.descriptor = true;
+  entry.localCrcZero = true;  // the check must not look at the CRC
+  SetPassword("k");
+  UseImage(BuildZip({entry}));
+  EXPECT_EQ(kAbortFailed, Run());  // the CRC check then fails, not the password
+  EXPECT_EQ(0u, LastBox().find("ZIP damaged")) << LastBox();
+  EXPECT_EQ("secret text", ReadOut("e.txt"));
+}
+
+TEST_F(WalkerTest, PasswordFailuresStopAtTheFirstEncryptedEntry) {
+  ZipEntrySpec plain = Entry("plain", "p"), locked = Entry("locked", "l");
+  locked.password = "right";
+  UseImage(BuildZip({plain, locked}));
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_STREQ("No password specified", LastBox().c_str());
+  EXPECT_EQ("p", ReadOut("plain"));
+  EXPECT_FALSE(OutExists("locked"));
+
+  SetPassword("wrong");
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_STREQ("Incorrect password specified", LastBox().c_str());
+  EXPECT_FALSE(OutExists("locked"));
+}
+
+TEST_F(WalkerTest, OverwriteQuestionAnswers) {
+  g_overwriteFiles = 0;
+  WriteWholeFile(OutPath("a"), "old a");
+  WriteWholeFile(OutPath("b"), "old b");
+  ScriptAnswer(kAnswerYes);
+  ScriptAnswer(kAnswerCancel);
+  UseImage(BuildZip({Entry("a", "new a"), Entry("b", "new b"), Entry("c", "c")}));
+  EXPECT_EQ(kAbortByUser, Run());
+  EXPECT_EQ("new a", ReadOut("a"));
+  EXPECT_EQ("old b", ReadOut("b"));
+  EXPECT_FALSE(OutExists("c"));
+  EXPECT_EQ("File " + TargetPath("b") + " already exists.  Overwrite file?",
+            LastBox());
+}

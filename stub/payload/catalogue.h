@@ -1,0 +1,21 @@
+// The message catalogue: the numbered texts and the main dialog template,
+// decoded once at start-up from the program's compressed data.
+#pragma once
+
+#include <stdint.h>
+
+#include "resources/message_ids.h"
+
+const uint32_t kCatalogueBlockSize = 5619;
+const uint32_t kGuardByteOffset = 5617;   // 0xDE, then 0xAD at 5618
+const uint32_t kMainTemplateCopySize = 1024;
+const uint32_t kPasswordTemplateBufferSize = 600;
+
+// Decodes the catalogue into its block; header-corrupt error when no block can
+// be had or the guard bytes were overrun.
+void LoadMessageTable();
+// The text of message n (NUL-terminated, ANSI), or for 52 the main dialog
+// template. No range check: callers pass fixed numbers.
+const char* MessageText(int n);
+// Frees the block at shutdown.
+void FreeMessageTable();

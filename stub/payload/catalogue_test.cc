@@ -1,0 +1,199 @@
+#include "payload/catalogue.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "decode/inflate.h"
+#include "resources/compressed_resources.h"
+#include "tests/support/engine_fixture.h"
+
+namespace {
+
+const uint32_t kMainTemplateSize = 642;
+const uint32_t kPasswordTemplateSize = 406;
+const uint32_t kTemplatePadding = 8;
+const uint32_t kDialogStyle = 0x90C800C4;  // popup, visible, caption, ...
+const uint32_t kDsSetFont = 0x40;
+
+// The fixture's start-up loads the catalogue once, as the program does.
+class CatalogueTest : public EngineTest {
+ protected:
+  static const uint8_t* Block() {
+    return reinterpret_cast<const uint8_t*>(MessageText(0));
+  }
+};
+
+TEST_F(CatalogueTest, TextsByNumber) {
+  const std::pair<int, const char*> cases[] = {
+    {kMsgIncompleteImage, "This is an incomplete self-extractor;\n"
+                          "please re-create the file and try again."},
+    {kMsgRunAfterLabel, "When &done unzipping open: "},
+    {kMsgReserved26, ""},
+    {kMsgHelp, "To unzip all files in %s press the \"Unzip\" button. Files "
+               "will be unzipped to the folder specified in the \"Unzip To "
+               "Folder\" field. This folder will be created if it does not "
+               "exist.\n\nYou can also unzip this file with a standard zip "
+               "utility like Tarvex or PKUNZIP."},
+    {kMsgDamagedArchive, "Zip file is damaged, truncated, or has been changed "
+                         "since it was created.   If you downloaded this "
+                         "file, try downloading again."},
+    {kMsgPathTooLong, "The path for file \"%s\" is too long.  Unzip operation "
+                      "cancelled."},
+    {kMsgReserved44, ""},
+    {kMsgThisFile, "this self-extractor file"},
+  };
+  for (const auto& c : cases)
+    EXPECT_STREQ(c.second, MessageText(c.first)) << c.first;
+  EXPECT_EQ(0, strncmp(MessageText(kMsgArchiverMissing),
+                       "Tarvex not found on your system.\n\n", 34));
+}
+
+// Each text's NUL is followed at once by the next text, and the last one by
+// the main dialog template.
+TEST_F(CatalogueTest, TextsFollowOneAnother) {
+  EXPECT_EQ(0u, kCatalogueOffsets[0]);
+  for (int n = 0; n < kMainDialogTemplate; ++n) {
+    const char* text = MessageText(n);
+    EXPECT_EQ(text + strlen(text) + 1, MessageText(n + 1)) << n;
+  }
+  uint32_t style;
+  memcpy(&style, MessageText(kMainDialogTemplate), sizeof style);
+  EXPECT_EQ(kDialogStyle, style);
+}
+
+TEST_F(CatalogueTest, BlockHoldsDecodedStreamThenZerosThenGuards) {
+  ASSERT_EQ(kCatalogueOffsets[kMainDialogTemplate] + kMainTemplateSize + kTemplatePadding,
+            kCatalogueDecodedLength);
+  // Decoded independently, the bytes must match: the conversion leaves the
+  // ASCII texts alone and must not reach the template.
+  std::vector<uint8_t> expected(kCatalogueDecodedLength + 1);
+  z_stream z = {};
+  ASSERT_EQ(Z_OK, inflateInit2(&z, -15));
+  z.next_in = const_cast<uint8_t*>(kCatalogueStream);
+  z.avail_in = kCatalogueStreamLength;
+  z.next_out = expected.data();
+  z.avail_out = expected.size();
+  EXPECT_EQ(Z_STREAM_END, inflate(&z, Z_FINISH));
+  EXPECT_EQ(kCatalogueDecodedLength, z.total_out);
+  inflateEnd(&z);
+  EXPECT_EQ(0, memcmp(expected.data(), Block(), kCatalogueDecodedLength));
+
+  for (uint32_t i = kCatalogueDecodedLength; i < kGuardByteOffset; ++i)
+    ASSERT_EQ(0, Block()[i]) << i;
+  EXPECT_EQ(0xDE, Block()[kGuardByteOffset]);
+  EXPECT_EQ(0xAD, Block()[kGuardByteOffset + 1]);
+  EXPECT_LE(kCatalogueOffsets[kMainDialogTemplate] + kMainTemplateCopySize, kCatalogueBlockSize);
+}
+
+// What the dialog manager reads from a template: the header's title and font,
+// each item's id and class, and where the last item ends. Items are read from
+// 4-byte boundaries, so a misaligned item shows as wrong ids or classes.
+struct TemplateShape {
+  std::string title;
+  std::string font;
+  std::vector<std::pair<int, std::string>> items;
+  size_t size;
+};
+
+class TemplateReader {
+ public:
+  explicit TemplateReader(const uint8_t* bytes) : bytes_(bytes) {}
+  uint32_t Word() {
+    uint32_t w = bytes_[at_] | bytes_[at_ + 1] << 8;
+    at_ += 2;
+    return w;
+  }
+  uint32_t Dword() { uint32_t low = Word(); return low | Word() << 16; }
+  void Skip(size_t n) { at_ += n; }
+  void Align() { at_ = (at_ + 3) & ~size_t(3); }
+  size_t At() const { return at_; }
+  std::string String() {
+    std::string s;
+    for (uint32_t c = Word(); c; c = Word()) s += static_cast<char>(c);
+    return s;
+  }
+  // An ordinal (0xFFFF, then the value) or a string.
+  std::string NameOrAtom() {
+    if (bytes_[at_] != 0xFF || bytes_[at_ + 1] != 0xFF) return String();
+    Skip(2);
+    switch (Word()) {
+      case 0x80: return "BUTTON";
+      case 0x81: return "EDIT";
+      case 0x82: return "STATIC";
+      default: return "?";
+    }
+  }
+
+ private:
+  const uint8_t* bytes_;
+  size_t at_ = 0;
+};
+
+TemplateShape ReadTemplate(const uint8_t* bytes) {
+  TemplateShape shape;
+  TemplateReader r(bytes);
+  uint32_t style = r.Dword();
+  r.Skip(4);
+  uint32_t count = r.Word();
+  r.Skip(8);
+  EXPECT_EQ(0u, r.Word());  // menu
+  EXPECT_EQ(0u, r.Word());  // class
+  shape.title = r.String();
+  if (style & kDsSetFont) {
+    uint32_t points = r.Word();
+    shape.font = std::to_string(points) + " " + r.String();
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    r.Align();
+    r.Skip(16);
+    int id = r.Word();
+    shape.items.emplace_back(id, r.NameOrAtom());
+    r.NameOrAtom();        // text
+    r.Skip(r.Word());      // creation data
+  }
+  shape.size = r.At();
+  return shape;
+}
+
+TEST_F(CatalogueTest, MainDialogTemplateLayout) {
+  TemplateShape shape = ReadTemplate(
+      reinterpret_cast<const uint8_t*>(MessageText(kMainDialogTemplate)));
+  const std::vector<std::pair<int, std::string>> items = {
+    {101, "STATIC"}, {105, "STATIC"}, {106, "EDIT"}, {115, "BUTTON"},
+    {102, "BUTTON"}, {111, "BUTTON"}, {1, "BUTTON"}, {113, "BUTTON"},
+    {2, "BUTTON"}, {112, "BUTTON"}, {104, "BUTTON"}, {103, "STATIC"},
+    {109, "STATIC"}, {201, "meter"}};
+  EXPECT_EQ(items, shape.items);
+  EXPECT_EQ("", shape.title);
+  EXPECT_EQ("8 MS Sans Serif", shape.font);
+  EXPECT_EQ(kMainTemplateSize, shape.size);
+  // The copy the dialog is created from covers it, and the padding is zero.
+  EXPECT_LE(kMainTemplateSize + kTemplatePadding, kMainTemplateCopySize);
+  for (uint32_t i = 0; i < kTemplatePadding; ++i)
+    EXPECT_EQ(0, Block()[kCatalogueOffsets[kMainDialogTemplate] + kMainTemplateSize + i]);
+}
+
+TEST_F(CatalogueTest, PasswordDialogTemplateLayout) {
+  ASSERT_EQ(kPasswordTemplateSize + kTemplatePadding,
+            kPasswordTemplateDecodedLength);
+  std::vector<uint8_t> buffer(kPasswordTemplateBufferSize);
+  EXPECT_EQ(0, InflateToMemory(kPasswordTemplateStream,
+                               kPasswordTemplateStreamLength, buffer.data(),
+                               buffer.size()));
+  TemplateShape shape = ReadTemplate(buffer.data());
+  const std::vector<std::pair<int, std::string>> items = {
+    {401, "STATIC"}, {402, "EDIT"}, {1, "BUTTON"}, {2, "BUTTON"}};
+  EXPECT_EQ(items, shape.items);
+  EXPECT_EQ("Tarvex Self-Extractor - Password", shape.title);
+  EXPECT_EQ("8 MS Sans Serif", shape.font);
+  EXPECT_EQ(kPasswordTemplateSize, shape.size);
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The file layer on POSIX, for the host tools and tests. Windows paths are
+// mapped onto the host: '\' becomes '/', and a drive path "X:\..." lies below
+// <g_hostDriveRoot>/X, whose .windows-label file holds the volume label (the
+// convention Wine uses for drives mapped to folders).
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/host_platform.h"
+#include "platform/platform.h"
+
+char g_hostDriveRoot[kHostPathSize];
+HostFaults g_hostFaults;
+
+static void HostPath(const char* path, char* hostPath) {
+  hostPath[0] = 0;
+  if (path[0] && path[1] == ':') {
+    snprintf(hostPath, kHostPathSize, "%.1000s/%c", g_hostDriveRoot, path[0] & ~0x20);
+    path += 2;
+  }
+  size_t used = strlen(hostPath);
+  for (; *path && used < kHostPathSize - 1; path++)
+    hostPath[used++] = *path == '\\' ? '/' : *path;
+  hostPath[used] = 0;
+}
+
+static FileHandle OpenHost(const char* path, int flags) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  int fd = open(hostPath, flags, 0644);
+  return fd < 0 ? (FileHandle)kFileError : fd;
+}
+
+FileHandle OpenForReading(const char* path) { return OpenHost(path, O_RDONLY); }
+
+FileHandle OpenForSharedReading(const char* path) {
+  return OpenHost(path, O_RDONLY);
+}
+
+FileHandle CreateTruncated(const char* path) {
+  return OpenHost(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
+
+long ReadBytes(FileHandle file, void* buffer, uint32_t count) {
+  if (g_hostFaults.readsBeforeFailure > 0 && --g_hostFaults.readsBeforeFailure == 0)
+    return kFileError;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t got = read(file, (char*)buffer + done, count - done);
+    if (got < 0) return kFileError;
+    if (got == 0) break;
+    done += (uint32_t)got;
+  }
+  return (long)done;
+}
+
+long WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
+  if (g_hostFaults.writesBeforeFailure > 0 && --g_hostFaults.writesBeforeFailure == 0)
+    return kFileError;
+  uint32_t done = 0;
+  while (done < count) {
+    ssize_t put = write(file, (const char*)buffer + done, count - done);
+    if (put <= 0) return kFileError;
+    done += (uint32_t)put;
+  }
+  return (long)done;
+}
+
+long SeekFile(FileHandle file, long offset, SeekOrigin origin) {
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  off_t position = lseek(file, offset, kWhence[origin]);
+  return position < 0 ? kFileError : (long)position;
+}
+
+void CloseFile(FileHandle file) { close(file); }
+
+void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
+  struct tm local = {};
+  local.tm_year = 80 + (dosDate >> 9);
+  local.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
+  local.tm_mday = dosDate & 0x1F;
+  local.tm_hour = dosTime >> 11;
+  local.tm_min = (dosTime >> 5) & 0x3F;
+  local.tm_sec = (dosTime & 0x1F) * 2;
+  local.tm_isdst = -1;
+  struct timespec times[2] = {{mktime(&local), 0}, {0, 0}};
+  times[1] = times[0];
+  futimens(file, times);
+}
+
+bool PathExists(const char* path, bool* isFolder) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  struct stat info;
+  if (stat(hostPath, &info) != 0) return false;
+  if (isFolder) *isFolder = S_ISDIR(info.st_mode);
+  return true;
+}
+
+bool CreateFolder(const char* path) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  return mkdir(hostPath, 0755) == 0;
+}
+
+unsigned DriveType(const char* root) {
+  char drive[3] = {root[0], ':', 0};
+  bool isFolder = false;
+  return g_hostDriveRoot[0] && PathExists(drive, &isFolder) && isFolder ? 3 : 1;
+}
+
+bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
+  char labelFile[kHostPathSize];
+  snprintf(labelFile, sizeof labelFile, "%c:\\.windows-label", root[0]);
+  FileHandle file = OpenForReading(labelFile);
+  if (file == kFileError) return false;
+  long got = ReadBytes(file, label, size - 1);
+  CloseFile(file);
+  if (got < 0) return false;
+  label[got] = 0;
+  label[strcspn(label, "\r\n")] = 0;
+  return true;
+}
+
+void ConvertOemToAnsi(char*, uint32_t) {}  // the host texts are ASCII
+
+void FormatText(char* buffer, int size, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  vsnprintf(buffer, (size_t)size, format, arguments);
+  va_end(arguments);
+}

@@ -1,0 +1,72 @@
+// The file layer on Win32: the calls the program is specified in terms of.
+#include <windows.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+
+#include "platform/platform.h"
+
+static_assert(kBoxYesNoCancel == MB_YESNOCANCEL && kBoxIconError == MB_ICONERROR &&
+                  kBoxTaskModal == MB_TASKMODAL && kAnswerNo == IDNO,
+              "box styles and answers are the Win32 values");
+
+FileHandle OpenForReading(const char* path) {
+  return _lopen(path, OF_READ | OF_SHARE_DENY_WRITE);
+}
+
+FileHandle OpenForSharedReading(const char* path) {
+  return _lopen(path, OF_READ | OF_SHARE_DENY_NONE);
+}
+
+FileHandle CreateTruncated(const char* path) { return _lcreat(path, 0); }
+
+long ReadBytes(FileHandle file, void* buffer, uint32_t count) {
+  return (long)(int)_lread(file, buffer, count);
+}
+
+long WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
+  return (long)(int)_lwrite(file, (LPCCH)buffer, count);
+}
+
+long SeekFile(FileHandle file, long offset, SeekOrigin origin) {
+  return _llseek(file, offset, origin);
+}
+
+void CloseFile(FileHandle file) { _lclose(file); }
+
+void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
+  FILETIME local, universal;
+  DosDateTimeToFileTime(dosDate, dosTime, &local);
+  LocalFileTimeToFileTime(&local, &universal);
+  SetFileTime((HANDLE)(INT_PTR)file, &universal, &universal, &universal);
+}
+
+bool PathExists(const char* path, bool* isFolder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(path, &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  if (isFolder) *isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+bool CreateFolder(const char* path) { return CreateDirectoryA(path, 0) != 0; }
+
+unsigned DriveType(const char* root) { return GetDriveTypeA(root); }
+
+bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
+  return GetVolumeInformationA(root, label, size, 0, 0, 0, 0, 0) != 0;
+}
+
+void ConvertOemToAnsi(char* text, uint32_t length) {
+  OemToCharBuffA(text, text, length);
+}
+
+void FormatText(char* buffer, int size, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  // msvcrt's bounded formatter leaves no NUL when it truncates.
+  _vsnprintf(buffer, (size_t)size, format, arguments);
+  va_end(arguments);
+  buffer[size - 1] = 0;
+}

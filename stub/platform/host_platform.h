@@ -1,0 +1,14 @@
+// Host-only controls of the POSIX file layer, for tests and the host tools.
+#pragma once
+
+const int kHostPathSize = 1024;
+
+// The folder below which drive paths "X:\..." are mapped (empty: no drives).
+extern char g_hostDriveRoot[kHostPathSize];
+
+// Injected failures: the n-th read or write from now fails (0: never).
+struct HostFaults {
+  int readsBeforeFailure;
+  int writesBeforeFailure;
+};
+extern HostFaults g_hostFaults;

@@ -1,0 +1,77 @@
+// The operating-system contract of the portable engine.
+//
+// Everything the engine needs from the system goes through these calls: the
+// handful of file, folder and volume operations, and the user-interface calls
+// that an extraction run makes (message boxes, the busy loop, the status line,
+// the meter, the cursor). platform_win32.cpp implements them for the stub with
+// the Win32 calls the program is specified in terms of; platform_host.cpp
+// implements them on POSIX for the host tools and tests, where the user
+// interface is scripted. The choice is made at link time.
+#pragma once
+
+#include <stdint.h>
+
+// A file handle as _lopen gives it. 0 marks "not open" in the program's
+// records; kFileError is the failure value of every call below.
+typedef int FileHandle;
+const long kFileError = -1;
+
+enum SeekOrigin { kSeekBegin = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+
+// _lopen(OF_READ | OF_SHARE_DENY_WRITE): the program image and volume files.
+FileHandle OpenForReading(const char* path);
+// _lopen(OF_READ | OF_SHARE_DENY_NONE): a second look at a file already open.
+FileHandle OpenForSharedReading(const char* path);
+// _lcreat with normal attributes: creates or truncates.
+FileHandle CreateTruncated(const char* path);
+// _lread / _lwrite: the number of bytes moved, or kFileError.
+long ReadBytes(FileHandle file, void* buffer, uint32_t count);
+long WriteBytes(FileHandle file, const void* buffer, uint32_t count);
+// _llseek: the new position, or kFileError.
+long SeekFile(FileHandle file, long offset, SeekOrigin origin);
+void CloseFile(FileHandle file);
+// Sets creation, access and write time from an MS-DOS local date and time.
+// Failures are ignored, as the callers do not examine them.
+void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime);
+
+// True when something of that name exists; *isFolder (when given) tells
+// whether it is a folder.
+bool PathExists(const char* path, bool* isFolder = 0);
+bool CreateFolder(const char* path);
+// GetDriveTypeA of a root such as "C:\": 0 unknown, 1 no root, 2 removable...
+unsigned DriveType(const char* root);
+// The volume label of a root folder, NUL-terminated; false when unreadable.
+bool ReadVolumeLabel(const char* root, char* label, uint32_t size);
+// OemToCharBuffA in place.
+void ConvertOemToAnsi(char* text, uint32_t length);
+// printf-style formatting (%s, %d, %08lx) that never writes past size bytes
+// and always ends the text with a NUL.
+void FormatText(char* buffer, int size, const char* format, ...);
+
+// Message box styles and answers: the Win32 values.
+enum BoxStyle : unsigned {
+  kBoxOk = 0x0, kBoxOkCancel = 0x1, kBoxAbortRetryIgnore = 0x2,
+  kBoxYesNoCancel = 0x3, kBoxYesNo = 0x4,
+  kBoxIconError = 0x10, kBoxIconQuestion = 0x20,
+  kBoxDefaultButton2 = 0x100, kBoxTaskModal = 0x2000
+};
+enum BoxAnswer { kAnswerOk = 1, kAnswerCancel = 2, kAnswerAbort = 3,
+                 kAnswerRetry = 4, kAnswerIgnore = 5, kAnswerYes = 6,
+                 kAnswerNo = 7 };
+
+// MessageBoxA with the caption "Tarvex Self-Extractor", owned by the main
+// window once it exists.
+int ShowMessageBox(const char* text, unsigned style);
+// The busy loop: true when the user has just confirmed an abort.
+bool PumpMessages();
+// The "Unzipping NAME" status line for the entry being decoded.
+void ShowFileStatus();
+// Meter seam: whether the meter shows the progress, moving it, and repainting
+// it at once.
+bool IsMeterVisible();
+void SetMeterPosition(unsigned percent);
+void RefreshMeter();
+// The wait cursor during a run, the arrow after it.
+void ShowBusyCursor(bool busy);
+// Ends the process at once with exit code 0: an abort outside any guard.
+[[noreturn]] void EndProcessQuietly();

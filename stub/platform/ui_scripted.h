@@ -1,0 +1,30 @@
+// A user interface without windows, for the host tools and the tests: every
+// message box is recorded (and echoed, when asked) and answered from a
+// script; the busy loop can be told to report an abort.
+#pragma once
+
+const int kMaxScriptedAnswers = 16;
+const int kScriptedTextSize = 1024;
+
+struct ScriptedUi {
+  int answers[kMaxScriptedAnswers];  // for the boxes that ask, in order
+  int answerCount;
+  int answersUsed;
+  int boxesShown;
+  char firstBox[kScriptedTextSize];
+  char lastBox[kScriptedTextSize];
+  unsigned lastStyle;
+  bool echo;                 // print every box text on standard output
+  int abortAtPump;           // PumpMessages reports an abort on this call (0: never)
+  int pumps;
+  int statusLines;           // ShowFileStatus calls
+  int meterMoves;            // SetMeterPosition calls
+  unsigned meterPosition;
+  bool meterVisible;
+};
+extern ScriptedUi g_ui;
+
+// Back to no answers, nothing shown, the meter hidden.
+void ResetScriptedUi();
+// Queues the answer for the next box that asks a question.
+void ScriptAnswer(int answer);

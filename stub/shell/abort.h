@@ -1,0 +1,23 @@
+// The program's one abort point.
+//
+// A failure is reported once, where it is found (report.h), and then leaves
+// through RaiseAbort to the innermost armed guard: the extraction guard armed
+// by each run, or the start-up guard armed by WinMain while it prepares the
+// session. With no guard armed (the main dialog is open between runs) the
+// process ends at once, so an abort never unwinds through the system's dialog
+// loops. Every abort is raised after any message box has returned, so a jump
+// only crosses the program's own frames; those frames hold no objects with
+// destructors.
+#pragma once
+
+#include <setjmp.h>
+
+// The AbortCode values.
+enum AbortCode { kAbortByUser = 1, kAbortFailed = 2 };
+
+// The innermost armed guard, or null.
+extern jmp_buf* g_abortGuard;
+
+// ExtractionAborted: jumps to the innermost guard with the code, which setjmp
+// there returns; with no guard, ends the process.
+[[noreturn]] void RaiseAbort(int code);

@@ -1,0 +1,20 @@
+#include "shell/process_state.h"
+
+char g_programPath[kPathBufferSize];
+char g_messageBuffer[kMessageBufferSize];
+char g_destinationFolder[kPathBufferSize];
+int g_overwriteFiles;
+int g_unattended;
+
+void CopyText(char* destination, const char* source, int size) {
+  if (size <= 0) return;
+  int i = 0;
+  for (; i < size - 1 && source[i]; i++) destination[i] = source[i];
+  destination[i] = 0;
+}
+
+void AppendText(char* destination, const char* source, int size) {
+  int used = 0;
+  while (used < size && destination[used]) used++;
+  CopyText(destination + used, source, size - used);
+}

@@ -1,0 +1,126 @@
+#include "tests/support/engine_fixture.h"
+
+#include <setjmp.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "decode/crc32.h"
+#include "decode/zip_crypto.h"
+#include "extract/session.h"
+#include "extract/streams.h"
+#include "extract/volumes.h"
+#include "extract/walker.h"
+#include "payload/catalogue.h"
+#include "platform/ui_scripted.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+
+namespace fs = std::filesystem;
+
+void SetConfigWord(ConfigBlock* block, int field, uint32_t value) {
+  for (int i = 0; i < 4; i++) block->bytes[field + i] = (uint8_t)(value >> (8 * i));
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Process-wide start-up that every test shares: done once, like the program.
+static void PrepareProcessOnce() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
+  BuildRecordSignatures();
+  BuildCrcTable();
+  AllocateStreamBuffers();
+  LoadMessageTable();
+}
+
+void EngineTest::SetUp() {
+  static int counter = 0;
+  temp_ = (fs::temp_directory_path() /
+           ("sfx_engine_test_" + std::to_string(counter++)))
+              .string();
+  fs::remove_all(temp_);
+  fs::create_directories(temp_ + "/out");
+  memset(&block_, 0, sizeof block_);
+  g_config = &block_;
+  ResetScriptedUi();
+  PrepareProcessOnce();
+  ExtractionSession& s = g_session;
+  s.spanned = s.exeVolumes = 0;
+  s.filesExtracted = s.bytesWritten = s.lastProgressMark = 0;
+  s.outputPath[0] = 0;
+  g_password = nullptr;
+  g_overwriteFiles = 1;
+}
+
+void EngineTest::TearDown() {
+  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
+  g_session.archiveFile = 0;
+  free(g_password);
+  g_password = nullptr;
+  std::error_code ignored;
+  fs::remove_all(temp_, ignored);
+}
+
+void EngineTest::UseImage(const std::string& archive, uint32_t totalSize,
+                          uint32_t flags, size_t prefixLength) {
+  std::string image = std::string(prefixLength, 'x') + archive;
+  std::string path = temp_ + "/image.exe";
+  WriteWholeFile(path, image);
+  SetConfigWord(&block_, kFieldArchiveStart, (uint32_t)prefixLength);
+  SetConfigWord(&block_, kFieldTotalSize, totalSize);
+  SetConfigWord(&block_, kFieldFlags, flags);
+  CopyText(g_programPath, path.c_str(), kPathBufferSize);
+  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
+  OpenImage();
+}
+
+int EngineTest::Run() {
+  CopyText(g_destinationFolder, (temp_ + "/out").c_str(), kPathBufferSize);
+  return RunExtraction();
+}
+
+int EngineTest::Guarded(void (*function)()) {
+  jmp_buf guard;
+  jmp_buf* outer = g_abortGuard;
+  int code = setjmp(guard);
+  if (code == 0) {
+    g_abortGuard = &guard;
+    function();
+  }
+  g_abortGuard = outer;
+  return code;
+}
+
+std::string EngineTest::OutPath(const std::string& name) const {
+  return temp_ + "/out/" + name;
+}
+
+std::string EngineTest::TargetPath(const std::string& name) const {
+  std::string path = OutPath(name);
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::string EngineTest::ReadOut(const std::string& name) const {
+  return ReadWholeFile(OutPath(name));
+}
+
+bool EngineTest::OutExists(const std::string& name) const {
+  return fs::exists(OutPath(name));
+}
+
+std::string EngineTest::LastBox() const { return g_ui.lastBox; }

@@ -1,0 +1,81 @@
+// sfxengine IMAGE DESTDIR: runs the extraction engine natively on a
+// self-extracting image, as an unattended run with "Overwrite files without
+// prompting" ticked would. Prints the text of every box the program would
+// show (the success line included); exit status 0 on success, 2 after an
+// abort or when the image cannot be prepared.
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <vector>
+
+#include "extract/session.h"
+#include "extract/streams.h"
+#include "extract/volumes.h"
+#include "extract/walker.h"
+#include "decode/crc32.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "platform/platform.h"
+#include "platform/ui_scripted.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+
+static const uint8_t kMarker[kConfigMarkerSize] = {'K', 'X', 'V', 0x01,
+                                                   's', 'f', 'x', 0x02};
+
+// The image's configuration block, found by its marker.
+static bool ReadConfigBlock(const char* path, ConfigBlock* block) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return false;
+  std::vector<uint8_t> bytes(1 << 20);
+  size_t size = fread(bytes.data(), 1, bytes.size(), file);
+  fclose(file);
+  for (size_t at = 0; at + kConfigBlockSize <= size; at++) {
+    if (memcmp(&bytes[at], kMarker, kConfigMarkerSize) == 0) {
+      memcpy(block->bytes, &bytes[at], kConfigBlockSize);
+      return true;
+    }
+  }
+  return false;
+}
+
+static void PrepareEngine() {
+  BuildRecordSignatures();
+  BuildCrcTable();
+  OpenImage();
+  g_session.spanned = ConfigFlag(SFX_SPANNED);
+  g_session.exeVolumes = ConfigFlag(SFX_VOLUMES_EXE);
+  AllocateStreamBuffers();
+  LoadMessageTable();
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    fprintf(stderr, "usage: sfxengine IMAGE DESTDIR\n");
+    return 2;
+  }
+  static ConfigBlock block;
+  if (!ReadConfigBlock(argv[1], &block)) {
+    fprintf(stderr, "sfxengine: %s: no configuration block found\n", argv[1]);
+    return 2;
+  }
+  g_config = &block;
+  CopyText(g_programPath, argv[1], kPathBufferSize);
+  CopyText(g_destinationFolder, argv[2], kPathBufferSize);
+  g_overwriteFiles = 1;
+  g_ui.echo = true;
+
+  jmp_buf startupGuard;
+  if (setjmp(startupGuard)) return 2;
+  g_abortGuard = &startupGuard;
+  PrepareEngine();
+
+  if (RunExtraction() != 0) return 2;
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
+             (int)g_session.filesExtracted);
+  printf("%s\n", g_messageBuffer);
+  CloseSession();
+  FreeMessageTable();
+  return 0;
+}
