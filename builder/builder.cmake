@@ -1,0 +1,26 @@
+# The builder: mksfx and its tests (host side only).
+add_library(sfx_builder STATIC
+  ${CMAKE_SOURCE_DIR}/builder/command_line.cc
+  ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
+  ${CMAKE_SOURCE_DIR}/builder/payload_header.cc
+  ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
+  ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc)
+# "builder/..." for the builder's own headers, "payload/..." for the block
+# layout it shares with the stub.
+target_include_directories(sfx_builder PUBLIC ${CMAKE_SOURCE_DIR}
+                                              ${CMAKE_SOURCE_DIR}/stub)
+target_link_libraries(sfx_builder PUBLIC ZLIB::ZLIB)
+
+add_executable(mksfx ${CMAKE_SOURCE_DIR}/builder/mksfx.cc)
+target_link_libraries(mksfx sfx_builder)
+
+file(GLOB SFX_BUILDER_TESTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/builder/*_test.cc)
+add_executable(builder_tests ${SFX_BUILDER_TESTS}
+  ${CMAKE_SOURCE_DIR}/builder/test_support.cc)
+target_link_libraries(builder_tests sfx_builder GTest::gtest_main)
+# The command-line tests run the real program.
+target_compile_definitions(builder_tests PRIVATE
+  MKSFX_PATH="$<TARGET_FILE:mksfx>")
+add_dependencies(builder_tests mksfx)
+add_test(NAME builder_tests COMMAND builder_tests)

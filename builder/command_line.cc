@@ -1,0 +1,156 @@
+#include "builder/command_line.h"
+
+#include <stdint.h>
+
+#include <cctype>
+
+namespace {
+
+struct FlagOption {
+  const char* name;
+  uint32_t bit;
+  const char* help;
+};
+
+const FlagOption kFlagOptions[] = {
+    {"--overwrite-default", SFX_OVERWRITE_DEFAULT,
+     "tick \"Overwrite files without prompting\" at start"},
+    {"--custom-title", SFX_CUSTOM_TITLE,
+     "show --title as the startup box's caption"},
+    {"--password-prompt", SFX_PASSWORD_PROMPT,
+     "ask for the password before the first run"},
+    {"--auto-unzip", SFX_AUTO_UNZIP,
+     "unzip unattended (NOAUTO at run time undoes it)"},
+    {"--crc-skip-headers", SFX_CRC_SKIP_HEADERS,
+     "start the image CRC after the PE headers"},
+    {"--spanned", SFX_SPANNED, "the archive spans removable disks"},
+    {"--volumes-exe", SFX_VOLUMES_EXE,
+     "spanned volume files end in .EXE instead of .ZIP"},
+    {"--install-verb", SFX_INSTALL_VERB,
+     "run the post-extraction command with the verb Install"},
+    {"--setup-title", SFX_SETUP_TITLE,
+     "main window title: the custom title, else \"Setup\""},
+    {"--startup-query", SFX_STARTUP_QUERY,
+     "the startup message asks Yes/No; No ends the program"},
+    {"--startup-okcancel", SFX_STARTUP_OKCANCEL,
+     "with --startup-query: OK/Cancel instead of Yes/No"},
+};
+
+struct TextOption {
+  const char* name;
+  std::string PayloadTexts::*text;
+  size_t limit;
+  const char* help;
+};
+
+const TextOption kTextOptions[] = {
+    {"--default-folder", &PayloadTexts::default_folder, kMaxDefaultFolder,
+     "destination folder the dialog proposes"},
+    {"--startup-message", &PayloadTexts::startup_message, kMaxStartupMessage,
+     "message shown before the dialog"},
+    {"--title", &PayloadTexts::title, kMaxTitle,
+     "title, used only with --custom-title"},
+    {"--info", &PayloadTexts::info, kMaxInfo,
+     "text the program shows for \"-info\""},
+};
+
+uint32_t ParseFlagWord(const std::string& text) {
+  std::string digits = text;
+  if (digits.size() > 2 && digits[0] == '0' &&
+      (digits[1] == 'x' || digits[1] == 'X')) {
+    digits.erase(0, 2);
+  }
+  bool hex = !digits.empty() && digits.size() <= 8;
+  for (char c : digits) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+  if (!hex) {
+    throw UsageError("--flags needs a 32-bit hexadecimal word, not '" + text +
+                     "'");
+  }
+  return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
+}
+
+const FlagOption* FindFlagOption(const std::string& name) {
+  for (const FlagOption& option : kFlagOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+const TextOption* FindTextOption(const std::string& name) {
+  for (const TextOption& option : kTextOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  BuildRequest& request = line.request;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&]() -> const std::string& {
+      if (i + 1 == args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      line.help = true;
+    } else if (arg == "-o") {
+      request.output_path = value();
+    } else if (arg == "--stub") {
+      request.stub_path = value();
+    } else if (arg == "--flags") {
+      request.options.flags |= ParseFlagWord(value());
+    } else if (arg == "--no-crc") {
+      request.options.image_crc = false;
+    } else if (arg == "--incomplete") {
+      request.options.complete = false;
+    } else if (const FlagOption* flag = FindFlagOption(arg)) {
+      request.options.flags |= flag->bit;
+    } else if (const TextOption* text = FindTextOption(arg)) {
+      request.texts.*text->text = value();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else if (!request.archive_path.empty()) {
+      throw UsageError("more than one archive given");
+    } else {
+      request.archive_path = arg;
+    }
+  }
+  if (line.help) return line;
+  if (request.output_path.empty()) throw UsageError("no output file (-o)");
+  if (request.archive_path.empty()) throw UsageError("no archive given");
+  return line;
+}
+
+std::string HelpText() {
+  std::string help =
+      "Usage: mksfx [options] -o OUT.exe ARCHIVE.zip\n"
+      "Makes a self-extracting file from the stub and a ZIP archive.\n"
+      "\n"
+      "  -o OUT.exe              the file to write (replaced only on success)\n"
+      "  --stub PATH             the stub (default: sfxstub.exe beside mksfx)\n"
+      "  --flags HEX             raw ConfigFlags word, ORed with the options\n"
+      "  --no-crc                store no image CRC (no integrity check)\n"
+      "  --incomplete            mark the image unfinished (for tests)\n"
+      "  -h, --help              show this help\n"
+      "\nTexts (bytes, stored as given, not counting the NUL):\n";
+  for (const TextOption& option : kTextOptions) {
+    std::string usage = std::string(option.name) + " TEXT";
+    usage.resize(22, ' ');
+    help += "  " + usage + "  " + option.help + " (max " +
+            std::to_string(option.limit) + ")\n";
+  }
+  help +=
+      "  All texts together take at most " +
+      std::to_string(kMaxPayloadHeader) +
+      " bytes with their NULs.\n"
+      "\nFlags (each ORs its bit into the flags; texts never set flags):\n";
+  for (const FlagOption& option : kFlagOptions) {
+    std::string name = option.name;
+    name.resize(22, ' ');
+    help += "  " + name + "  " + option.help + "\n";
+  }
+  return help;
+}

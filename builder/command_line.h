@@ -1,0 +1,25 @@
+// mksfx's command line: options to a BuildRequest, and the help text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "builder/build_error.h"
+#include "builder/make_sfx.h"
+
+// A command line that cannot be understood; the message says why.
+struct UsageError : BuildError {
+  using BuildError::BuildError;
+};
+
+struct CommandLine {
+  bool help = false;     // -h/--help: nothing else is required
+  BuildRequest request;  // stub_path is empty unless --stub was given
+};
+
+// Parses the arguments that follow the program name. Option values are
+// taken verbatim from the next argument, even when it begins with '-'.
+// Throws UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+std::string HelpText();

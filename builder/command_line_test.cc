@@ -1,0 +1,124 @@
+#include "builder/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include "builder/test_support.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(ParseCommandLine, TakesOutputArchiveStubAndTexts) {
+  CommandLine line = ParseCommandLine(
+      {"--stub", "s.exe", "--default-folder", "C:\\Out", "--startup-message",
+       "Hi", "--title", "T", "--info", "-win32 -le", "-o", "o.exe", "a.zip"});
+  const BuildRequest& request = line.request;
+  EXPECT_FALSE(line.help);
+  EXPECT_EQ(request.stub_path, "s.exe");
+  EXPECT_EQ(request.archive_path, "a.zip");
+  EXPECT_EQ(request.output_path, "o.exe");
+  EXPECT_EQ(request.texts.default_folder, "C:\\Out");
+  EXPECT_EQ(request.texts.reserved, "");
+  EXPECT_EQ(request.texts.startup_message, "Hi");
+  EXPECT_EQ(request.texts.title, "T");
+  EXPECT_EQ(request.texts.info, "-win32 -le");
+  EXPECT_EQ(request.options.flags, 0u) << "texts never imply flags";
+  EXPECT_TRUE(request.options.image_crc);
+  EXPECT_TRUE(request.options.complete);
+}
+
+TEST(ParseCommandLine, NamedFlagsOrTheirBitsIntoTheWord) {
+  const std::pair<const char*, uint32_t> named[] = {
+      {"--overwrite-default", 0x2},    {"--custom-title", 0x10},
+      {"--password-prompt", 0x100},    {"--auto-unzip", 0x200},
+      {"--crc-skip-headers", 0x800},   {"--spanned", 0x1000},
+      {"--volumes-exe", 0x8000},       {"--install-verb", 0x20000},
+      {"--setup-title", 0x40000},      {"--startup-query", 0x80000},
+      {"--startup-okcancel", 0x100000}};
+  for (const auto& [name, bit] : named) {
+    EXPECT_EQ(ParseCommandLine({name, "--flags", "0x28", "-o", "o", "a"})
+                  .request.options.flags,
+              bit | 0x28u)
+        << name;
+  }
+  EXPECT_EQ(ParseCommandLine({"--flags", "FFFFFFFF", "-o", "o", "a"})
+                .request.options.flags,
+            0xFFFFFFFFu);
+}
+
+TEST(ParseCommandLine, NoCrcAndIncomplete) {
+  CommandLine line =
+      ParseCommandLine({"--no-crc", "--incomplete", "-o", "o", "a"});
+  EXPECT_FALSE(line.request.options.image_crc);
+  EXPECT_FALSE(line.request.options.complete);
+}
+
+TEST(ParseCommandLine, HelpNeedsNothingElse) {
+  EXPECT_TRUE(ParseCommandLine({"-h"}).help);
+  EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+}
+
+TEST(ParseCommandLine, RefusesWhatItCannotUse) {
+  const std::pair<Args, const char*> refused[] = {
+      {{"a.zip"}, "no output file"},
+      {{"-o", "o.exe"}, "no archive"},
+      {{"-o", "o.exe", "a.zip", "b.zip"}, "more than one archive"},
+      {{"-o", "o.exe", "--verbose", "a.zip"}, "unknown option --verbose"},
+      {{"a.zip", "-o"}, "-o needs a value"},
+      {{"-o", "o", "a", "--flags", "12345678Z"}, "hexadecimal"},
+      {{"-o", "o", "a", "--flags", "123456789"}, "hexadecimal"},
+      {{"-o", "o", "a", "--flags", "0x"}, "hexadecimal"},
+  };
+  for (const auto& [args, message] : refused) {
+    try {
+      ParseCommandLine(args);
+      ADD_FAILURE() << message << ": accepted";
+    } catch (const UsageError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
+          << error.what();
+    }
+  }
+}
+
+TEST(ParseCommandLine, HelpSaysTextsDoNotSetFlags) {
+  EXPECT_NE(HelpText().find("texts never set flags"), std::string::npos);
+  EXPECT_NE(HelpText().find("--startup-okcancel"), std::string::npos);
+}
+
+// The program itself: exit codes, messages, and the stub beside it.
+class MksfxProgram : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy_file(MKSFX_PATH, folder_ / "mksfx");
+    WriteFile(folder_ / "sfxstub.exe", SyntheticStub());
+    WriteFile(folder_ / "a.zip", StoredZip({{"a.txt", "a"}}));
+  }
+
+  int Mksfx(const std::string& args) {
+    return RunShell(folder_.path(), "./mksfx " + args, &output_);
+  }
+
+  ScratchFolder folder_;
+  std::string output_;
+};
+
+TEST_F(MksfxProgram, UsesTheStubBesideItself) {
+  ASSERT_EQ(Mksfx("-o out.exe a.zip"), 0) << output_;
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(RunShell(folder_.path(), "unzip -tq out.exe"), 0);
+}
+
+TEST_F(MksfxProgram, ExitCodesAndMessages) {
+  EXPECT_EQ(Mksfx("--help"), 0);
+  EXPECT_NE(output_.find("Usage: mksfx"), std::string::npos);
+
+  EXPECT_EQ(Mksfx("-o out.exe"), 2);
+  EXPECT_EQ(output_, "mksfx: no archive given\nTry 'mksfx --help'.\n");
+
+  EXPECT_EQ(Mksfx("-o out.exe sfxstub.exe"), 1);
+  EXPECT_NE(output_.find("mksfx: sfxstub.exe: the archive is not a ZIP"),
+            std::string::npos) << output_;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.exe"));
+}
+
+}  // namespace

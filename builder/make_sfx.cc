@@ -1,0 +1,96 @@
+#include "builder/make_sfx.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "builder/build_error.h"
+#include "builder/zip_shift.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::ifstream OpenInput(const std::string& path) {
+  std::error_code error;
+  if (!fs::exists(path, error)) throw BuildError(path + ": file not found");
+  if (!fs::is_regular_file(path, error)) {
+    throw BuildError(path + ": not a regular file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BuildError(path + ": cannot open the file");
+  return in;
+}
+
+// Prefixes a library message with the file it concerns.
+template <typename Step>
+auto ForFile(const std::string& path, Step step) {
+  try {
+    return step();
+  } catch (const BuildError& error) {
+    throw BuildError(path + ": " + error.what());
+  }
+}
+
+StubImage LoadStub(const std::string& path) {
+  std::ifstream in = OpenInput(path);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) throw BuildError(path + ": cannot read the file");
+  return ForFile(path, [&] { return ParseStub(bytes.str()); });
+}
+
+fs::path TemporaryPathBeside(const fs::path& output) {
+  std::random_device random;
+  for (;;) {
+    fs::path candidate = output;
+    candidate += ".tmp" + std::to_string(random());
+    std::error_code error;
+    if (!fs::exists(candidate, error)) return candidate;
+  }
+}
+
+void WriteImage(const fs::path& path, const std::string& prefix,
+                std::istream& archive, const ShiftedArchive& shifted) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw BuildError(path.string() + ": cannot create the file");
+  out.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
+  CopyShiftedArchive(archive, shifted, out);
+  out.close();
+  if (!out) throw BuildError(path.string() + ": cannot write the file");
+}
+
+void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
+  std::error_code error;
+  fs::rename(temporary, output, error);
+  if (error) {
+    throw BuildError(output.string() + ": cannot replace the file (" +
+                     error.message() + ")");
+  }
+}
+
+}  // namespace
+
+void MakeSelfExtractor(const BuildRequest& request) {
+  std::string header = ComposePayloadHeader(request.texts);
+  StubImage stub = LoadStub(request.stub_path);
+
+  std::ifstream archive = OpenInput(request.archive_path);
+  ShiftedArchive shifted = ForFile(request.archive_path, [&] {
+    return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
+  });
+  std::string prefix = ComposeImagePrefix(
+      stub, header, {shifted.end_record_offset, shifted.total_uncompressed},
+      request.options);
+
+  fs::path temporary = TemporaryPathBeside(request.output_path);
+  try {
+    WriteImage(temporary, prefix, archive, shifted);
+    ReplaceOutput(temporary, request.output_path);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    throw;
+  }
+}

@@ -1,0 +1,21 @@
+// Making one self-extracting file: stub + payload header + shifted archive.
+#pragma once
+
+#include <string>
+
+#include "builder/payload_header.h"
+#include "builder/sfx_image.h"
+
+struct BuildRequest {
+  std::string stub_path;
+  std::string archive_path;
+  std::string output_path;
+  PayloadTexts texts;
+  ImageOptions options;
+};
+
+// Writes the self-extracting file at output_path. The file is written beside
+// it under a temporary name and renamed only once it is complete, so on any
+// failure no output is left behind and an existing file at output_path is
+// untouched. Throws BuildError with a message naming the file at fault.
+void MakeSelfExtractor(const BuildRequest& request);

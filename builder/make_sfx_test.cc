@@ -1,0 +1,159 @@
+#include "builder/make_sfx.h"
+
+#include <gtest/gtest.h>
+
+#include "builder/build_error.h"
+#include "builder/little_endian.h"
+#include "builder/test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kReadme = "Read me.\n";
+const std::string kData(5000, 'd');
+
+// A folder with the synthetic stub, two files to archive, and an archive
+// of them made by Info-ZIP zip.
+class MakeSfx : public testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFile(folder_ / "stub.exe", SyntheticStub());
+    std::filesystem::create_directory(folder_ / "docs");
+    WriteFile(folder_ / "docs/readme.txt", kReadme);
+    WriteFile(folder_ / "data.bin", kData);
+    ASSERT_EQ(Shell("zip -q -r good.zip docs data.bin"), 0);
+  }
+
+  int Shell(const std::string& command, std::string* output = nullptr) {
+    return RunShell(folder_.path(), command, output);
+  }
+
+  BuildRequest Request(const std::string& archive) {
+    BuildRequest request;
+    request.stub_path = (folder_ / "stub.exe").string();
+    request.archive_path = (folder_ / archive).string();
+    request.output_path = (folder_ / "out.exe").string();
+    return request;
+  }
+
+  ScratchFolder folder_;
+};
+
+struct MadeArchive {
+  const char* what;
+  const char* command;  // writes made.zip from docs/ and data.bin
+};
+
+const MadeArchive kMadeArchives[] = {
+    {"zip, deflated", "zip -q -r made.zip docs data.bin"},
+    {"zip, stored", "zip -q -0 -r made.zip docs data.bin"},
+    {"zip to a pipe, data descriptors",
+     "zip -q -fz- -r - docs data.bin | cat >made.zip"},
+    {"7-Zip", "7zz a -tzip -bso0 -bsp0 made.zip docs data.bin"},
+    {"Python zipfile",
+     "python3 -c \"import zipfile; z = zipfile.ZipFile('made.zip', 'w', "
+     "zipfile.ZIP_DEFLATED); z.write('docs'); z.write('docs/readme.txt'); "
+     "z.write('data.bin'); z.comment = b'comment'; z.close()\""},
+};
+
+TEST_F(MakeSfx, OutputIsAValidArchiveWithTheBlockFilledIn) {
+  for (const MadeArchive& made : kMadeArchives) {
+    SCOPED_TRACE(made.what);
+    std::filesystem::remove(folder_ / "made.zip");
+    ASSERT_EQ(Shell(made.command), 0);
+    WriteFile(folder_ / "out.exe", "replaced on success");
+
+    BuildRequest request = Request("made.zip");
+    request.texts.default_folder = "C:\\Out";
+    request.texts.info = "-info text";
+    request.options.flags = SFX_AUTO_UNZIP;
+    MakeSelfExtractor(request);
+
+    std::string output;
+    EXPECT_EQ(Shell("unzip -t out.exe", &output), 0) << output;
+    EXPECT_EQ(Shell("7zz t out.exe", &output), 0) << output;
+
+    std::string image = ReadFile(folder_ / "out.exe");
+    std::string stub = SyntheticStub();
+    auto field = [&](int at) { return Get32(image, kStubBlock + at); };
+    std::string header = "C:\\Out\0\0\0\0-info text\0"s;
+    EXPECT_EQ(field(kFieldPayloadHeader), stub.size());
+    EXPECT_EQ(image.substr(stub.size(), header.size()), header);
+    EXPECT_EQ(field(kFieldArchiveStart), stub.size() + header.size());
+    EXPECT_EQ(image.substr(field(kFieldArchiveStart), 4), "PK\x03\x04");
+    EXPECT_EQ(image.substr(field(kFieldEndRecord), 4), "PK\x05\x06");
+    EXPECT_EQ(field(kFieldTotalSize), kReadme.size() + kData.size());
+    EXPECT_EQ(field(kFieldFlags), uint32_t{SFX_AUTO_UNZIP});
+    EXPECT_EQ(folder_.Names(),
+              (std::vector<std::string>{"data.bin", "docs", "good.zip",
+                                        "made.zip", "out.exe", "stub.exe"}));
+  }
+}
+
+struct RefusedBuild {
+  const char* what;
+  const char* prepare;  // shell command run first, or ""
+  const char* stub;
+  const char* archive;
+  const char* output;
+  size_t title_size;
+  const char* message;  // a part of the expected message
+};
+
+const RefusedBuild kRefusedBuilds[] = {
+    {"stub missing", "", "none.exe", "good.zip", "out.exe", 0,
+     "none.exe: file not found"},
+    {"stub not PE32", "", "good.zip", "good.zip", "out.exe", 0,
+     "good.zip: the stub is not a PE32 image"},
+    {"archive missing", "", "stub.exe", "none.zip", "out.exe", 0,
+     "none.zip: file not found"},
+    {"archive a folder", "", "stub.exe", "docs", "out.exe", 0,
+     "docs: not a regular file"},
+    {"archive not a ZIP", "", "stub.exe", "data.bin", "out.exe", 0,
+     "data.bin: the archive is not a ZIP archive"},
+    {"ZIP64 archive", "zip -q -fz z64.zip data.bin", "stub.exe", "z64.zip",
+     "out.exe", 0, "ZIP64"},
+    {"last part of a split set",
+     "head -c 100000 /dev/urandom >random.bin && "
+     "zip -q -0 -s 64k split.zip random.bin",
+     "stub.exe", "split.zip", "out.exe", 0, "multi-disk"},
+    {"data prepended", "(printf junk; cat good.zip) >prepended.zip",
+     "stub.exe", "prepended.zip", "out.exe", 0, "elsewhere than its end"},
+    {"data prepended, offsets adjusted",
+     "(printf junk; cat good.zip) >adjusted.zip && zip -q -A adjusted.zip",
+     "stub.exe", "adjusted.zip", "out.exe", 0, "does not begin"},
+    {"title too long", "", "stub.exe", "good.zip", "out.exe", 65,
+     "the title is 65 bytes long"},
+    {"output folder missing", "", "stub.exe", "good.zip", "none/out.exe", 0,
+     "cannot create"},
+    {"output is a folder", "mkdir folder.exe", "stub.exe", "good.zip",
+     "folder.exe", 0, "folder.exe: cannot replace"},
+};
+
+TEST_F(MakeSfx, RefusedBuildLeavesTheFolderAsItWas) {
+  WriteFile(folder_ / "out.exe", "previous contents");
+  for (const RefusedBuild& refused : kRefusedBuilds) {
+    SCOPED_TRACE(refused.what);
+    if (*refused.prepare) {
+      ASSERT_EQ(Shell(refused.prepare), 0);
+    }
+    std::vector<std::string> before = folder_.Names();
+
+    BuildRequest request = Request(refused.archive);
+    request.stub_path = (folder_ / refused.stub).string();
+    request.output_path = (folder_ / refused.output).string();
+    request.texts.title = std::string(refused.title_size, 't');
+    try {
+      MakeSelfExtractor(request);
+      ADD_FAILURE() << "accepted";
+    } catch (const BuildError& error) {
+      EXPECT_NE(std::string(error.what()).find(refused.message),
+                std::string::npos) << error.what();
+    }
+    EXPECT_EQ(folder_.Names(), before);
+    EXPECT_EQ(ReadFile(folder_ / "out.exe"), "previous contents");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// mksfx: makes a self-extracting file from the stub and a ZIP archive.
+#include <filesystem>
+#include <iostream>
+
+#include "builder/command_line.h"
+#include "builder/make_sfx.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder mksfx runs from, where the stub is installed beside it.
+// /proc/self/exe exists on Linux only; elsewhere argv[0] has to do.
+fs::path OwnFolder(const char* argv0) {
+  std::error_code error;
+  fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (error) self = fs::absolute(argv0, error);
+  return self.parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    CommandLine line =
+        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.help) {
+      std::cout << HelpText();
+      return 0;
+    }
+    if (line.request.stub_path.empty()) {
+      line.request.stub_path = (OwnFolder(argc > 0 ? argv[0] : "") / "sfxstub.exe").string();
+    }
+    MakeSelfExtractor(line.request);
+    return 0;
+  } catch (const UsageError& error) {
+    std::cerr << "mksfx: " << error.what() << "\nTry 'mksfx --help'.\n";
+    return 2;
+  } catch (const std::exception& error) {
+    std::cerr << "mksfx: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,36 @@
+#include "builder/payload_header.h"
+
+#include "builder/build_error.h"
+
+namespace {
+
+void CheckLength(const char* what, const std::string& text, size_t limit) {
+  if (text.size() > limit) {
+    throw BuildError(std::string(what) + " is " + std::to_string(text.size()) +
+                     " bytes long; the limit is " + std::to_string(limit));
+  }
+}
+
+}  // namespace
+
+std::string ComposePayloadHeader(const PayloadTexts& texts) {
+  CheckLength("the default folder", texts.default_folder, kMaxDefaultFolder);
+  CheckLength("the startup message", texts.startup_message,
+              kMaxStartupMessage);
+  CheckLength("the title", texts.title, kMaxTitle);
+  CheckLength("the information text", texts.info, kMaxInfo);
+
+  std::string header;
+  for (const std::string* text : {&texts.default_folder, &texts.reserved,
+                                  &texts.startup_message, &texts.title,
+                                  &texts.info}) {
+    header += *text;
+    header += '\0';
+  }
+  if (header.size() > kMaxPayloadHeader) {
+    throw BuildError("the texts take " + std::to_string(header.size()) +
+                     " bytes together with their terminating NULs; the limit "
+                     "is " + std::to_string(kMaxPayloadHeader));
+  }
+  return header;
+}

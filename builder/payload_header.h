@@ -1,0 +1,28 @@
+// The block of five texts that sits between the stub and the archive. The
+// stub reads each string into a fixed buffer, so the limits below are hard.
+#pragma once
+
+#include <stddef.h>
+
+#include <string>
+
+struct PayloadTexts {
+  std::string default_folder;   // string 1
+  std::string reserved;         // string 2, read past by the stub
+  std::string startup_message;  // string 3; empty means no startup box
+  std::string title;            // string 4; shown only with SFX_CUSTOM_TITLE
+  std::string info;             // string 5; shown by "-info"
+};
+
+// Limits in bytes, without the terminating NUL.
+const size_t kMaxDefaultFolder = 260;
+const size_t kMaxStartupMessage = 513;
+const size_t kMaxTitle = 64;
+const size_t kMaxInfo = 511;
+// The whole block, NULs included: the stub's work area.
+const size_t kMaxPayloadHeader = 1256;
+
+// Returns the five strings, each followed by a NUL, in order. The texts are
+// stored as given (no code-page conversion) and must not contain NUL bytes.
+// Throws BuildError naming the first text over its limit, or the whole block.
+std::string ComposePayloadHeader(const PayloadTexts& texts);

@@ -1,0 +1,70 @@
+#include "builder/payload_header.h"
+
+#include <gtest/gtest.h>
+
+#include "builder/build_error.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(PayloadHeader, FiveStringsInOrderEachEndedByNul) {
+  PayloadTexts texts;
+  texts.default_folder = "C:\\Out";
+  texts.startup_message = "Hello";
+  texts.title = "Tool";
+  texts.info = "-win32 -le -overwrite";
+  EXPECT_EQ(ComposePayloadHeader(texts),
+            "C:\\Out\0\0Hello\0Tool\0-win32 -le -overwrite\0"s);
+  EXPECT_EQ(ComposePayloadHeader(PayloadTexts()), std::string(5, '\0'));
+}
+
+struct LimitCase {
+  const char* name;
+  std::string PayloadTexts::*text;
+  size_t limit;
+};
+
+void PrintTo(const LimitCase& limit_case, std::ostream* out) {
+  *out << limit_case.name;
+}
+
+class PayloadHeaderLimit : public testing::TestWithParam<LimitCase> {};
+
+TEST_P(PayloadHeaderLimit, AcceptsTheLimitAndRefusesOneMore) {
+  PayloadTexts texts;
+  texts.*GetParam().text = std::string(GetParam().limit, 'x');
+  EXPECT_NO_THROW(ComposePayloadHeader(texts));
+
+  texts.*GetParam().text += 'x';
+  try {
+    ComposePayloadHeader(texts);
+    FAIL() << "accepted a text over its limit";
+  } catch (const BuildError& error) {
+    EXPECT_NE(std::string(error.what()).find(GetParam().name),
+              std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachText, PayloadHeaderLimit,
+    testing::Values(
+        LimitCase{"default folder", &PayloadTexts::default_folder, 260},
+        LimitCase{"startup message", &PayloadTexts::startup_message, 513},
+        LimitCase{"title", &PayloadTexts::title, 64},
+        LimitCase{"information text", &PayloadTexts::info, 511}));
+
+TEST(PayloadHeader, WholeBlockIsLimitedToTheStubsWorkArea) {
+  // Each text within its own limit: 260 + 513 + 64 + 414 + 5 NULs = 1256.
+  PayloadTexts texts;
+  texts.default_folder = std::string(260, 'f');
+  texts.startup_message = std::string(513, 'm');
+  texts.title = std::string(64, 't');
+  texts.info = std::string(414, 'i');
+  EXPECT_EQ(ComposePayloadHeader(texts).size(), 1256u);
+
+  texts.info += 'i';
+  EXPECT_THROW(ComposePayloadHeader(texts), BuildError);
+}
+
+}  // namespace

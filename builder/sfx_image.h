@@ -1,0 +1,52 @@
+// The stub image and the configuration block inside it. The builder finds
+// the block by its marker, fills in where the payload lies and what the
+// image checks at start-up, and puts the payload header after the stub.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <string>
+
+#include "payload/config_block.h"
+
+// The block's first bytes; the stub's copy is the only one in its image.
+extern const char kConfigMarker[kConfigMarkerSize];
+
+// The NT headers of a PE32 image: signature, file and optional header.
+const uint32_t kNtHeadersSize = 248;
+
+struct StubImage {
+  std::string bytes;
+  size_t block_offset;   // of the configuration block
+  uint32_t nt_headers;   // e_lfanew
+  uint32_t entry_point;  // AddressOfEntryPoint
+};
+
+// Takes a stub's file contents. Throws BuildError unless they are a PE32
+// image whose headers lie inside the file and which holds the marker exactly
+// once, followed by a whole block.
+StubImage ParseStub(std::string bytes);
+
+struct ImageOptions {
+  uint32_t flags = 0;      // ConfigFlags, stored as given
+  bool image_crc = true;   // false: CRC field 0, no check at start-up
+  bool complete = true;    // false: complete mark 0, the stub refuses to run
+};
+
+// What the shifted archive contributes to the block (see ShiftArchive).
+struct ArchiveFacts {
+  uint32_t end_record_offset;   // absolute
+  uint32_t total_uncompressed;
+};
+
+// Returns the image prefix: the stub with its block filled in, followed by
+// the payload header. The archive belongs right after it, so the archive
+// start recorded in the block is the prefix's size. The image CRC, when
+// wanted, is computed last, over the finished prefix (from the end of the NT
+// headers with SFX_CRC_SKIP_HEADERS), with its own 4 bytes taken as 0.
+// Throws BuildError when the prefix would not leave a 32-bit archive start.
+std::string ComposeImagePrefix(const StubImage& stub,
+                               const std::string& payload_header,
+                               const ArchiveFacts& archive,
+                               const ImageOptions& options);

@@ -1,0 +1,128 @@
+#include "builder/test_support.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <sys/wait.h>
+
+#include "builder/little_endian.h"
+
+namespace fs = std::filesystem;
+
+const uint32_t kStubNtHeaders = 0x80;
+const uint32_t kStubEntryPoint = 0x1234;
+const size_t kStubBlock = 0x200;
+
+std::string SyntheticStub() {
+  std::string stub(0x300, '\0');
+  for (size_t i = 0; i < stub.size(); ++i) {
+    stub[i] = static_cast<char>(i * 7 + 1);
+  }
+  stub.replace(0, 2, "MZ");
+  Put32(stub, 0x3C, kStubNtHeaders);
+  stub.replace(kStubNtHeaders, 4, std::string("PE\0\0", 4));
+  Put16(stub, kStubNtHeaders + 4, 0x14C);        // i386
+  Put16(stub, kStubNtHeaders + 4 + 16, 224);     // optional header size
+  Put16(stub, kStubNtHeaders + 24, 0x10B);       // PE32
+  Put32(stub, kStubNtHeaders + 40, kStubEntryPoint);
+  stub.replace(kStubBlock, 60, std::string(60, '\0'));
+  stub.replace(kStubBlock, 8, "KXV\x01sfx\x02");
+  return stub;
+}
+
+namespace {
+
+uint32_t Crc(const std::string& data) {
+  return static_cast<uint32_t>(crc32(
+      0, reinterpret_cast<const Bytef*>(data.data()),
+      static_cast<uInt>(data.size())));
+}
+
+std::string Le16(uint16_t value) {
+  std::string bytes(2, '\0');
+  Put16(bytes, 0, value);
+  return bytes;
+}
+
+std::string Le32(uint32_t value) {
+  std::string bytes(4, '\0');
+  Put32(bytes, 0, value);
+  return bytes;
+}
+
+// version needed, flags, method, time, date, CRC, sizes, name size, extra size
+std::string CommonHeaderFields(const ZipEntry& entry) {
+  uint32_t size = static_cast<uint32_t>(entry.data.size());
+  return Le16(10) + Le16(0) + Le16(0) + Le16(0) + Le16(0x21) +
+         Le32(Crc(entry.data)) + Le32(size) + Le32(size) +
+         Le16(static_cast<uint16_t>(entry.name.size())) + Le16(0);
+}
+
+}  // namespace
+
+std::string StoredZip(const std::vector<ZipEntry>& entries,
+                      const std::string& comment) {
+  std::string locals;
+  std::string directory;
+  for (const ZipEntry& entry : entries) {
+    directory += "PK\x01\x02" + Le16(20) + CommonHeaderFields(entry) +
+                 Le16(0) + Le16(0) + Le16(0) + Le32(0) +
+                 Le32(static_cast<uint32_t>(locals.size())) + entry.name;
+    locals += "PK\x03\x04" + CommonHeaderFields(entry) + entry.name + entry.data;
+  }
+  uint16_t count = static_cast<uint16_t>(entries.size());
+  return locals + directory + "PK\x05\x06" + Le16(0) + Le16(0) + Le16(count) +
+         Le16(count) + Le32(static_cast<uint32_t>(directory.size())) +
+         Le32(static_cast<uint32_t>(locals.size())) +
+         Le16(static_cast<uint16_t>(comment.size())) + comment;
+}
+
+ScratchFolder::ScratchFolder() {
+  std::random_device random;
+  path_ = fs::temp_directory_path() /
+          ("builder-test-" + std::to_string(random()));
+  fs::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchFolder::Names() const {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int RunShell(const fs::path& folder, const std::string& command,
+        std::string* output) {
+  fs::path log = folder / ".run-output";
+  // A subshell, not a brace group: dash drops redirections of a subshell
+  // nested in a redirected brace group.
+  std::string line = "cd '" + folder.string() + "' && ( " + command +
+                     " ) >'" + log.string() + "' 2>&1";
+  int status = std::system(line.c_str());
+  if (output) *output = ReadFile(log);
+  fs::remove(log);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

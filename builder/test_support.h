@@ -1,0 +1,49 @@
+// Small fixtures for the builder's tests: a synthetic stub, stored ZIPs
+// written in memory, a scratch folder and running tools.
+#pragma once
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// A minimal PE32 image: MZ header, NT headers at kStubNtHeaders with entry
+// point kStubEntryPoint, a zeroed configuration block at kStubBlock, and
+// filler bytes that hold no ZIP signature.
+extern const uint32_t kStubNtHeaders;
+extern const uint32_t kStubEntryPoint;
+extern const size_t kStubBlock;
+std::string SyntheticStub();
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+};
+// A ZIP archive of stored entries, written the plain way: local headers,
+// central directory, end record with `comment`.
+std::string StoredZip(const std::vector<ZipEntry>& entries,
+                      const std::string& comment = "");
+
+// A fresh folder, removed with its contents at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const {
+    return path_ / name;
+  }
+  std::vector<std::string> Names() const;  // sorted
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Runs `command` through the shell, in `folder`, output discarded unless
+// `output` is given; returns the exit status.
+int RunShell(const std::filesystem::path& folder, const std::string& command,
+             std::string* output = nullptr);

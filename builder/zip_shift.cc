@@ -1,0 +1,242 @@
+#include "builder/zip_shift.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "builder/build_error.h"
+#include "builder/little_endian.h"
+
+namespace {
+
+const uint32_t kLocalHeaderSignature = 0x04034b50;
+const uint32_t kCentralHeaderSignature = 0x02014b50;
+const uint32_t kEndRecordSignature = 0x06054b50;
+const uint32_t kZip64LocatorSignature = 0x07064b50;
+// Info-ZIP writes it ahead of a split archive that ended up on one disk.
+const uint32_t kSpanningMarkerSignature = 0x30304b50;
+
+const uint64_t kEndRecordSize = 22;
+const uint64_t kZip64LocatorSize = 20;
+const uint64_t kMaxCommentSize = 0xFFFF;
+const uint64_t kCentralHeaderSize = 46;
+const uint16_t kZip64ExtraId = 0x0001;
+// 0xFFFFFFFF in an offset or size field means "see the ZIP64 record".
+const uint64_t kMaxShiftedOffset = 0xFFFFFFFE;
+
+enum EndRecordField {
+  kEndDisk = 4,
+  kEndDirectoryDisk = 6,
+  kEndDiskEntries = 8,
+  kEndEntries = 10,
+  kEndDirectorySize = 12,
+  kEndDirectoryOffset = 16,
+  kEndCommentSize = 20
+};
+
+enum CentralHeaderField {
+  kCentralCompressedSize = 20,
+  kCentralUncompressedSize = 24,
+  kCentralNameSize = 28,
+  kCentralExtraSize = 30,
+  kCentralCommentSize = 32,
+  kCentralDiskStart = 34,
+  kCentralLocalOffset = 42
+};
+
+struct EndRecord {
+  std::string bytes;  // without the comment
+  uint64_t offset;    // in the unshifted archive
+  uint16_t entries;
+  uint32_t directory_size;
+  uint32_t directory_offset;
+};
+
+[[noreturn]] void Refuse(const std::string& why) {
+  throw BuildError("the archive " + why);
+}
+
+[[noreturn]] void RefuseZip64() {
+  Refuse("uses ZIP64 records, which the self-extractor cannot read");
+}
+
+[[noreturn]] void RefuseMultiDisk() {
+  Refuse("is one part of a multi-disk (split or spanned) set");
+}
+
+uint64_t StreamSize(std::istream& in) {
+  in.clear();
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (!in || size < 0) throw BuildError("cannot read the archive");
+  return static_cast<uint64_t>(size);
+}
+
+std::string ReadAt(std::istream& in, uint64_t offset, uint64_t size) {
+  std::string bytes(size, '\0');
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(&bytes[0], static_cast<std::streamsize>(size));
+  if (static_cast<uint64_t>(in.gcount()) != size) {
+    throw BuildError("cannot read the archive");
+  }
+  return bytes;
+}
+
+// The last end-record signature whose comment reaches exactly to the end of
+// the archive; a signature inside a comment does not qualify.
+EndRecord FindEndRecord(std::istream& in, uint64_t archive_size) {
+  if (archive_size < kEndRecordSize) {
+    Refuse("is not a ZIP archive (too short for an end record)");
+  }
+  uint64_t tail_offset =
+      archive_size - std::min(archive_size, kEndRecordSize + kMaxCommentSize +
+                                                kZip64LocatorSize);
+  std::string tail = ReadAt(in, tail_offset, archive_size - tail_offset);
+  for (size_t at = tail.size() - kEndRecordSize;; --at) {
+    if (Get32(tail, at) == kEndRecordSignature &&
+        at + kEndRecordSize + Get16(tail, at + kEndCommentSize) ==
+            tail.size()) {
+      if (at >= kZip64LocatorSize &&
+          Get32(tail, at - kZip64LocatorSize) == kZip64LocatorSignature) {
+        RefuseZip64();
+      }
+      return EndRecord{tail.substr(at, kEndRecordSize), tail_offset + at,
+                       Get16(tail, at + kEndEntries),
+                       Get32(tail, at + kEndDirectorySize),
+                       Get32(tail, at + kEndDirectoryOffset)};
+    }
+    if (at == 0) break;
+  }
+  Refuse("is not a ZIP archive (no end-of-central-directory record)");
+}
+
+void CheckEndRecord(const EndRecord& end) {
+  if (Get16(end.bytes, kEndDisk) != 0 ||
+      Get16(end.bytes, kEndDirectoryDisk) != 0 ||
+      Get16(end.bytes, kEndDiskEntries) != end.entries) {
+    RefuseMultiDisk();
+  }
+  if (end.directory_offset == 0xFFFFFFFF || end.directory_size == 0xFFFFFFFF) {
+    RefuseZip64();
+  }
+  if (uint64_t{end.directory_offset} + end.directory_size != end.offset) {
+    Refuse("has its central directory elsewhere than its end record says "
+           "(was data added before or inside it?)");
+  }
+}
+
+// An archive with anything before its first entry (a self-extractor, data
+// prepended and the offsets adjusted) would carry that along.
+void CheckArchiveBeginning(std::istream& in, const EndRecord& end) {
+  if (end.offset == 0) return;  // empty archive: the end record comes first
+  uint32_t signature = Get32(ReadAt(in, 0, 4), 0);
+  if (signature != kLocalHeaderSignature &&
+      signature != kSpanningMarkerSignature) {
+    Refuse("does not begin with a local file header (was data added before "
+           "it?)");
+  }
+}
+
+uint32_t ShiftOffset(uint64_t offset, uint64_t shift) {
+  if (offset + shift > kMaxShiftedOffset) {
+    Refuse("would reach beyond 4 GiB in the self-extracting file, where "
+           "32-bit ZIP offsets end");
+  }
+  return static_cast<uint32_t>(offset + shift);
+}
+
+bool HasZip64Extra(const std::string& extra) {
+  for (size_t at = 0; at + 4 <= extra.size(); at += 4 + Get16(extra, at + 2)) {
+    if (Get16(extra, at) == kZip64ExtraId) return true;
+  }
+  return false;
+}
+
+[[noreturn]] void RefuseDamagedEntry(unsigned index) {
+  Refuse("has a damaged central directory (entry " + std::to_string(index + 1) +
+         ")");
+}
+
+// Raises each entry's local header offset; returns the total uncompressed
+// size. `directory` begins with the central directory.
+uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
+                             uint64_t shift) {
+  uint64_t total = 0;
+  uint64_t at = 0;
+  for (unsigned index = 0; index < end.entries; ++index) {
+    if (at + kCentralHeaderSize > end.directory_size ||
+        Get32(directory, at) != kCentralHeaderSignature) {
+      RefuseDamagedEntry(index);
+    }
+    uint64_t name_size = Get16(directory, at + kCentralNameSize);
+    uint64_t extra_size = Get16(directory, at + kCentralExtraSize);
+    uint64_t next = at + kCentralHeaderSize + name_size + extra_size +
+                    Get16(directory, at + kCentralCommentSize);
+    if (next > end.directory_size) RefuseDamagedEntry(index);
+
+    uint32_t compressed = Get32(directory, at + kCentralCompressedSize);
+    uint32_t uncompressed = Get32(directory, at + kCentralUncompressedSize);
+    uint32_t local = Get32(directory, at + kCentralLocalOffset);
+    uint16_t disk = Get16(directory, at + kCentralDiskStart);
+    if (compressed == 0xFFFFFFFF || uncompressed == 0xFFFFFFFF ||
+        local == 0xFFFFFFFF || disk == 0xFFFF ||
+        HasZip64Extra(directory.substr(at + kCentralHeaderSize + name_size,
+                                       extra_size))) {
+      RefuseZip64();
+    }
+    if (disk != 0) RefuseMultiDisk();
+    if (local >= end.directory_offset) RefuseDamagedEntry(index);
+
+    Put32(directory, at + kCentralLocalOffset, ShiftOffset(local, shift));
+    total += uncompressed;
+    at = next;
+  }
+  if (at != end.directory_size) {
+    Refuse("has a central directory whose size disagrees with its entries");
+  }
+  if (total > 0xFFFFFFFF) {
+    Refuse("holds more than 4 GiB of uncompressed data, which the "
+           "self-extractor cannot count");
+  }
+  return static_cast<uint32_t>(total);
+}
+
+}  // namespace
+
+ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
+  uint64_t archive_size = StreamSize(archive);
+  EndRecord end = FindEndRecord(archive, archive_size);
+  CheckEndRecord(end);
+  CheckArchiveBeginning(archive, end);
+  std::string directory = ReadAt(archive, end.directory_offset,
+                                 archive_size - end.directory_offset);
+  uint64_t record_at = end.offset - end.directory_offset;
+
+  ShiftedArchive shifted;
+  shifted.directory_offset = end.directory_offset;
+  shifted.total_uncompressed = ShiftCentralHeaders(directory, end, shift);
+  Put32(directory, record_at + kEndDirectoryOffset,
+        ShiftOffset(end.directory_offset, shift));
+  shifted.end_record_offset = ShiftOffset(end.offset, shift);
+  shifted.directory = std::move(directory);
+  return shifted;
+}
+
+void CopyShiftedArchive(std::istream& archive, const ShiftedArchive& shifted,
+                        std::ostream& out) {
+  std::vector<char> buffer(1 << 16);
+  archive.clear();
+  archive.seekg(0);
+  for (uint64_t left = shifted.directory_offset; left > 0;) {
+    std::streamsize chunk = static_cast<std::streamsize>(
+        std::min<uint64_t>(left, buffer.size()));
+    if (!archive.read(buffer.data(), chunk)) {
+      throw BuildError("cannot read the archive");
+    }
+    out.write(buffer.data(), chunk);
+    left -= static_cast<uint64_t>(chunk);
+  }
+  out.write(shifted.directory.data(),
+            static_cast<std::streamsize>(shifted.directory.size()));
+  if (!out) throw BuildError("cannot write the output file");
+}
