@@ -1,6 +1,13 @@
 # Windows side: the stub, and the engine tests against the real Win32 layer.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(SFX_MINGW_ZLIB ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)  # static, never the DLL
+# Debian's static zlib, never the DLL, with its unwind tables taken out:
+# nothing in the stub unwinds, and they would cost 2 KB of image.
+set(SFX_MINGW_ZLIB ${CMAKE_BINARY_DIR}/libz-stub.a)
+add_custom_command(OUTPUT ${SFX_MINGW_ZLIB}
+  COMMAND ${CMAKE_OBJCOPY} --remove-section=.eh_frame
+          ${CMAKE_FIND_ROOT_PATH}/lib/libz.a ${SFX_MINGW_ZLIB}
+  DEPENDS ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
+add_custom_target(stub_zlib DEPENDS ${SFX_MINGW_ZLIB})
 
 # The stub: no C runtime start-up, no exceptions or RTTI, msvcrt as the only
 # C runtime, unused sections dropped.
@@ -8,17 +15,25 @@ set(SFX_STUB_SOURCES
   stub/shell/entry.cpp
   stub/payload/own_config_block.cpp
   stub/platform/files_win32.cpp
-  stub/ui/ui_seam.cpp
+  stub/ui/busy_loop.cpp
+  stub/ui/folder_selection.cpp
+  stub/ui/launch.cpp
+  stub/ui/main_dialog.cpp
+  stub/ui/meter.cpp
+  stub/ui/password_dialog.cpp
 )
 list(TRANSFORM SFX_STUB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 add_executable(sfxstub WIN32 ${SFX_ENGINE_SOURCES} ${SFX_STUB_SOURCES}
                ${SFX_GENERATED_RESOURCES})
 target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/stub)
+# Zero-filled globals stay in .bss: -fdata-sections would give each its own
+# initialised section and bytes in the file.
 target_compile_options(sfxstub PRIVATE -Os -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
-  -fdata-sections -fno-stack-protector -Wall -Wextra)
+  -fno-stack-protector -fno-ident -Wall -Wextra)
 target_link_options(sfxstub PRIVATE -nostdlib -nostartfiles -mwindows -s
   -Wl,--gc-sections -Wl,-e,_ProcessEntry@0 -Wl,--enable-stdcall-fixup)
+add_dependencies(sfxstub stub_zlib)
 target_link_libraries(sfxstub PRIVATE ${SFX_MINGW_ZLIB} msvcrt kernel32 user32
   gdi32 advapi32 gcc)
 add_custom_command(TARGET sfxstub POST_BUILD
@@ -30,15 +45,16 @@ add_custom_command(TARGET sfxstub POST_BUILD
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-add_compile_definitions(GTEST_IS_THREADSAFE=0)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+list(FILTER SFX_ENGINE_TESTS EXCLUDE REGEX "_host_test\\.cc$")
 add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
   ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
   ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cpp
   ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cpp)
 target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/stub
                                                 ${CMAKE_SOURCE_DIR})
+add_dependencies(engine_tests stub_zlib)
 target_link_libraries(engine_tests gtest_main ${SFX_MINGW_ZLIB})
 target_link_options(engine_tests PRIVATE -static)
 

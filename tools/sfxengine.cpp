@@ -1,5 +1,6 @@
 // sfxengine IMAGE DESTDIR: runs the extraction engine natively on a
-// self-extracting image, as an unattended run with "Overwrite files without
+// self-extracting image, after the start-up preparation and checks the
+// program makes, as an unattended run with "Overwrite files without
 // prompting" ticked would. Prints the text of every box the program would
 // show (the success line included); exit status 0 on success, 2 after an
 // abort or when the image cannot be prepared.
@@ -10,15 +11,15 @@
 #include <vector>
 
 #include "extract/session.h"
-#include "extract/streams.h"
-#include "extract/volumes.h"
 #include "extract/walker.h"
-#include "decode/crc32.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
+#include "payload/integrity.h"
+#include "payload/payload_header.h"
 #include "platform/platform.h"
 #include "platform/ui_scripted.h"
 #include "shell/abort.h"
+#include "shell/prepare.h"
 #include "shell/process_state.h"
 
 static const uint8_t kMarker[kConfigMarkerSize] = {'K', 'X', 'V', 0x01,
@@ -40,16 +41,6 @@ static bool ReadConfigBlock(const char* path, ConfigBlock* block) {
   return false;
 }
 
-static void PrepareEngine() {
-  BuildRecordSignatures();
-  BuildCrcTable();
-  OpenImage();
-  g_session.spanned = ConfigFlag(SFX_SPANNED);
-  g_session.exeVolumes = ConfigFlag(SFX_VOLUMES_EXE);
-  AllocateStreamBuffers();
-  LoadMessageTable();
-}
-
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: sfxengine IMAGE DESTDIR\n");
@@ -62,14 +53,19 @@ int main(int argc, char** argv) {
   }
   g_config = &block;
   CopyText(g_programPath, argv[1], kPathBufferSize);
-  CopyText(g_destinationFolder, argv[2], kPathBufferSize);
   g_overwriteFiles = 1;
   g_ui.echo = true;
 
   jmp_buf startupGuard;
   if (setjmp(startupGuard)) return 2;
   g_abortGuard = &startupGuard;
-  PrepareEngine();
+  PrepareSession();
+  if (!CheckEntryPoint()) {
+    ShowMessageBox(MessageText(kMsgDamagedArchive), kBoxIconError);
+    return 2;
+  }
+  // After the payload header, which may have proposed a folder of its own.
+  CopyText(g_destinationFolder, argv[2], kPathBufferSize);
 
   if (RunExtraction() != 0) return 2;
   FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
@@ -77,5 +73,6 @@ int main(int argc, char** argv) {
   printf("%s\n", g_messageBuffer);
   CloseSession();
   FreeMessageTable();
+  FreeStartupMessage();
   return 0;
 }

@@ -65,9 +65,12 @@ uint32_t RefillInput() {
   return got;
 }
 
+// Done work (or no work at all) is 100 %. Below that the quotient is exact in
+// a double and at least 1/total away from the next integer, so truncating it
+// gives the true whole percentage without 64-bit division code.
 unsigned ProgressPercent(uint32_t bytes, uint32_t total) {
-  if (total == 0) return 100;  // nothing to do is all done
-  return (unsigned)((uint64_t)bytes * 100 / total);
+  if (bytes >= total) return 100;
+  return (unsigned)(int)((double)bytes * 100.0 / (double)total);
 }
 
 unsigned CurrentProgressPercent() {

@@ -128,6 +128,20 @@ bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
 
 void ConvertOemToAnsi(char*, uint32_t) {}  // the host texts are ASCII
 
+bool g_hostCodePage932;
+
+static bool IsLeadByte932(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// As CharNextA: a lead byte before the NUL is a character of its own.
+const char* NextCharacter(const char* text) {
+  if (!*text) return text;
+  if (g_hostCodePage932 && IsLeadByte932((unsigned char)text[0]) && text[1])
+    return text + 2;
+  return text + 1;
+}
+
 void FormatText(char* buffer, int size, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

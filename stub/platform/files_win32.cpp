@@ -62,6 +62,8 @@ void ConvertOemToAnsi(char* text, uint32_t length) {
   OemToCharBuffA(text, text, length);
 }
 
+const char* NextCharacter(const char* text) { return CharNextA(text); }
+
 void FormatText(char* buffer, int size, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);

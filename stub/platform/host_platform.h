@@ -12,3 +12,7 @@ struct HostFaults {
   int writesBeforeFailure;
 };
 extern HostFaults g_hostFaults;
+
+// NextCharacter's code page: single-byte unless set; set, code page 932,
+// whose lead bytes 0x81-0x9F and 0xE0-0xFC begin double-byte characters.
+extern bool g_hostCodePage932;

@@ -44,6 +44,9 @@ unsigned DriveType(const char* root);
 bool ReadVolumeLabel(const char* root, char* label, uint32_t size);
 // OemToCharBuffA in place.
 void ConvertOemToAnsi(char* text, uint32_t length);
+// CharNextA: the start of the character after the one at text, a double-byte
+// character of the system's ANSI code page counting as one; at the NUL, text.
+const char* NextCharacter(const char* text);
 // printf-style formatting (%s, %d, %08lx) that never writes past size bytes
 // and always ends the text with a NUL.
 void FormatText(char* buffer, int size, const char* format, ...);

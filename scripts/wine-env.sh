@@ -1,0 +1,132 @@
+# shellcheck shell=bash
+# Sourced (bash) by everything that runs Windows programs under Wine: the
+# project's prefix and display settings, and the functions that make them.
+#
+# All runs with the same prefix share one Xvfb display and one wineserver.
+# The wineserver stays up for a minute after its last program has ended; the
+# Xvfb stays until sfx_wine_shutdown (scripts/wine-stop.sh) ends both.
+
+SFX_REPO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+export WINEPREFIX="${SFX_WINEPREFIX:-$SFX_REPO_DIR/build/wineprefix}"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG--all}"
+# Keeps Wine from offering to install Mono and Gecko.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+# The Xvfb this prefix uses, as "PID DISPLAY-NUMBER", and its lock; kept
+# beside the prefix because wineboot wants to create the prefix itself.
+SFX_XVFB_STATE="$WINEPREFIX.xvfb"
+
+sfx_die() {
+  echo "wine-env: $*" >&2
+  exit 1
+}
+
+# Takes an exclusive lock on FILE for the rest of the calling function's
+# critical section; the descriptor number goes to SFX_LOCK_FD.
+sfx_lock() {
+  mkdir -p "$(dirname "$1")"
+  exec {SFX_LOCK_FD}>"$1"
+  flock "$SFX_LOCK_FD"
+}
+
+sfx_unlock() {
+  exec {SFX_LOCK_FD}>&-
+}
+
+# True when the recorded Xvfb still runs and serves its display.
+sfx_recorded_xvfb_alive() {
+  local pid num
+  [ -s "$SFX_XVFB_STATE" ] || return 1
+  read -r pid num <"$SFX_XVFB_STATE"
+  [ -S "/tmp/.X11-unix/X$num" ] &&
+    grep -q Xvfb "/proc/$pid/cmdline" 2>/dev/null
+}
+
+# Starts Xvfb on a display number it picks itself (-displayfd avoids races
+# with other X servers) and records it. No inherited descriptor may stay
+# open in it: a test runner waits for its pipes, flock for its lock.
+sfx_start_xvfb() {
+  local numfile pid
+  numfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+    3>"$numfile" </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- &
+  pid=$!
+  for _ in $(seq 100); do
+    [ -s "$numfile" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$numfile" ]; then
+    rm -f "$numfile"
+    kill "$pid" 2>/dev/null || true
+    return 1
+  fi
+  echo "$pid $(tr -d '\n' <"$numfile")" >"$SFX_XVFB_STATE"
+  rm -f "$numfile"
+}
+
+# Makes DISPLAY point at an X server: the caller's when DISPLAY is set,
+# else the prefix's shared Xvfb, started when it is not running.
+sfx_ensure_display() {
+  [ -n "${DISPLAY:-}" ] && return 0
+  command -v Xvfb >/dev/null || sfx_die "Xvfb not found (run scripts/install-deps.sh)"
+  sfx_lock "$SFX_XVFB_STATE.lock"
+  if ! sfx_recorded_xvfb_alive; then
+    # Wine processes left from a display that is gone are of no use.
+    if [ -f "$WINEPREFIX/.sfx-ready" ]; then
+      wineserver -k 2>/dev/null {SFX_LOCK_FD}>&- || true
+    fi
+    sfx_start_xvfb || {
+      sfx_unlock
+      sfx_die "could not start Xvfb"
+    }
+  fi
+  sfx_unlock
+  local pid num
+  read -r pid num <"$SFX_XVFB_STATE"
+  export DISPLAY=":$num"
+}
+
+# Creates the prefix once; a second caller waits for the first to finish.
+sfx_ensure_prefix() {
+  local ready="$WINEPREFIX/.sfx-ready"
+  [ -f "$ready" ] && return 0
+  command -v wineboot >/dev/null || sfx_die "wine not found (run scripts/install-deps.sh)"
+  sfx_lock "$WINEPREFIX.lock"
+  if [ ! -f "$ready" ]; then
+    echo "wine-env: creating Wine prefix $WINEPREFIX" >&2
+    if ! wineboot -i </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- ||
+       ! wineserver -w {SFX_LOCK_FD}>&-; then
+      sfx_unlock
+      sfx_die "wineboot failed for $WINEPREFIX"
+    fi
+    touch "$ready"
+  fi
+  sfx_unlock
+}
+
+# Makes sure the prefix's wineserver and Wine's own background programs
+# (services, explorer) run, started here with no inherited descriptors:
+# started by a test's program they would hold its output pipes open, and the
+# test runner would wait for them.
+sfx_start_wine() {
+  sfx_ensure_display
+  sfx_ensure_prefix
+  wineserver -p60 </dev/null >/dev/null 2>&1 || true  # fails when running
+  wineboot </dev/null >/dev/null 2>&1 || sfx_die "wineboot failed for $WINEPREFIX"
+}
+
+# Ends every Wine process of the prefix and the Xvfb started for it.
+sfx_wine_shutdown() {
+  local pid num
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k 2>/dev/null || true
+  fi
+  if sfx_recorded_xvfb_alive; then
+    read -r pid num <"$SFX_XVFB_STATE"
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$SFX_XVFB_STATE"
+  return 0
+}

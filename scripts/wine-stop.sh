@@ -1,0 +1,5 @@
+#!/bin/bash
+# Ends the Wine processes of the project's prefix and the Xvfb started for it.
+set -eu
+. "$(dirname "$0")/wine-env.sh"
+sfx_wine_shutdown

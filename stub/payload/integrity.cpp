@@ -1,0 +1,96 @@
+#include "payload/integrity.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "decode/crc32.h"
+#include "extract/session.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+
+const uint32_t kCrcFieldSize = 4;
+
+bool SeekExactly(FileHandle file, uint32_t offset) {
+  // An offset beyond 2 GB is negative for _llseek and fails there.
+  long position = SeekFile(file, (long)offset, kSeekBegin);
+  return position != kFileError && (uint32_t)position == offset;
+}
+
+// The first position of the marker in the prefix, or null.
+static uint8_t* FindMarker(uint8_t* prefix, uint32_t length,
+                           const uint8_t* marker) {
+  for (uint32_t at = 0; length - at >= kConfigMarkerSize; at++)
+    if (memcmp(prefix + at, marker, kConfigMarkerSize) == 0) return prefix + at;
+  return 0;
+}
+
+// Where the CRC begins: 0, or under SFX_CRC_SKIP_HEADERS the first byte after
+// the PE headers, which must then end inside the prefix.
+static bool FindCrcStart(const uint8_t* prefix, uint32_t length,
+                         uint32_t* start) {
+  *start = 0;
+  if (!ConfigFlag(SFX_CRC_SKIP_HEADERS)) return true;
+  if (length < (uint32_t)kDosHeaderSize) return false;
+  uint32_t ntHeaders = ReadLittle32(prefix + kPeOffsetField);
+  if (ntHeaders >= length || length - ntHeaders <= (uint32_t)kNtHeadersSize)
+    return false;
+  *start = ntHeaders + kNtHeadersSize;
+  return true;
+}
+
+static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
+                             uint32_t expectedCrc, const uint8_t* marker) {
+  FileHandle image = g_session.archiveFile;
+  if (!SeekExactly(image, 0) || length < kConfigMarkerSize) return false;
+  if (ReadBytes(image, prefix, length) != (long)length) return false;
+  uint8_t* block = FindMarker(prefix, length, marker);
+  if (!block) return false;
+  // The stored CRC cannot cover itself. A marker in the last bytes leaves
+  // part of the field outside the prefix, which is not touched.
+  uint32_t fieldAt = (uint32_t)(block - prefix) + kFieldImageCrc;
+  uint32_t fieldBytes = length - fieldAt;
+  memset(prefix + fieldAt, 0, fieldBytes < kCrcFieldSize ? fieldBytes : kCrcFieldSize);
+  uint32_t start;
+  if (!FindCrcStart(prefix, length, &start)) return false;
+  return ~UpdateCrc(kCrcStart, prefix + start, length - start) == expectedCrc;
+}
+
+void CheckImageCrc(uint32_t prefixLength, uint32_t expectedCrc,
+                   const uint8_t* marker) {
+  uint8_t* prefix = (uint8_t*)calloc(prefixLength, 1);
+  bool intact = prefix && PrefixCrcMatches(prefix, prefixLength, expectedCrc, marker);
+  free(prefix);
+  if (!intact) ReportHeaderCorrupt();
+}
+
+void CheckEndRecord() {
+  FileHandle image = g_session.archiveFile;
+  uint8_t signature[4];
+  if (!SeekExactly(image, ConfigWord(kFieldEndRecord)) ||
+      ReadBytes(image, signature, sizeof signature) != (long)sizeof signature ||
+      memcmp(signature, g_session.signatures[kEndRecord], sizeof signature) != 0)
+    ReportError(MessageText(kMsgDamagedArchive));
+}
+
+// Reads the DOS header and then the NT headers into the 248-byte buffer.
+static bool EntryPointMatches(FileHandle image, uint8_t* headers) {
+  if (ReadBytes(image, headers, kDosHeaderSize) != kDosHeaderSize) return false;
+  if (!SeekExactly(image, ReadLittle32(headers + kPeOffsetField))) return false;
+  if (ReadBytes(image, headers, kNtHeadersSize) != kNtHeadersSize) return false;
+  return ReadLittle32(headers + kEntryPointField) == ConfigWord(kFieldEntryPoint);
+}
+
+bool CheckEntryPoint() {
+  uint8_t* headers = (uint8_t*)calloc(kNtHeadersSize, 1);
+  if (!headers) return false;
+  bool matches = false;
+  FileHandle image = OpenForSharedReading(g_programPath);
+  if (image != kFileError) {
+    matches = EntryPointMatches(image, headers);
+    CloseFile(image);
+  }
+  free(headers);
+  return matches;
+}

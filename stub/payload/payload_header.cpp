@@ -1,0 +1,74 @@
+#include "payload/payload_header.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "extract/session.h"
+#include "extract/volumes.h"
+#include "payload/config_block.h"
+#include "payload/integrity.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+
+char g_customTitle[kCustomTitleSize];
+char g_infoText[kInfoTextSize];
+char* g_startupMessage;
+
+enum HeaderString { kDefaultFolder, kReservedString, kStartupText, kTitle,
+                    kInfoString, kHeaderStrings };
+
+// Takes the string at *cursor, which must end before `end` and fit a buffer
+// of `size` bytes; moves the cursor past its NUL.
+static const char* TakeString(const char** cursor, const char* end, int size) {
+  const char* text = *cursor;
+  const char* nul = (const char*)memchr(text, 0, (size_t)(end - text));
+  if (!nul || nul - text >= size) ReportHeaderCorrupt();
+  *cursor = nul + 1;
+  return text;
+}
+
+// The five strings, each checked against the buffer that receives it; the
+// reserved string and an unused title only need to end inside the block.
+static void SplitHeader(const char* block, int length,
+                        const char* strings[kHeaderStrings]) {
+  const int sizes[kHeaderStrings] = {
+      kPathBufferSize, length, kStartupMessageSize,
+      ConfigFlag(SFX_CUSTOM_TITLE) ? kCustomTitleSize : length, kInfoTextSize};
+  const char* cursor = block;
+  for (int i = 0; i < kHeaderStrings; i++)
+    strings[i] = TakeString(&cursor, block + length, sizes[i]);
+}
+
+static void TakeStartupMessage(const char* text) {
+  if (!text[0]) return;
+  // Without the block there is simply no startup message.
+  g_startupMessage = (char*)calloc(kStartupMessageSize, 1);
+  if (g_startupMessage) CopyText(g_startupMessage, text, kStartupMessageSize);
+}
+
+void ReadPayloadHeader() {
+  uint32_t offset = ConfigWord(kFieldPayloadHeader);
+  if (offset == 0) return;
+  uint32_t start = ConfigWord(kFieldArchiveStart);
+  if (start <= offset || start - offset > (uint32_t)kPayloadHeaderMaxSize)
+    ReportHeaderCorrupt();
+  int length = (int)(start - offset);
+  if (ConfigFlag(SFX_SPANNED)) RequestDisk(1, 1);
+  char block[kPayloadHeaderMaxSize];
+  FileHandle image = g_session.archiveFile;
+  if (!SeekExactly(image, offset) || ReadBytes(image, block, length) != length)
+    ReportHeaderCorrupt();
+  const char* strings[kHeaderStrings];
+  SplitHeader(block, length, strings);
+  CopyText(g_destinationFolder, strings[kDefaultFolder], kPathBufferSize);
+  TakeStartupMessage(strings[kStartupText]);
+  if (ConfigFlag(SFX_CUSTOM_TITLE))
+    CopyText(g_customTitle, strings[kTitle], kCustomTitleSize);
+  CopyText(g_infoText, strings[kInfoString], kInfoTextSize);
+}
+
+void FreeStartupMessage() {
+  free(g_startupMessage);
+  g_startupMessage = 0;
+}

@@ -1,0 +1,142 @@
+#include "payload/payload_header.h"
+
+#include <string>
+#include <vector>
+
+#include "payload/config_block.h"
+#include "platform/ui_scripted.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+#include "tests/support/image_builder.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+const char kHeaderCorrupt[] =
+    "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
+    "transfer error";
+
+// The strings back to back, each with its NUL.
+std::string Strings(const std::vector<std::string>& strings) {
+  std::string block;
+  for (const std::string& s : strings) block += s + '\0';
+  return block;
+}
+
+class PayloadHeaderTest : public ImageTest {
+ protected:
+  int Read(const std::string& header, uint32_t flags = 0) {
+    ImageSpec spec;
+    spec.flags = flags;
+    spec.payloadHeader = header;
+    spec.archive = BuildZip({});
+    UseSyntheticImage(spec);
+    return Guarded(ReadPayloadHeader);
+  }
+  std::string StartupMessage() const {
+    return g_startupMessage ? g_startupMessage : "(none)";
+  }
+};
+
+TEST_F(PayloadHeaderTest, NoHeaderLeavesEverythingAsItWas) {
+  CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
+  EXPECT_EQ(0, Read(""));
+  EXPECT_STREQ("C:\\Before", g_destinationFolder);
+  EXPECT_EQ(nullptr, g_startupMessage);
+  EXPECT_STREQ("", g_infoText);
+  EXPECT_STREQ("", g_customTitle);
+}
+
+TEST_F(PayloadHeaderTest, StringsGoToTheirBuffers) {
+  const std::string folder260(260, 'f'), message513(513, 'm'),
+      title64(64, 't'), info511(511, 'i');
+  struct Case {
+    const char* what;
+    std::string header;
+    uint32_t flags;
+    std::string folder, message, title, info;
+  } cases[] = {
+      {"builder's example", Strings({"", "reserved text", "", "", "-win32 -le -overwrite"}),
+       0, "", "(none)", "", "-win32 -le -overwrite"},
+      {"all five", Strings({"C:\\Out", "r", "Hello", "My Title", "info"}),
+       SFX_CUSTOM_TITLE, "C:\\Out", "Hello", "My Title", "info"},
+      {"title without its flag", Strings({"", "", "", "My Title", "info"}), 0, "",
+       "(none)", "", "info"},
+      {"current folder", Strings({".", "", "", "", ""}), 0, ".", "(none)", "", ""},
+      {"bytes after the fifth string", Strings({"a", "b", "c", "d", "e"}) + "tail",
+       SFX_CUSTOM_TITLE, "a", "c", "d", "e"},
+      {"full buffers", Strings({folder260, "", message513, title64, "x"}),
+       SFX_CUSTOM_TITLE, folder260, message513, title64, "x"},
+      {"full information text", Strings({"", "", "", "", info511}), 0, "",
+       "(none)", "", info511},
+      {"long title not taken", Strings({"", "", "", std::string(300, 't'), ""}), 0,
+       "", "(none)", "", ""},
+      {"block of the largest size",
+       Strings({"a", "", "", "", "e"}) + std::string(kPayloadHeaderMaxSize - 7, 'p'),
+       0, "a", "(none)", "", "e"},
+  };
+  for (const Case& c : cases) {
+    ClearStartupState();
+    EXPECT_EQ(0, Read(c.header, c.flags)) << c.what;
+    EXPECT_EQ(c.folder, g_destinationFolder) << c.what;
+    EXPECT_EQ(c.message, StartupMessage()) << c.what;
+    EXPECT_EQ(c.title, g_customTitle) << c.what;
+    EXPECT_EQ(c.info, g_infoText) << c.what;
+    EXPECT_EQ(0, g_ui.boxesShown) << c.what;
+  }
+}
+
+TEST_F(PayloadHeaderTest, BlocksThatDoNotFitAreHeaderCorrupt) {
+  struct Case {
+    const char* what;
+    std::string header;
+    uint32_t flags;
+  } cases[] = {
+      {"longer than the work area",
+       Strings({"a", "", "", "", "e"}) + std::string(kPayloadHeaderMaxSize - 6, 'p'), 0},
+      {"folder of 261", Strings({std::string(261, 'f'), "", "", "", ""}), 0},
+      {"startup message of 514", Strings({"", "", std::string(514, 'm'), "", ""}), 0},
+      {"title of 65", Strings({"", "", "", std::string(65, 't'), ""}), SFX_CUSTOM_TITLE},
+      {"information text of 512", Strings({"", "", "", "", std::string(512, 'i')}), 0},
+      {"fifth string without its NUL", Strings({"a", "b", "c", "d"}) + "e", 0},
+      {"four strings", Strings({"a", "b", "c", "d"}), 0},
+      {"one unterminated string", "abc", 0},
+  };
+  for (const Case& c : cases) {
+    ClearStartupState();
+    CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
+    EXPECT_EQ(kAbortFailed, Read(c.header, c.flags)) << c.what;
+    EXPECT_STREQ(kHeaderCorrupt, LastBox().c_str()) << c.what;
+    EXPECT_STREQ("C:\\Before", g_destinationFolder) << c.what;
+    EXPECT_EQ(nullptr, g_startupMessage) << c.what;
+  }
+}
+
+// The block's place in the file: its length is the archive start minus its
+// offset, and it must be there to be read.
+TEST_F(PayloadHeaderTest, BlockOutsideItsBoundsIsHeaderCorrupt) {
+  const std::string header = Strings({"C:\\Out", "", "", "", ""});
+  struct Case {
+    const char* what;
+    int64_t offsetShift, startShift;
+  } cases[] = {
+      {"archive start at the header", 0, -(int64_t)header.size()},
+      {"archive start before the header", 0, -(int64_t)header.size() - 1},
+      {"header beyond the end of the file", 100000, 100000},
+      {"archive start beyond the end of the file", 0, 100000},
+  };
+  for (const Case& c : cases) {
+    ClearStartupState();
+    Read(header);
+    SetConfigWord(&block_, kFieldPayloadHeader,
+                  (uint32_t)(ConfigWord(kFieldPayloadHeader) + c.offsetShift));
+    SetConfigWord(&block_, kFieldArchiveStart,
+                  (uint32_t)(ConfigWord(kFieldArchiveStart) + c.startShift));
+    g_destinationFolder[0] = 0;
+    EXPECT_EQ(kAbortFailed, Guarded(ReadPayloadHeader)) << c.what;
+    EXPECT_STREQ(kHeaderCorrupt, LastBox().c_str()) << c.what;
+    EXPECT_STREQ("", g_destinationFolder) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "shell/command_line.h"
+
+#include <string.h>
+
+#include "payload/catalogue.h"
+#include "shell/process_state.h"
+
+const char kInfoOption[] = "-info";
+
+const char* CommandLineTail(const char* commandLine) {
+  const char* p = commandLine;
+  if (!*p) return p;
+  char delimiter = *p == '"' ? '"' : ' ';
+  for (p++; *p && *p != delimiter; p++) {}
+  return *p ? p + 1 : p;
+}
+
+bool FindInfoOption(const char* tail) {
+  for (; *tail; tail++)
+    if (strncmp(tail, kInfoOption, sizeof kInfoOption - 1) == 0) return true;
+  return false;
+}
+
+// Clears bit 0x20 of every byte of the option word, up to the first blank.
+static void FoldOptionWord(char* word) {
+  for (; *word && *word != ' '; word++) *word = (char)(*word & ~0x20);
+}
+
+static bool StartsWith(const char* text, const char* word) {
+  return strncmp(text, word, strlen(word)) == 0;
+}
+
+// The folder after AUTO: the text inside double quotes (to the end when the
+// closing one is missing), or the whole rest of the tail, blanks included.
+static void TakeFolder(const char* text) {
+  size_t length = strlen(text);
+  if (*text == '"') length = strcspn(++text, "\"");
+  // A cut path would name another folder: extraction would silently go
+  // somewhere else. The folder stays as it was instead.
+  if (length >= (size_t)kPathBufferSize) return;
+  memcpy(g_destinationFolder, text, length);
+  g_destinationFolder[length] = 0;
+}
+
+void ReadCommandLine(char* tail) {
+  char* option = strpbrk(tail, "-/");
+  if (!option) return;
+  option++;
+  const char* autoWord = MessageText(kMsgOptionAuto);
+  if (strlen(option) < strlen(autoWord)) return;
+  FoldOptionWord(option);
+  if (StartsWith(option, MessageText(kMsgOptionNoAuto))) {
+    g_unattended = 0;
+    return;
+  }
+  if (!StartsWith(option, autoWord)) return;
+  g_unattended = 1;
+  const char* rest = option + strlen(autoWord);
+  while (*rest == ' ') rest++;
+  if (*rest) TakeFolder(rest);
+}

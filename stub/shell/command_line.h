@@ -1,0 +1,17 @@
+// The command line: the program name cut off at the process entry point,
+// the "-info" scan, and the one option word (AUTO with an optional folder,
+// or NOAUTO) read just before the main dialog.
+#pragma once
+
+// The text after the program name: a quoted name ends at its closing quote,
+// any other at the first blank; the character that ends it is passed over.
+// The first character is always part of the name. Points into commandLine.
+const char* CommandLineTail(const char* commandLine);
+// True when "-info" (with case) occurs anywhere in the tail.
+bool FindInfoOption(const char* tail);
+// Reads the first option introduced by '-' or '/': NOAUTO clears the
+// unattended flag; AUTO sets it and takes any folder after it (quoted, or the
+// rest of the tail) as the destination folder. A folder too long for the
+// destination folder is ignored, never cut. Folds the option word to upper
+// case in place. Anything else is ignored. Needs the message catalogue.
+void ReadCommandLine(char* tail);

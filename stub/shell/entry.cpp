@@ -1,0 +1,199 @@
+// The process: its entry point, start-up in its fixed order, the main
+// dialog, and shutdown. The program has its own entry point, so no C runtime
+// start-up code is linked; the exit code is always 0.
+#include <windows.h>
+
+#include <string.h>
+
+#include "decode/zip_crypto.h"
+#include "extract/paths.h"
+#include "extract/session.h"
+#include "extract/walker.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "payload/integrity.h"
+#include "payload/payload_header.h"
+#include "platform/platform.h"
+#include "shell/abort.h"
+#include "shell/command_line.h"
+#include "shell/prepare.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+#include "shell/win_state.h"
+#include "ui/main_dialog.h"
+#include "ui/meter.h"
+
+extern ConfigBlock g_ownConfigBlock;
+
+HINSTANCE g_instance;
+int g_cjkFontInUse;
+HFONT g_cjkFont;
+HCURSOR g_waitCursor;
+HCURSOR g_arrowCursor;
+int g_osSupported;
+HMODULE g_shellLibrary;
+BrowseForFolderFunction g_browseForFolder;
+GetMallocFunction g_getShellMalloc;
+PathFromIdListFunction g_pathFromIdList;
+
+bool CjkFontActive() { return g_cjkFontInUse && g_cjkFont; }
+
+void EndProcessQuietly() { ExitProcess(0); }
+
+static void PrepareCjkFont() {
+  switch (GetACP()) {
+    case 874: case 932: case 936: case 949: case 950: break;
+    default: g_cjkFontInUse = 0; return;
+  }
+  g_cjkFontInUse = 1;
+  LOGFONTA font = {};
+  font.lfHeight = 14;
+  font.lfCharSet = SHIFTJIS_CHARSET;
+  font.lfClipPrecision = CLIP_LH_ANGLES | CLIP_STROKE_PRECIS;
+  font.lfQuality = PROOF_QUALITY;
+  font.lfPitchAndFamily = VARIABLE_PITCH;
+  lstrcpyA(font.lfFaceName, "Helv");
+  g_cjkFont = CreateFontIndirectA(&font);
+}
+
+// Relative destination folders are taken from the program's own folder.
+static void EnterProgramFolder() {
+  char path[512];
+  if (!GetModuleFileNameA(g_instance, path, sizeof path)) return;
+  char* separator = strrchr(path, '\\');
+  if (separator) *separator = 0;
+  SetCurrentDirectoryA(path);
+}
+
+void* ShellFunction(const char* name) {
+  return g_shellLibrary ? (void*)GetProcAddress(g_shellLibrary, name) : 0;
+}
+
+// The shell library by its full path in the system folder: a self-extractor
+// usually runs from a downloads folder, where a planted Shell32.dll must
+// never be picked up.
+static void LoadShellFunctions() {
+  char path[MAX_PATH + 16];
+  UINT length = GetSystemDirectoryA(path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  lstrcatA(path, "\\Shell32.dll");
+  g_shellLibrary = LoadLibraryA(path);
+  if (!g_shellLibrary) return;
+  g_browseForFolder = (BrowseForFolderFunction)ShellFunction("SHBrowseForFolder");
+  g_getShellMalloc = (GetMallocFunction)ShellFunction("SHGetMalloc");
+  g_pathFromIdList = (PathFromIdListFunction)ShellFunction("SHGetPathFromIDList");
+}
+
+// The program's full path, its file name in long form.
+static void FindProgramPath() {
+  GetModuleFileNameA(g_instance, g_programPath, kPathBufferSize);
+  g_programPath[kPathBufferSize - 1] = 0;
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA(g_programPath, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  FindClose(search);
+  char* name = (char*)FinalComponent(g_programPath);
+  CopyText(name, found.cFileName, kPathBufferSize - (int)(name - g_programPath));
+}
+
+static void ShowPlainBox(const char* text, unsigned style) {
+  MessageBoxA(0, text, kProgramCaption, style);
+}
+
+// Systems of the 95 family need version 4; NT runs on any version, with the
+// folder browser only from version 4 on.
+static bool CheckSystemVersion(DWORD version) {
+  g_osSupported = 0;
+  bool ninetyFiveFamily = (version & 0x80000000u) != 0;
+  bool versionFour = (version & 0xFF) >= 4;
+  if (ninetyFiveFamily && !versionFour) {
+    ShowPlainBox(MessageText(kMsgNeedsWindows95), MB_OK);
+    return false;
+  }
+  g_osSupported = versionFour;
+  return true;
+}
+
+// True unless the startup message asked a question the user declined.
+static bool ShowStartupMessage() {
+  if (!g_startupMessage) return true;
+  const char* caption = ConfigFlag(SFX_CUSTOM_TITLE) && g_customTitle[0]
+                            ? g_customTitle : kProgramCaption;
+  UINT buttons = MB_OK;
+  if (ConfigFlag(SFX_STARTUP_QUERY))
+    buttons = ConfigFlag(SFX_STARTUP_OKCANCEL) ? MB_OKCANCEL : MB_YESNO;
+  int answer = MessageBoxA(0, g_startupMessage, caption, MB_TASKMODAL | buttons);
+  if (answer == IDNO || answer == IDCANCEL) return false;
+  FreeStartupMessage();
+  return true;
+}
+
+// The main dialog runs from an aligned copy of its template.
+static void RunMainDialog() {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kMainTemplateCopySize);
+  void* copy = block ? GlobalLock(block) : 0;
+  if (copy) {
+    memcpy(copy, MessageText(kMainDialogTemplate), kMainTemplateCopySize);
+    DialogBoxIndirectParamA(g_instance, (LPCDLGTEMPLATEA)copy, 0, MainDialogProc, 0);
+    GlobalUnlock(block);
+  }
+  if (block) GlobalFree(block);
+}
+
+static void Shutdown() {
+  CloseSession();
+  FreeMessageTable();
+  if (g_shellLibrary) FreeLibrary(g_shellLibrary);
+}
+
+// Everything from the image checks to the end of the dialog; returns when the
+// program is to end.
+static void RunProgram(char* commandTail) {
+  if (!CheckEntryPoint()) {
+    ShowPlainBox(MessageText(kMsgDamagedArchive), MB_ICONERROR);
+    return;
+  }
+  if (FindInfoOption(commandTail)) {
+    ShowPlainBox(g_infoText, MB_OK);
+    return;
+  }
+  if (!CheckSystemVersion(GetVersion())) return;
+  if (ConfigHalfWord(kFieldCompleteMark) == 0) {
+    ShowPlainBox(MessageText(kMsgIncompleteImage), MB_ICONERROR);
+    return;
+  }
+  g_overwriteFiles = ConfigFlag(SFX_OVERWRITE_DEFAULT);
+  g_session.entryEncrypted = ConfigFlag(SFX_PASSWORD_PROMPT);
+  RegisterMeterClass(g_instance);
+  if (!ShowStartupMessage()) return;
+  if (ConfigFlag(SFX_AUTO_UNZIP)) g_unattended = 1;
+  ReadCommandLine(commandTail);
+  // Between runs an abort has no guard: it ends the process at once rather
+  // than unwind through the dialog manager's loops.
+  g_abortGuard = 0;
+  RunMainDialog();
+  Shutdown();
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
+  g_config = &g_ownConfigBlock;
+  PrepareCjkFont();
+  g_waitCursor = LoadCursorA(0, IDC_WAIT);
+  g_arrowCursor = LoadCursorA(0, IDC_ARROW);
+  g_instance = instance;
+  EnterProgramFolder();
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  LoadShellFunctions();
+  FindProgramPath();
+  jmp_buf startupGuard;
+  if (setjmp(startupGuard)) return 0;  // reported already; end at once
+  g_abortGuard = &startupGuard;
+  PrepareSession();
+  RunProgram(commandTail);
+  return 0;
+}
+
+extern "C" void __stdcall ProcessEntry() {
+  char* tail = (char*)CommandLineTail(GetCommandLineA());
+  ExitProcess((UINT)WinMain(GetModuleHandleA(0), 0, tail, 0));
+}

@@ -1,0 +1,105 @@
+#include "shell/prepare.h"
+
+#include <stdlib.h>
+
+#include <string>
+
+#include "extract/session.h"
+#include "extract/streams.h"
+#include "extract/walker.h"
+#include "payload/catalogue.h"
+#include "payload/integrity.h"
+#include "payload/payload_header.h"
+#include "platform/ui_scripted.h"
+#include "shell/abort.h"
+#include "shell/process_state.h"
+#include "tests/support/image_builder.h"
+#include "tests/support/zip_writer.h"
+
+namespace {
+
+const char kHeaderCorrupt[] =
+    "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
+    "transfer error";
+
+class PrepareTest : public ImageTest {
+ protected:
+  // PrepareSession allocates the stream buffers and the catalogue that the
+  // fixture's start-up already holds: they are released first, and are there
+  // again afterwards whichever step failed.
+  int Prepare() {
+    CloseSession();
+    FreeMessageTable();
+    int code = Guarded(PrepareSession);
+    if (!g_slideWindow) AllocateStreamBuffers();
+    FreeMessageTable();
+    LoadMessageTable();
+    return code;
+  }
+};
+
+ImageSpec Sample(uint32_t flags, bool withDirectory = true) {
+  ImageSpec spec;
+  spec.flags = flags;
+  spec.payloadHeader = std::string("C:\\Default\0\0\0\0info\0", 20);
+  ZipEntrySpec entry;
+  entry.name = "a.txt";
+  entry.data = "alpha";
+  spec.archive = BuildZip({entry}, withDirectory);
+  return spec;
+}
+
+TEST_F(PrepareTest, IntactImageIsReadyForARun) {
+  UseSyntheticImage(Sample(SFX_CRC_SKIP_HEADERS | SFX_VOLUMES_EXE));
+  EXPECT_EQ(0, Prepare());
+  EXPECT_EQ(0, g_ui.boxesShown);
+  EXPECT_STREQ("C:\\Default", g_destinationFolder);
+  EXPECT_STREQ("info", g_infoText);
+  EXPECT_EQ(0, g_session.spanned);
+  EXPECT_EQ(1, g_session.exeVolumes);
+  EXPECT_TRUE(CheckEntryPoint());
+  EXPECT_EQ(0, Run());
+  EXPECT_EQ("alpha", ReadOut("a.txt"));
+}
+
+// Each check acts only where the configuration block asks for it, and fails
+// with its own report.
+TEST_F(PrepareTest, ChecksAndTheirReports) {
+  const std::string damaged = MessageText(kMsgDamagedArchive);
+  const size_t codeByte = kSyntheticCrcSkipStart + 3;
+  const size_t headerByte = kSyntheticBlockOffset + kConfigBlockSize + 1;
+  struct Case {
+    const char* what;
+    bool recordCrc, withDirectory;
+    size_t flipAt;            // 0: no byte changed
+    uint32_t endRecordShift;
+    std::string box;          // empty: prepared without a box
+  } cases[] = {
+      {"intact", true, true, 0, 0, ""},
+      {"changed code", true, true, codeByte, 0, kHeaderCorrupt},
+      {"changed code, no CRC recorded", false, true, codeByte, 0, ""},
+      {"changed payload header", true, true, headerByte, 0, kHeaderCorrupt},
+      {"end record elsewhere", true, true, 0, 1, damaged},
+      {"no end record recorded", true, false, 0, 0, ""},
+  };
+  for (const Case& c : cases) {
+    ClearStartupState();
+    ImageSpec spec = Sample(0, c.withDirectory);
+    spec.recordCrc = c.recordCrc;
+    UseSyntheticImage(spec);
+    if (c.flipAt) {
+      std::string bytes = image_.bytes;
+      bytes[c.flipAt] = (char)~bytes[c.flipAt];
+      RewriteImage(bytes);
+    }
+    SetConfigWord(&block_, kFieldEndRecord,
+                  ConfigWord(kFieldEndRecord) + c.endRecordShift);
+    EXPECT_EQ(c.box.empty() ? 0 : kAbortFailed, Prepare()) << c.what;
+    EXPECT_EQ(c.box.empty() ? 0 : 1, g_ui.boxesShown) << c.what;
+    if (!c.box.empty()) {
+      EXPECT_EQ(c.box, LastBox()) << c.what;
+    }
+  }
+}
+
+}  // namespace

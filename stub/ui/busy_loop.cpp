@@ -1,0 +1,60 @@
+// The busy loop: keeps the window painted during a run and turns the user's
+// clicks and key presses on the main dialog into the abort question.
+#include <windows.h>
+
+#include "payload/catalogue.h"
+#include "platform/platform.h"
+#include "shell/win_state.h"
+#include "ui/main_dialog.h"
+#include "ui/meter.h"
+
+static bool IsMainDialogWindow(HWND window) {
+  return window == g_mainWindow || GetParent(window) == g_mainWindow;
+}
+
+static bool IsUserInput(UINT message) {
+  switch (message) {
+    case WM_KEYDOWN: case WM_CHAR: case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
+      return true;
+  }
+  return false;
+}
+
+// Input is never delivered during a run; on the main dialog it asks whether
+// to abort. A WM_CHAR counts only with bit 31 of its lParam set.
+static bool IsAbortRequest(const MSG& message) {
+  if (message.message == WM_CHAR && !(message.lParam & 0x80000000)) return false;
+  return IsMainDialogWindow(message.hwnd);
+}
+
+bool PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
+    switch (message.message) {
+      case WM_SETCURSOR: case WM_NCMOUSEMOVE: case WM_MOUSEMOVE:
+        SetCursor(g_waitCursor);
+        continue;
+    }
+    if (!IsUserInput(message.message)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+      continue;
+    }
+    if (IsAbortRequest(message))
+      return ShowMessageBox(MessageText(kMsgAbortQuestion),
+                            kBoxYesNo | kBoxIconQuestion | kBoxDefaultButton2) ==
+             kAnswerYes;
+  }
+  return false;
+}
+
+void ShowFileStatus() {
+  char text[kProgressTextSize];
+  FormatProgressText(text);
+  if (g_meterVisible) return;  // the meter names the file itself
+  SetDlgItemTextA(g_mainWindow, kStatusLine, text);
+  InvalidateRect(GetDlgItem(g_mainWindow, kStatusLine), 0, FALSE);
+}
+
+void ShowBusyCursor(bool busy) { SetCursor(busy ? g_waitCursor : g_arrowCursor); }

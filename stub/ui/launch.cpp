@@ -1,0 +1,153 @@
+#include "ui/launch.h"
+
+#include <windows.h>
+
+#include <string.h>
+
+#include "extract/paths.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "platform/platform.h"
+#include "shell/process_state.h"
+#include "shell/win_state.h"
+#include "ui/archiver_command.h"
+#include "ui/main_dialog.h"
+
+static const char kCreditNotice[] =
+    "Tarvex Self-Extractor\n\n"
+    "Copyright (c) Tarvex Software. All rights reserved.";
+static const char kArchiverKey[] = "tarvex\\shell\\open\\command";
+// The archiver's command with, at most, a parameter text of path length.
+static const int kCommandLineSize = kArchiverCommandSize + kPathBufferSize;
+
+// FindExecutableA and ShellExecuteA come from the shell library that
+// start-up loaded from the system folder; the stub does not import shell32.
+typedef HINSTANCE(WINAPI* FindExecutableFunction)(LPCSTR, LPCSTR, LPSTR);
+typedef HINSTANCE(WINAPI* ShellExecuteFunction)(HWND, LPCSTR, LPCSTR, LPCSTR,
+                                                LPCSTR, INT);
+
+void ShowHelp() {
+  // Room for the whole text with a file name of any length.
+  char text[kMessageBufferSize + kPathBufferSize];
+  FormatText(text, sizeof text, MessageText(kMsgHelp),
+             FinalComponent(g_programPath));
+  ShowMessageBox(text, kBoxOk);
+}
+
+void ShowAbout() { ShowMessageBox(kCreditNotice, kBoxOk); }
+
+static void ShowCommandError(int code, const char* command) {
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgCommandError),
+             code, command);
+  ShowMessageBox(g_messageBuffer, kBoxOk);
+}
+
+// The archiver's command from the registry, unless Shift asks to skip it.
+static bool FindArchiverCommand(char* command) {
+  if (GetKeyState(VK_SHIFT) < 0) return false;
+  // One byte beyond the size the registry may fill, so that a value stored
+  // without its NUL still ends.
+  char value[kPathBufferSize + 1] = {};
+  LONG size = kPathBufferSize;
+  if (RegQueryValueA(HKEY_CLASSES_ROOT, kArchiverKey, value, &size) !=
+      ERROR_SUCCESS)
+    return false;
+  bool zipVolume = ConfigFlag(SFX_SPANNED) && !ConfigFlag(SFX_VOLUMES_EXE);
+  return ComposeArchiverCommand(value, g_programPath, zipVolume, command,
+                                kArchiverCommandSize);
+}
+
+bool RunArchiver() {
+  char command[kArchiverCommandSize];
+  if (!FindArchiverCommand(command)) {
+    ShowMessageBox(MessageText(kMsgArchiverMissing), kBoxOk);
+    return false;
+  }
+  // WinExec reports its failures as 0 to 31.
+  int code = LaunchCommand(command, "", 0, true);
+  if (code > 31) return true;
+  ShowCommandError(code, command);
+  return false;
+}
+
+static int StartPlain(const char* command, const char* parameters) {
+  char line[kCommandLineSize];
+  size_t needed = strlen(command) + 1 + strlen(parameters) + 1;
+  if (needed > sizeof line) return 0;  // never run a cut command
+  CopyText(line, command, sizeof line);
+  if (parameters[0]) {
+    AppendText(line, " ", sizeof line);
+    AppendText(line, parameters, sizeof line);
+  }
+  return (int)WinExec(line, SW_SHOWNORMAL);
+}
+
+// Splits command at its last '\' (not the first character) into folder and
+// file. After ':', '\' or '.' the backslash stays with the folder
+// ("C:\SETUP.EXE" gives "C:\"); otherwise it belongs to neither. False when
+// the folder does not fit.
+static bool SplitCommandPath(const char* command, char* folder, int size,
+                             const char** file) {
+  const char* backslash = strrchr(command, '\\');
+  if (!backslash || backslash == command) {
+    folder[0] = 0;
+    *file = command;
+    return true;
+  }
+  char before = backslash[-1];
+  bool keepsBackslash = before == ':' || before == '\\' || before == '.';
+  int folderLength = (int)(backslash - command) + (keepsBackslash ? 1 : 0);
+  if (folderLength >= size) return false;
+  CopyText(folder, command, folderLength + 1);
+  *file = backslash + 1;
+  return true;
+}
+
+// The code of the shell's search for the program that opens the command's
+// file: above 32 when found.
+static int FindProgramCode(const char* command) {
+  FindExecutableFunction findExecutable =
+      (FindExecutableFunction)ShellFunction("FindExecutableA");
+  char folder[kPathBufferSize];
+  const char* file;
+  if (!findExecutable) return 0;
+  if (!SplitCommandPath(command, folder, sizeof folder, &file))
+    return SE_ERR_PNF;  // as the shell answers for a folder it can't reach
+  char program[MAX_PATH];
+  return (int)(INT_PTR)findExecutable(file, folder, program);
+}
+
+// ShellExecuteA's result: above 32 when the command started.
+static int StartWithShell(const char* command, const char* parameters) {
+  ShellExecuteFunction shellExecute =
+      (ShellExecuteFunction)ShellFunction("ShellExecuteA");
+  if (!shellExecute) return 0;
+  const char* verb = ConfigFlag(SFX_INSTALL_VERB) ? "Install" : 0;
+  return (int)(INT_PTR)shellExecute(g_mainWindow, verb, command,
+                                    parameters[0] ? parameters : 0, 0,
+                                    SW_SHOWNORMAL);
+}
+
+static int StartDocument(const char* command, const char* parameters,
+                         int* result) {
+  int code = FindProgramCode(command);
+  if (code == SE_ERR_NOASSOC) {
+    FormatText(g_messageBuffer, kMessageBufferSize,
+               MessageText(kMsgNoAssociation), command);
+    ShowMessageBox(g_messageBuffer, kBoxIconError);
+    return 0;
+  }
+  if (code > 32) {
+    code = StartWithShell(command, parameters);
+    if (result) *result = code;
+    if (code > 32) return code;
+  }
+  ShowCommandError(code, command);
+  return 0;
+}
+
+int LaunchCommand(const char* command, const char* parameters, int* result,
+                  bool plainStart) {
+  if (plainStart) return StartPlain(command, parameters);
+  return StartDocument(command, parameters, result);
+}

@@ -1,0 +1,252 @@
+#include "ui/main_dialog.h"
+
+#include <string.h>
+
+#include "extract/paths.h"
+#include "extract/session.h"
+#include "extract/walker.h"
+#include "payload/catalogue.h"
+#include "payload/config_block.h"
+#include "payload/payload_header.h"
+#include "platform/platform.h"
+#include "shell/process_state.h"
+#include "shell/report.h"
+#include "shell/win_state.h"
+#include "ui/folder_selection.h"
+#include "ui/launch.h"
+#include "ui/meter.h"
+#include "ui/password_dialog.h"
+
+HWND g_mainWindow;
+int g_meterVisible;
+static int g_timerPending;
+
+const UINT_PTR kMeterTimer = 69;
+const UINT kMeterDelay = 500;              // ms before a small run shows the meter
+const int32_t kLargeArchiveEnd = 0x80000;  // end records beyond this show it at once
+const size_t kLongestIntroductionName = 24;
+
+// The command run after a successful unzip and its parameters: nothing fills
+// them, so the run-after box stays hidden.
+static char g_postCommand[257];
+static char g_postParameters[257];
+
+int ShowMessageBox(const char* text, unsigned style) {
+  return MessageBoxA(g_mainWindow, text, kProgramCaption, style);
+}
+
+void CentreWindow(HWND window) {
+  RECT frame;
+  GetWindowRect(window, &frame);
+  int x = (GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2;
+  int y = (GetSystemMetrics(SM_CYSCREEN) + frame.top - frame.bottom) / 2;
+  SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void SetItemFont(HWND dialog, int id, HFONT font) {
+  HWND item = GetDlgItem(dialog, id);
+  if (item) SendMessageA(item, WM_SETFONT, (WPARAM)font, TRUE);
+}
+
+static void ShowIntroductionAndTitle(HWND dialog) {
+  const char* name = FinalComponent(g_programPath);
+  const char* shown = strlen(name) > kLongestIntroductionName
+                          ? MessageText(kMsgThisFile) : name;
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgIntroduction),
+             shown);
+  SetDlgItemTextA(dialog, kIntroductionText, g_messageBuffer);
+  FormatText(g_messageBuffer, kMessageBufferSize, "%s - %s", kProgramCaption, name);
+  SetWindowTextA(dialog, g_messageBuffer);
+  if (ConfigFlag(SFX_SETUP_TITLE))
+    SetWindowTextA(dialog, g_customTitle[0] ? g_customTitle
+                                            : MessageText(kMsgSetupTitle));
+}
+
+static void ShowDestinationFolder(HWND dialog) {
+  if (!g_destinationFolder[0])
+    FindDefaultFolder(g_destinationFolder);
+  else if (lstrcmpiA(g_destinationFolder, ".") == 0)
+    GetCurrentDirectoryA(kPathBufferSize, g_destinationFolder);
+  SetDlgItemTextA(dialog, kFolderField, g_destinationFolder);
+}
+
+static bool BrowserAvailable() {
+  return g_browseForFolder && g_getShellMalloc && g_pathFromIdList && g_osSupported;
+}
+
+static void InitialiseDialog(HWND dialog) {
+  if (CjkFontActive())
+    SendMessageA(dialog, WM_SETFONT, (WPARAM)g_cjkFont, TRUE);
+  CentreWindow(dialog);
+  if (!BrowserAvailable()) DestroyWindow(GetDlgItem(dialog, kBrowseButton));
+  CheckDlgButton(dialog, kOverwriteBox, g_overwriteFiles ? BST_CHECKED : BST_UNCHECKED);
+  HWND meter = GetDlgItem(dialog, kMeter);
+  if (meter) ShowWindow(meter, SW_HIDE);
+  g_session.runActive = 0;
+  ShowIntroductionAndTitle(dialog);
+  SendDlgItemMessageA(dialog, kFolderField, EM_LIMITTEXT, kPathBufferSize - 1, 0);
+  ShowDestinationFolder(dialog);
+  g_mainWindow = dialog;
+  ShowWindow(GetDlgItem(dialog, kRunAfterBox), SW_HIDE);
+  SetDlgItemTextA(dialog, kStatusLine, "");
+  if (g_unattended) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  SetForegroundWindow(dialog);
+  SetActiveWindow(dialog);
+}
+
+// Close stays the default button from the first Unzip on.
+static void MakeCloseTheDefault(HWND dialog) {
+  SendMessageA(dialog, DM_SETDEFID, IDCANCEL, 0);
+  SendDlgItemMessageA(dialog, IDOK, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  SendDlgItemMessageA(dialog, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+// The folder typed or chosen, refused when empty or unusable.
+static bool AcceptFolder(HWND dialog) {
+  GetDlgItemTextA(dialog, kFolderField, g_destinationFolder, kPathBufferSize);
+  const char* refusal = 0;
+  if (!g_destinationFolder[0])
+    refusal = MessageText(kMsgNoFolder);
+  else if (FolderHasUnsupportedChars(g_destinationFolder))
+    refusal = "The selected folder contains unsupported\ncharacters, please "
+              "choose a different folder.";
+  if (refusal) ShowMessageBox(refusal, kBoxIconError);
+  return refusal == 0;
+}
+
+static void ShowMeter(HWND dialog) {
+  HWND status = GetDlgItem(dialog, kStatusLine);
+  HWND meter = GetDlgItem(dialog, kMeter);
+  if (status) ShowWindow(status, SW_HIDE);
+  g_meterVisible = 1;
+  ShowWindow(meter, SW_SHOW);
+  InvalidateRect(meter, 0, FALSE);
+}
+
+// A large or spanned archive shows the meter at once; any other first shows
+// the file-by-file status line for half a second.
+static void PrepareMeter(HWND dialog) {
+  g_meterVisible = 0;
+  HWND meter = GetDlgItem(dialog, kMeter);
+  if (!meter) return;
+  SendMessageA(meter, METER_SETPOS, 0, 0);
+  SendMessageA(meter, METER_SETRANGE, 100, 0);
+  g_timerPending = 0;
+  if ((int32_t)ConfigWord(kFieldEndRecord) < kLargeArchiveEnd &&
+      !ConfigFlag(SFX_SPANNED))
+    g_timerPending = SetTimer(dialog, kMeterTimer, kMeterDelay, 0) != 0;
+  if (!g_timerPending) ShowMeter(dialog);
+}
+
+static void Repaint(HWND dialog) {
+  InvalidateRect(dialog, 0, FALSE);
+  UpdateWindow(dialog);
+}
+
+static void RestoreStatusLine(HWND dialog) {
+  if (g_timerPending) KillTimer(dialog, kMeterTimer);
+  g_timerPending = 0;
+  SendDlgItemMessageA(dialog, kMeter, METER_SETPOS, 100, 0);
+  Repaint(dialog);
+  HWND meter = GetDlgItem(dialog, kMeter);
+  if (meter && g_meterVisible) {
+    ShowWindow(meter, SW_HIDE);
+    ShowWindow(GetDlgItem(dialog, kStatusLine), SW_SHOW);
+  }
+  Repaint(dialog);
+  SetDlgItemTextA(dialog, kStatusLine, "");
+}
+
+// The run-after command, from the unzipped folder.
+static void RunAfterCommand(HWND dialog) {
+  size_t length = strlen(g_destinationFolder);
+  bool cut = length > 3 && g_destinationFolder[length - 1] == '\\';
+  if (cut) g_destinationFolder[length - 1] = 0;
+  BOOL changed = SetCurrentDirectoryA(g_destinationFolder);
+  if (cut) g_destinationFolder[length - 1] = '\\';
+  if (!changed) {
+    ShowMessageBox(MessageText(kMsgChangeFolderError), kBoxOk);
+    return;
+  }
+  if (g_postCommand[0]) LaunchCommand(g_postCommand, g_postParameters, 0, false);
+  EndDialog(dialog, 1);
+}
+
+static void ReportSuccess(HWND dialog) {
+  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
+             (int)g_session.filesExtracted);
+  SetDlgItemTextA(dialog, kStatusLine, g_messageBuffer);
+  if (!g_unattended) ShowMessageBox(g_messageBuffer, kBoxOk);
+  if (IsDlgButtonChecked(dialog, kRunAfterBox)) RunAfterCommand(dialog);
+  if (g_unattended) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
+static void Unzip(HWND dialog) {
+  MakeCloseTheDefault(dialog);
+  EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
+  g_overwriteFiles = IsDlgButtonChecked(dialog, kOverwriteBox) == BST_CHECKED;
+  if (AcceptFolder(dialog)) {
+    SetDlgItemTextA(dialog, kStatusLine, "");
+    if (!AskPassword(dialog)) {
+      EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+      return;
+    }
+    PrepareMeter(dialog);
+    g_session.filesExtracted = g_session.bytesWritten = g_session.lastProgressMark = 0;
+    int result = RunExtraction();
+    RestoreStatusLine(dialog);
+    if (result != 0) {
+      // The failure was reported where it happened, or the user chose it.
+      SetDlgItemTextA(dialog, kStatusLine, MessageText(kMsgUnzipAborted));
+      EndDialog(dialog, 1);
+    } else {
+      ReportSuccess(dialog);
+    }
+  }
+  EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
+}
+
+// The delayed meter: shown only while no box is up, the run still going and
+// less than a third done.
+static void OnMeterTimer(HWND dialog) {
+  if (GetLastActivePopup(dialog) != dialog) return;  // asked again in 500 ms
+  if (g_timerPending) KillTimer(dialog, kMeterTimer);
+  g_timerPending = 0;
+  if (GetDlgItem(dialog, kMeter) && g_session.runActive &&
+      g_session.bytesWritten < ConfigWord(kFieldTotalSize) / 3)
+    ShowMeter(dialog);
+}
+
+static void OnCommand(HWND dialog, int id) {
+  switch (id) {
+    case IDOK: Unzip(dialog); break;
+    case IDCANCEL: EndDialog(dialog, 1); break;
+    case kHelpButton: ShowHelp(); break;
+    case kAboutButton: ShowAbout(); break;
+    case kArchiverButton:
+      if (RunArchiver()) EndDialog(dialog, 1);
+      break;
+    case kBrowseButton: ChooseFolder(dialog); break;
+  }
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      InitialiseDialog(dialog);
+      return TRUE;
+    case WM_SETFONT:
+      if (CjkFontActive()) {
+        SetItemFont(dialog, kIntroductionText, g_cjkFont);
+        SetItemFont(dialog, kStatusLine, g_cjkFont);
+      }
+      return FALSE;
+    case WM_COMMAND:
+      OnCommand(dialog, LOWORD(wParam));
+      return TRUE;
+    case WM_TIMER:
+      if (wParam == kMeterTimer) OnMeterTimer(dialog);
+      return TRUE;
+  }
+  return FALSE;
+}

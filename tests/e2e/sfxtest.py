@@ -1,0 +1,169 @@
+"""Shared helpers of the end-to-end tests: seeded test data, archives written
+by real tools, the project's programs, and folder comparison."""
+
+import hashlib
+import os
+import random
+import subprocess
+import time
+import zipfile
+from pathlib import Path
+
+# ZIP entries carry local MS-DOS times: every tool in a test must agree on
+# the zone. This one has summer time, so the conversion is really exercised,
+# and needs no time zone database.
+os.environ["TZ"] = "CET-1CEST,M3.5.0,M10.5.0/3"
+time.tzset()
+
+REPO_DIR = Path(__file__).resolve().parents[2]
+BIN_DIR = Path(os.environ.get("SFX_BIN_DIR", REPO_DIR / "build" / "bin"))
+
+# Modification times of the test files: even seconds, because MS-DOS times
+# have a resolution of two, one in summer time and one in winter time.
+SUMMER_TIME = 1626352496  # 2021-07-15 12:34:56 UTC
+WINTER_TIME = 1577934246  # 2020-01-02 03:04:06 UTC
+
+
+def run(args, cwd=None, check=True):
+    """Runs a program and returns its CompletedProcess, output as text; with
+    check, a non-zero exit fails with the output in the message."""
+    result = subprocess.run(args, cwd=cwd, capture_output=True, text=True,
+                            errors="replace")
+    if check and result.returncode != 0:
+        raise AssertionError(f"{args} exited with {result.returncode}:\n"
+                             f"{result.stdout}{result.stderr}")
+    return result
+
+
+def run_shell(command, cwd):
+    run(["sh", "-c", command], cwd=cwd)
+
+
+# --- test data --------------------------------------------------------------
+
+_WORDS = ("zip deflate archive entry header folder window stub extract "
+          "volume disk central record signature checksum table").split()
+
+
+def _text_run(rng, size):
+    words = []
+    length = 0
+    while length < size:
+        word = rng.choice(_WORDS)
+        words.append(word + ("\n" if rng.random() < 0.1 else " "))
+        length += len(words[-1]) + 1
+    return "".join(words).encode()[:size]
+
+
+def _pattern_run(rng, size):
+    pattern = rng.randbytes(rng.randint(1, 64))
+    return (pattern * (size // len(pattern) + 1))[:size]
+
+
+def mixed_bytes(size, seed):
+    """SIZE bytes of text, repeated binary patterns and random bytes in
+    seeded turns, so that Deflate writes stored, fixed and dynamic blocks."""
+    rng = random.Random(seed)
+    makers = (_text_run, _pattern_run, lambda rng, n: rng.randbytes(n))
+    out = bytearray()
+    while len(out) < size:
+        out += rng.choice(makers)(rng, min(rng.randint(1, 40000), size - len(out)))
+    return bytes(out)
+
+
+def write_file(path, data, mtime=SUMMER_TIME):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_bytes(data)
+    os.utime(path, (mtime, mtime))
+
+
+def make_source_tree(root, big_size=3 * 1024 * 1024):
+    """The folder every archive of the extraction tests is made from: empty
+    files, sizes around the 2048-byte block, nested and empty folders, a
+    name with blanks, incompressible data and one file of several MB."""
+    files = {
+        "empty.txt": b"",
+        "docs/readme.txt": mixed_bytes(5000, 1),
+        "docs/deep/er/notes.txt": _text_run(random.Random(2), 3000),
+        "docs/deep/er/empty.dat": b"",
+        "name with blanks.txt": b"blanks\n",
+        "blocks/2047.bin": mixed_bytes(2047, 3),
+        "blocks/2048.bin": mixed_bytes(2048, 4),
+        "blocks/2049.bin": mixed_bytes(2049, 5),
+        "random.bin": random.Random(6).randbytes(70000),
+        "big.bin": mixed_bytes(big_size, 7),
+    }
+    for number, (name, data) in enumerate(sorted(files.items())):
+        write_file(root / name, data, SUMMER_TIME if number % 2 else WINTER_TIME)
+    (root / "empty folder").mkdir()
+    return root
+
+
+# --- archives written by real tools ------------------------------------------
+# Each takes the source folder and the archive to write; entry names are
+# relative to the source folder.
+
+def info_zip(*options):
+    def make(src, archive):
+        run(["zip", "-q", *options, "-r", str(archive), "."], cwd=src)
+    return make
+
+
+def info_zip_to_pipe(src, archive):
+    """Info-ZIP writing to a pipe cannot seek back: every entry gets a data
+    descriptor (-fz- keeps it from using ZIP64 for the unknown sizes)."""
+    run_shell(f"zip -q -fz- -r - . | cat > '{archive}'", cwd=src)
+
+
+def python_zipfile(compression):
+    def make(src, archive):
+        with zipfile.ZipFile(archive, "w", compression) as zf:
+            for path in sorted(src.rglob("*")):
+                zf.write(path, path.relative_to(src).as_posix())
+    return make
+
+
+def seven_zip(*options):
+    def make(src, archive):
+        run(["7zz", "a", "-tzip", "-bso0", "-bsp0", *options, str(archive), "."],
+            cwd=src)
+    return make
+
+
+def file_entry_count(archive):
+    with zipfile.ZipFile(archive) as zf:
+        return sum(not info.is_dir() for info in zf.infolist())
+
+
+# --- the project's programs --------------------------------------------------
+
+def make_sfx(archive, out):
+    run([str(BIN_DIR / "mksfx"), "-o", str(out), str(archive)])
+    return out
+
+
+def engine_extract(image, dest):
+    """sfxengine IMAGE DEST: the texts of the boxes the program would show
+    on stdout, exit 0 on success and 2 after an abort."""
+    return run([str(BIN_DIR / "sfxengine"), str(image), str(dest)], check=False)
+
+
+def unzip_extract(archive, dest):
+    run(["unzip", "-q", "-o", str(archive), "-d", str(dest)])
+
+
+# --- comparison -----------------------------------------------------------------
+
+def tree_snapshot(root):
+    """Every folder and file below ROOT: files with their contents' digest
+    and modification time in whole seconds. Folder times are left out: the
+    program does not set them."""
+    snapshot = {}
+    for path in root.rglob("*"):
+        name = path.relative_to(root).as_posix()
+        if path.is_dir():
+            snapshot[name + "/"] = None
+        else:
+            digest = hashlib.sha256(path.read_bytes()).hexdigest()
+            snapshot[name] = (digest, int(path.stat().st_mtime))
+    return snapshot

@@ -1,0 +1,127 @@
+#include "tests/support/image_builder.h"
+
+#include <string.h>
+#include <zlib.h>
+
+#include <fstream>
+
+#include "extract/session.h"
+#include "extract/volumes.h"
+#include "payload/payload_header.h"
+#include "platform/ui_scripted.h"
+#include "shell/process_state.h"
+
+static void Put32At(std::string* bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; i++) (*bytes)[at + i] = (char)(value >> (8 * i));
+}
+
+// DOS header and stub, then IMAGE_NT_HEADERS32 with just the fields a loader
+// would look at first.
+static std::string PeHeaders() {
+  std::string headers(kSyntheticCrcSkipStart, '\0');
+  headers[0] = 'M';
+  headers[1] = 'Z';
+  Put32At(&headers, 0x3C, kSyntheticNtHeaders);
+  const char stub[] = "This program cannot be run in DOS mode.";
+  memcpy(&headers[0x4E], stub, sizeof stub - 1);
+  size_t nt = kSyntheticNtHeaders;
+  memcpy(&headers[nt], "PE\0\0", 4);
+  Put32At(&headers, nt + 4, 0x0001014C);    // i386, one section
+  Put32At(&headers, nt + 8, 0x5F5E1000);    // time stamp
+  Put32At(&headers, nt + 20, 0x010200E0);   // optional header size, flags
+  Put32At(&headers, nt + 24, 0x010B);       // PE32 magic
+  Put32At(&headers, nt + 40, kSyntheticEntryPoint);
+  return headers;
+}
+
+static std::string CodeBytes() {
+  std::string code(kSyntheticBlockOffset - kSyntheticCrcSkipStart, '\0');
+  for (size_t i = 0; i < code.size(); i++) code[i] = (char)(0x90 + i * 7);
+  return code;
+}
+
+uint32_t PrefixCrc(std::string prefix, size_t blockOffset, size_t start) {
+  for (size_t at = blockOffset + kFieldImageCrc;
+       at < blockOffset + kFieldImageCrc + 4 && at < prefix.size(); at++)
+    prefix[at] = 0;
+  return (uint32_t)crc32(0, (const Bytef*)prefix.data() + start,
+                         (uInt)(prefix.size() - start));
+}
+
+SyntheticImage BuildImage(const ImageSpec& spec) {
+  SyntheticImage image;
+  ConfigBlock& block = image.block;
+  memset(&block, 0, sizeof block);
+  memcpy(block.bytes, "KXV\x01sfx\x02", kConfigMarkerSize);
+  size_t headerOffset = kSyntheticBlockOffset + kConfigBlockSize;
+  size_t archiveStart = headerOffset + spec.payloadHeader.size();
+  size_t endRecord = spec.archive.rfind("PK\x05\x06");
+  SetConfigWord(&block, kFieldArchiveStart, (uint32_t)archiveStart);
+  if (!spec.payloadHeader.empty())
+    SetConfigWord(&block, kFieldPayloadHeader, (uint32_t)headerOffset);
+  if (endRecord != std::string::npos)
+    SetConfigWord(&block, kFieldEndRecord, (uint32_t)(archiveStart + endRecord));
+  SetConfigWord(&block, kFieldFlags, spec.flags);
+  block.bytes[kFieldCompleteMark] = 1;
+  SetConfigWord(&block, kFieldEntryPoint, kSyntheticEntryPoint);
+
+  std::string prefix = PeHeaders() + CodeBytes() +
+                       std::string((const char*)block.bytes, kConfigBlockSize) +
+                       spec.payloadHeader;
+  if (spec.recordCrc) {
+    size_t start = (spec.flags & SFX_CRC_SKIP_HEADERS) ? kSyntheticCrcSkipStart : 0;
+    uint32_t crc = PrefixCrc(prefix, kSyntheticBlockOffset, start);
+    SetConfigWord(&block, kFieldImageCrc, crc);
+    Put32At(&prefix, kSyntheticBlockOffset + kFieldImageCrc, crc);
+  }
+  image.bytes = prefix + spec.archive;
+  return image;
+}
+
+void ImageTest::SetUp() {
+  EngineTest::SetUp();
+  ClearStartupState();
+}
+
+void ImageTest::ClearStartupState() {
+  FreeStartupMessage();
+  memset(g_destinationFolder, 0, sizeof g_destinationFolder);
+  memset(g_customTitle, 0, sizeof g_customTitle);
+  memset(g_infoText, 0, sizeof g_infoText);
+  g_unattended = 0;
+  ResetScriptedUi();
+}
+
+void ImageTest::TearDown() {
+  FreeStartupMessage();
+  EngineTest::TearDown();
+}
+
+void ImageTest::UseSyntheticImage(const ImageSpec& spec) {
+  image_ = BuildImage(spec);
+  block_ = image_.block;
+  CopyText(g_programPath, (temp_ + "/image.exe").c_str(), kPathBufferSize);
+  RewriteImage(image_.bytes);
+}
+
+// The archive file is closed while the image changes: on Windows it is
+// open with writes denied.
+static void CloseArchiveFile() {
+  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
+  g_session.archiveFile = 0;
+}
+
+void ImageTest::RewriteImage(const std::string& bytes) {
+  CloseArchiveFile();
+  WriteWholeFile(g_programPath, bytes);
+  OpenImage();
+}
+
+void ImageTest::PatchImage(size_t at, char value) {
+  CloseArchiveFile();
+  std::fstream file(g_programPath, std::ios::binary | std::ios::in | std::ios::out);
+  file.seekp((std::streamoff)at);
+  file.put(value);
+  file.close();
+  OpenImage();
+}

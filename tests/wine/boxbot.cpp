@@ -1,0 +1,173 @@
+// boxbot: finds a top-level window of another program by its caption, reads
+// its controls and presses its buttons, so that end-to-end tests can answer
+// message boxes under Wine (keyboard input through Xvfb is unreliable).
+//
+//   boxbot wait CAPTION [SECONDS]  exit 0 once the window exists, 1 on timeout
+//   boxbot text CAPTION            the window, then each child control, one a
+//                                  line: ID<TAB>CLASS<TAB>TEXT (ID "-" for the
+//                                  window itself; a message box's text is the
+//                                  static control 65535)
+//   boxbot press CAPTION ID        clicks the button with that control id
+//   boxbot close CAPTION           asks the window to close (WM_CLOSE)
+//
+// A CAPTION ending in '*' matches every caption that begins with the rest.
+// In TEXT, backslash, tab, CR and LF are written as \\ \t \r \n so that each
+// control stays on one line. Exit codes: 0 done, 1 window or control not
+// found, 2 usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr DWORD kPollMs = 50;
+// How long a call into the other program may block; a busy program (one
+// running a long command from the click) must not hang the tests.
+constexpr UINT kSendTimeoutMs = 2000;
+constexpr double kDefaultWaitSeconds = 10;
+
+bool CaptionMatches(const char* caption, const char* pattern) {
+  size_t n = strlen(pattern);
+  if (n > 0 && pattern[n - 1] == '*') return strncmp(caption, pattern, n - 1) == 0;
+  return strcmp(caption, pattern) == 0;
+}
+
+struct WindowSearch {
+  const char* pattern;
+  HWND found;
+};
+
+BOOL CALLBACK CheckTopLevel(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<WindowSearch*>(param);
+  char caption[512];
+  // GetWindowTextA reads another program's caption without sending it a
+  // message, so a busy program cannot block the search.
+  GetWindowTextA(window, caption, sizeof caption);
+  if (IsWindowVisible(window) && CaptionMatches(caption, search->pattern)) {
+    search->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindTopLevel(const char* pattern) {
+  WindowSearch search{pattern, nullptr};
+  EnumWindows(CheckTopLevel, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND WaitForTopLevel(const char* pattern, double seconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    if (HWND window = FindTopLevel(pattern)) return window;
+    if (GetTickCount() - start >= seconds * 1000) return nullptr;
+    Sleep(kPollMs);
+  }
+}
+
+// WM_GETTEXT also reads edit controls, whose text another program's
+// GetWindowTextA does not see; the stored text is the fallback when the
+// owner does not answer in time.
+std::string ControlText(HWND control) {
+  char text[4096];
+  DWORD_PTR length = 0;
+  if (!SendMessageTimeoutA(control, WM_GETTEXT, sizeof text,
+                           reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
+                           kSendTimeoutMs, &length)) {
+    length = GetWindowTextA(control, text, sizeof text);
+  }
+  return std::string(text, length);
+}
+
+std::string Escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void PrintLine(const char* id, HWND window, const std::string& text) {
+  char class_name[256];
+  GetClassNameA(window, class_name, sizeof class_name);
+  printf("%s\t%s\t%s\n", id, class_name, Escaped(text).c_str());
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM) {
+  char id[16];
+  snprintf(id, sizeof id, "%d", GetDlgCtrlID(child));
+  PrintLine(id, child, ControlText(child));
+  return TRUE;
+}
+
+int PrintTexts(HWND window) {
+  char caption[512];
+  GetWindowTextA(window, caption, sizeof caption);
+  PrintLine("-", window, caption);
+  EnumChildWindows(window, PrintChild, 0);
+  fflush(stdout);
+  return 0;
+}
+
+// A click that starts long work in the other program times out here; it is
+// still delivered, so a timeout counts as pressed.
+int PressButton(HWND window, int id) {
+  HWND button = GetDlgItem(window, id);
+  if (!button) {
+    fprintf(stderr, "boxbot: no control with id %d\n", id);
+    return 1;
+  }
+  DWORD_PTR result;
+  SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &result);
+  return 0;
+}
+
+int Usage() {
+  fputs("usage: boxbot wait CAPTION [SECONDS] | text CAPTION | "
+        "press CAPTION ID | close CAPTION\n", stderr);
+  return 2;
+}
+
+// Runs ACTION on the window with that caption, if there is one.
+template <typename Action>
+int WithWindow(const char* caption, Action action) {
+  HWND window = FindTopLevel(caption);
+  if (!window) {
+    fprintf(stderr, "boxbot: no window \"%s\"\n", caption);
+    return 1;
+  }
+  return action(window);
+}
+
+int AskToClose(HWND window) {
+  PostMessageA(window, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  std::string command = argv[1];
+  const char* caption = argv[2];
+  if (command == "wait" && argc <= 4) {
+    double seconds = argc == 4 ? atof(argv[3]) : kDefaultWaitSeconds;
+    return WaitForTopLevel(caption, seconds) ? 0 : 1;
+  }
+  if (command == "text" && argc == 3) return WithWindow(caption, PrintTexts);
+  if (command == "press" && argc == 4) {
+    int id = atoi(argv[3]);
+    return WithWindow(caption, [id](HWND window) { return PressButton(window, id); });
+  }
+  if (command == "close" && argc == 3) return WithWindow(caption, AskToClose);
+  return Usage();
+}

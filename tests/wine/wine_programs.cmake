@@ -1,0 +1,5 @@
+# Windows helper programs of the end-to-end tests, built with the stub.
+# boxbot reads and presses another program's message boxes under Wine.
+add_executable(boxbot ${CMAKE_CURRENT_LIST_DIR}/boxbot.cpp)
+target_compile_options(boxbot PRIVATE -Wall -Wextra -Os)
+target_link_options(boxbot PRIVATE -static -s)
