@@ -60,8 +60,7 @@ static void PositionArchive() {
     RequestDisk(1, s.exeVolumes);
     if (!s.exeVolumes) return;  // a .ZIP volume is read from its offset 0
   }
-  uint32_t start = ConfigWord(kFieldArchiveStart);
-  if ((uint32_t)SeekFile(s.archiveFile, (long)start, kSeekBegin) != start)
+  if (!SeekExactly(s.archiveFile, ConfigWord(kFieldArchiveStart)))
     ReportMessage(kMsgIoError);
 }
 

@@ -12,12 +12,6 @@
 
 const uint32_t kCrcFieldSize = 4;
 
-bool SeekExactly(FileHandle file, uint32_t offset) {
-  // An offset beyond 2 GB is negative for _llseek and fails there.
-  long position = SeekFile(file, (long)offset, kSeekBegin);
-  return position != kFileError && (uint32_t)position == offset;
-}
-
 // The first position of the marker in the prefix, or null.
 static uint8_t* FindMarker(uint8_t* prefix, uint32_t length,
                            const uint8_t* marker) {

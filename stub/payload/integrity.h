@@ -12,9 +12,6 @@ const int kDosHeaderSize = 64;
 const int kNtHeadersSize = 248;         // IMAGE_NT_HEADERS32
 const int kEntryPointField = 40;        // AddressOfEntryPoint in them
 
-// Seeks from the beginning of the file; true only when it lands on offset.
-bool SeekExactly(FileHandle file, uint32_t offset);
-
 // Reads the image prefix [0, prefixLength) through the archive file into
 // memory, finds the marker (the first 8 bytes of the configuration block) in
 // it, takes the 4 bytes after it as 0, and computes the CRC-32 from offset 0

@@ -14,9 +14,6 @@
 
 namespace {
 
-const char kHeaderCorrupt[] =
-    "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
-    "transfer error";
 const char kDamaged[] =
     "Zip file is damaged, truncated, or has been changed since it was created."
     "   If you downloaded this file, try downloading again.";
@@ -78,7 +75,7 @@ TEST_F(IntegrityTest, EveryChangedByteOfThePrefixIsHeaderCorrupt) {
       ASSERT_EQ(passes ? 0 : kAbortFailed, CheckCrc()) << flags << " at " << at;
       EXPECT_EQ(passes ? 0 : 1, g_ui.boxesShown);
       if (!passes) {
-        EXPECT_STREQ(kHeaderCorrupt, LastBox().c_str());
+        EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str());
       }
       PatchImage(at, intact[at]);
     }

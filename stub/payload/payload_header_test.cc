@@ -12,10 +12,6 @@
 
 namespace {
 
-const char kHeaderCorrupt[] =
-    "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
-    "transfer error";
-
 // The strings back to back, each with its NUL.
 std::string Strings(const std::vector<std::string>& strings) {
   std::string block;
@@ -106,7 +102,7 @@ TEST_F(PayloadHeaderTest, BlocksThatDoNotFitAreHeaderCorrupt) {
     ClearStartupState();
     CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
     EXPECT_EQ(kAbortFailed, Read(c.header, c.flags)) << c.what;
-    EXPECT_STREQ(kHeaderCorrupt, LastBox().c_str()) << c.what;
+    EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str()) << c.what;
     EXPECT_STREQ("C:\\Before", g_destinationFolder) << c.what;
     EXPECT_EQ(nullptr, g_startupMessage) << c.what;
   }
@@ -134,7 +130,7 @@ TEST_F(PayloadHeaderTest, BlockOutsideItsBoundsIsHeaderCorrupt) {
                   (uint32_t)(ConfigWord(kFieldArchiveStart) + c.startShift));
     g_destinationFolder[0] = 0;
     EXPECT_EQ(kAbortFailed, Guarded(ReadPayloadHeader)) << c.what;
-    EXPECT_STREQ(kHeaderCorrupt, LastBox().c_str()) << c.what;
+    EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str()) << c.what;
     EXPECT_STREQ("", g_destinationFolder) << c.what;
   }
 }

@@ -30,6 +30,12 @@ long WriteBytes(FileHandle file, const void* buffer, uint32_t count);
 // _llseek: the new position, or kFileError.
 long SeekFile(FileHandle file, long offset, SeekOrigin origin);
 void CloseFile(FileHandle file);
+// Seeks from the beginning; true only when the file lands on the offset (a
+// failed seek never passes, even for the offset 0xFFFFFFFF).
+inline bool SeekExactly(FileHandle file, uint32_t offset) {
+  long position = SeekFile(file, (long)offset, kSeekBegin);
+  return position != kFileError && (uint32_t)position == offset;
+}
 // Sets creation, access and write time from an MS-DOS local date and time.
 // Failures are ignored, as the callers do not examine them.
 void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime);

@@ -7,8 +7,8 @@
 
 const char kInfoOption[] = "-info";
 
-const char* CommandLineTail(const char* commandLine) {
-  const char* p = commandLine;
+char* CommandLineTail(char* commandLine) {
+  char* p = commandLine;
   if (!*p) return p;
   char delimiter = *p == '"' ? '"' : ' ';
   for (p++; *p && *p != delimiter; p++) {}

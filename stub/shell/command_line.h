@@ -6,7 +6,7 @@
 // The text after the program name: a quoted name ends at its closing quote,
 // any other at the first blank; the character that ends it is passed over.
 // The first character is always part of the name. Points into commandLine.
-const char* CommandLineTail(const char* commandLine);
+char* CommandLineTail(char* commandLine);
 // True when "-info" (with case) occurs anywhere in the tail.
 bool FindInfoOption(const char* tail);
 // Reads the first option introduced by '-' or '/': NOAUTO clears the

@@ -22,8 +22,10 @@ TEST(CommandLineTailTest, CutsOffTheProgramName) {
       {"  leading blank", "leading blank"},  // the first blank is the name
       {"\"", ""},
   };
-  for (const Case& c : cases)
-    EXPECT_STREQ(c.tail, CommandLineTail(c.commandLine)) << c.commandLine;
+  for (const Case& c : cases) {
+    std::string commandLine = c.commandLine;
+    EXPECT_STREQ(c.tail, CommandLineTail(&commandLine[0])) << c.commandLine;
+  }
 }
 
 TEST(FindInfoOptionTest, FindsTheExactWordAnywhere) {

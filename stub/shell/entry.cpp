@@ -194,6 +194,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
 }
 
 extern "C" void __stdcall ProcessEntry() {
-  char* tail = (char*)CommandLineTail(GetCommandLineA());
+  char* tail = CommandLineTail(GetCommandLineA());
   ExitProcess((UINT)WinMain(GetModuleHandleA(0), 0, tail, 0));
 }

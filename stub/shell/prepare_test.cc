@@ -18,10 +18,6 @@
 
 namespace {
 
-const char kHeaderCorrupt[] =
-    "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
-    "transfer error";
-
 class PrepareTest : public ImageTest {
  protected:
   // PrepareSession allocates the stream buffers and the catalogue that the
@@ -76,9 +72,9 @@ TEST_F(PrepareTest, ChecksAndTheirReports) {
     std::string box;          // empty: prepared without a box
   } cases[] = {
       {"intact", true, true, 0, 0, ""},
-      {"changed code", true, true, codeByte, 0, kHeaderCorrupt},
+      {"changed code", true, true, codeByte, 0, kHeaderCorruptText},
       {"changed code, no CRC recorded", false, true, codeByte, 0, ""},
-      {"changed payload header", true, true, headerByte, 0, kHeaderCorrupt},
+      {"changed payload header", true, true, headerByte, 0, kHeaderCorruptText},
       {"end record elsewhere", true, true, 0, 1, damaged},
       {"no end record recorded", true, false, 0, 0, ""},
   };

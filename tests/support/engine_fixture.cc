@@ -76,6 +76,9 @@ void EngineTest::TearDown() {
 
 void EngineTest::UseImage(const std::string& archive, uint32_t totalSize,
                           uint32_t flags, size_t prefixLength) {
+  // Closed first: Windows does not let the open image be rewritten.
+  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
+  g_session.archiveFile = 0;
   std::string image = std::string(prefixLength, 'x') + archive;
   std::string path = temp_ + "/image.exe";
   WriteWholeFile(path, image);
@@ -83,7 +86,6 @@ void EngineTest::UseImage(const std::string& archive, uint32_t totalSize,
   SetConfigWord(&block_, kFieldTotalSize, totalSize);
   SetConfigWord(&block_, kFieldFlags, flags);
   CopyText(g_programPath, path.c_str(), kPathBufferSize);
-  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
   OpenImage();
 }
 

@@ -17,6 +17,11 @@ const size_t kSyntheticCrcSkipStart = kSyntheticNtHeaders + 248;
 const size_t kSyntheticBlockOffset = kSyntheticCrcSkipStart + 64;
 const uint32_t kSyntheticEntryPoint = 0x1230;
 
+// The box every refused image shows (ReportHeaderCorrupt).
+const char kHeaderCorruptText[] =
+    "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
+    "transfer error";
+
 struct ImageSpec {
   uint32_t flags = 0;
   std::string payloadHeader;   // empty: none, its offset stays 0

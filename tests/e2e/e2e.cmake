@@ -1,0 +1,22 @@
+# End-to-end tests: every tests/e2e/test_*.py is a unittest module (standard
+# library only), run with SFX_BIN_DIR naming the folder of the programs.
+# Modules named test_wine_*.py run programs under Wine; they and the Wine
+# engine tests share one prefix and display, which wine_shutdown ends after
+# the last of them.
+file(GLOB SFX_E2E_MODULES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
+foreach(module ${SFX_E2E_MODULES})
+  get_filename_component(module_name ${module} NAME_WE)
+  string(REGEX REPLACE "^test_" "e2e_" test_name ${module_name})
+  add_test(NAME ${test_name} COMMAND ${Python3_EXECUTABLE} ${module})
+  set_tests_properties(${test_name} PROPERTIES
+    ENVIRONMENT "SFX_BIN_DIR=${SFX_BIN_DIR};PYTHONDONTWRITEBYTECODE=1")
+  if(module_name MATCHES "^test_wine_")
+    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED sfx_wine)
+  endif()
+endforeach()
+
+add_test(NAME wine_shutdown COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-stop.sh)
+set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP sfx_wine)
+if(TEST wine_engine_tests)
+  set_tests_properties(wine_engine_tests PROPERTIES FIXTURES_REQUIRED sfx_wine)
+endif()
