@@ -118,8 +118,31 @@ static void BuildWorkingPath(char* path) {
   AppendText(path, IsSeparator(*name) ? name + 1 : name, kWorkingPathSize);
 }
 
+// What the current run already knows to exist: the drive last found valid
+// and the folders of the last entry placed. Asking the file system again for
+// every entry costs a few system calls per folder level (a dozen server
+// round trips each under Wine), which would dominate archives of many small
+// files.
+static char g_knownDrive;
+static char g_knownFolders[kWorkingPathSize];
+
+void ForgetKnownFolders() {
+  g_knownDrive = 0;
+  g_knownFolders[0] = 0;
+}
+
+static bool IsKnownFolder(const char* prefix) {
+  size_t length = strlen(prefix);
+  return strncmp(g_knownFolders, prefix, length) == 0 &&
+         (g_knownFolders[length] == 0 || g_knownFolders[length] == '\\');
+}
+
 static void CheckDrive(char* path) {
-  if (path[1] != ':' || IsValidDrive(path)) return;
+  if (path[1] != ':' || UpperCase(path[0]) == g_knownDrive) return;
+  if (IsValidDrive(path)) {
+    g_knownDrive = UpperCase(path[0]);
+    return;
+  }
   path[1] = 0;
   FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
              path);
@@ -142,7 +165,9 @@ static char* FirstFolderStart(char* path) {
 
 static void CreateMissingFolder(const char* prefix) {
   bool bareDrive = prefix[1] == ':' && prefix[2] == 0;
-  if (bareDrive || PathExists(prefix) || CreateFolder(prefix)) return;
+  if (bareDrive || IsKnownFolder(prefix) || PathExists(prefix) ||
+      CreateFolder(prefix))
+    return;
   FormatText(g_messageBuffer, kMessageBufferSize,
              MessageText(kMsgCannotCreateFolder), prefix);
   ReportError(g_messageBuffer);
@@ -159,6 +184,10 @@ bool CreatePathFolders() {
     *p = 0;
     if (!emptyComponent && p > path) CreateMissingFolder(path);
     *p = '\\';
+  }
+  if (end > path) {
+    end[-1] = 0;
+    CopyText(g_knownFolders, path, kWorkingPathSize);
   }
   return true;
 }

@@ -17,6 +17,9 @@ bool ComposeTargetPath();
 bool CreatePathFolders();
 // True to write the entry, false to skip it; Cancel aborts with kAbortByUser.
 bool ConfirmOverwrite();
+// Drops what CreatePathFolders learnt about existing folders and drives; each
+// run starts afresh.
+void ForgetKnownFolders();
 
 // Appends '\' unless the text ends with '/' or '\' (bounded by size).
 void AppendSeparator(char* text, int size);

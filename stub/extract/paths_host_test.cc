@@ -32,6 +32,7 @@ class PathsTest : public EngineTest {
   int Place(const char* destination, const char* name) {
     CopyText(g_destinationFolder, destination, kPathBufferSize);
     CopyText(g_session.entryName, name, kNameBufferSize);
+    ForgetKnownFolders();
     return Guarded([] {
       RefuseUnsafeEntryName();
       size_t length = strlen(g_session.entryName);

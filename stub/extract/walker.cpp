@@ -72,6 +72,7 @@ int RunExtraction() {
   if (code == 0) {
     g_abortGuard = &guard;
     ShowBusyCursor(true);
+    ForgetKnownFolders();
     PositionArchive();
     WalkArchive();
   } else {
