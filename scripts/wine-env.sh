@@ -74,7 +74,7 @@ sfx_ensure_display() {
   sfx_lock "$SFX_XVFB_STATE.lock"
   if ! sfx_recorded_xvfb_alive; then
     # Wine processes left from a display that is gone are of no use.
-    if [ -f "$WINEPREFIX/.sfx-ready" ]; then
+    if [ -d "$WINEPREFIX" ]; then
       wineserver -k 2>/dev/null {SFX_LOCK_FD}>&- || true
     fi
     sfx_start_xvfb || {
@@ -88,20 +88,30 @@ sfx_ensure_display() {
   export DISPLAY=":$num"
 }
 
-# Creates the prefix once; a second caller waits for the first to finish.
+# Settings the tests rely on: no window manager runs on Xvfb, and with
+# managed windows Wine waits two seconds for one on every window it hides;
+# a crash must end the program, not open a dialog that nobody answers.
+sfx_configure_prefix() {
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+}
+
+# Creates and configures the prefix once (again when the settings above
+# change); a second caller waits for the first to finish.
+SFX_PREFIX_VERSION=2
 sfx_ensure_prefix() {
   local ready="$WINEPREFIX/.sfx-ready"
-  [ -f "$ready" ] && return 0
+  [ "$(cat "$ready" 2>/dev/null)" = "$SFX_PREFIX_VERSION" ] && return 0
   command -v wineboot >/dev/null || sfx_die "wine not found (run scripts/install-deps.sh)"
   sfx_lock "$WINEPREFIX.lock"
-  if [ ! -f "$ready" ]; then
-    echo "wine-env: creating Wine prefix $WINEPREFIX" >&2
-    if ! wineboot -i </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- ||
+  if [ "$(cat "$ready" 2>/dev/null)" != "$SFX_PREFIX_VERSION" ]; then
+    echo "wine-env: preparing Wine prefix $WINEPREFIX" >&2
+    if ! { wineboot -i && sfx_configure_prefix; } </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- ||
        ! wineserver -w {SFX_LOCK_FD}>&-; then
       sfx_unlock
-      sfx_die "wineboot failed for $WINEPREFIX"
+      sfx_die "could not prepare $WINEPREFIX"
     fi
-    touch "$ready"
+    echo "$SFX_PREFIX_VERSION" >"$ready"
   fi
   sfx_unlock
 }

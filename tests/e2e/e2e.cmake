@@ -11,7 +11,9 @@ foreach(module ${SFX_E2E_MODULES})
   set_tests_properties(${test_name} PROPERTIES
     ENVIRONMENT "SFX_BIN_DIR=${SFX_BIN_DIR};PYTHONDONTWRITEBYTECODE=1")
   if(module_name MATCHES "^test_wine_")
-    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED sfx_wine)
+    # One at a time: their windows share one display and one set of captions.
+    set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED sfx_wine
+                         RESOURCE_LOCK wine_desktop)
   endif()
 endforeach()
 
