@@ -1,6 +1,7 @@
 # The builder: mksfx and its tests (host side only).
 add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/command_line.cc
+  ${CMAKE_SOURCE_DIR}/builder/local_header_fill.cc
   ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
   ${CMAKE_SOURCE_DIR}/builder/payload_header.cc
   ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
@@ -19,8 +20,10 @@ file(GLOB SFX_BUILDER_TESTS CONFIGURE_DEPENDS
 add_executable(builder_tests ${SFX_BUILDER_TESTS}
   ${CMAKE_SOURCE_DIR}/builder/test_support.cc)
 target_link_libraries(builder_tests sfx_builder GTest::gtest_main)
-# The command-line tests run the real program.
+# The command-line tests run the real program; the build tests extract what
+# they made with the host engine driver.
 target_compile_definitions(builder_tests PRIVATE
-  MKSFX_PATH="$<TARGET_FILE:mksfx>")
-add_dependencies(builder_tests mksfx)
+  MKSFX_PATH="$<TARGET_FILE:mksfx>"
+  SFXENGINE_PATH="$<TARGET_FILE:sfxengine>")
+add_dependencies(builder_tests mksfx sfxengine)
 add_test(NAME builder_tests COMMAND builder_tests)

@@ -13,8 +13,8 @@ using namespace std::string_literals;
 const std::string kReadme = "Read me.\n";
 const std::string kData(5000, 'd');
 
-// A folder with the synthetic stub, two files to archive, and an archive
-// of them made by Info-ZIP zip.
+// A folder with the synthetic stub, files to archive, and an archive of
+// some of them made by Info-ZIP zip.
 class MakeSfx : public testing::Test {
  protected:
   void SetUp() override {
@@ -22,6 +22,7 @@ class MakeSfx : public testing::Test {
     std::filesystem::create_directory(folder_ / "docs");
     WriteFile(folder_ / "docs/readme.txt", kReadme);
     WriteFile(folder_ / "data.bin", kData);
+    WriteFile(folder_ / "empty.txt", "");
     ASSERT_EQ(Shell("zip -q -r good.zip docs data.bin"), 0);
   }
 
@@ -42,25 +43,29 @@ class MakeSfx : public testing::Test {
 
 struct MadeArchive {
   const char* what;
-  const char* command;  // writes made.zip from docs/ and data.bin
+  const char* command;  // writes made.zip from docs/, data.bin, empty.txt
 };
 
 const MadeArchive kMadeArchives[] = {
-    {"zip, deflated", "zip -q -r made.zip docs data.bin"},
-    {"zip, stored", "zip -q -0 -r made.zip docs data.bin"},
+    {"zip, deflated", "zip -q -r made.zip docs data.bin empty.txt"},
+    {"zip, stored", "zip -q -0 -r made.zip docs data.bin empty.txt"},
     {"zip to a pipe, data descriptors",
-     "zip -q -fz- -r - docs data.bin | cat >made.zip"},
-    {"7-Zip", "7zz a -tzip -bso0 -bsp0 made.zip docs data.bin"},
+     "zip -q -fz- -r - docs data.bin empty.txt | cat >made.zip"},
+    {"zip -fd, data descriptors",
+     "zip -q -fd -r made.zip docs data.bin empty.txt"},
+    {"7-Zip", "7zz a -tzip -bso0 -bsp0 made.zip docs data.bin empty.txt"},
     {"Python zipfile",
      "python3 -c \"import zipfile; z = zipfile.ZipFile('made.zip', 'w', "
      "zipfile.ZIP_DEFLATED); z.write('docs'); z.write('docs/readme.txt'); "
-     "z.write('data.bin'); z.comment = b'comment'; z.close()\""},
+     "z.write('data.bin'); z.write('empty.txt'); z.comment = b'comment'; "
+     "z.close()\""},
 };
 
-TEST_F(MakeSfx, OutputIsAValidArchiveWithTheBlockFilledIn) {
+TEST_F(MakeSfx, OutputIsAValidArchiveThatTheEngineExtracts) {
   for (const MadeArchive& made : kMadeArchives) {
     SCOPED_TRACE(made.what);
     std::filesystem::remove(folder_ / "made.zip");
+    std::filesystem::remove_all(folder_ / "engine");
     ASSERT_EQ(Shell(made.command), 0);
     WriteFile(folder_ / "out.exe", "replaced on success");
 
@@ -73,6 +78,11 @@ TEST_F(MakeSfx, OutputIsAValidArchiveWithTheBlockFilledIn) {
     std::string output;
     EXPECT_EQ(Shell("unzip -t out.exe", &output), 0) << output;
     EXPECT_EQ(Shell("7zz t out.exe", &output), 0) << output;
+    EXPECT_EQ(Shell("'" SFXENGINE_PATH "' out.exe engine", &output), 0);
+    EXPECT_EQ(output, "3 file(s) unzipped successfully\n");
+    EXPECT_EQ(Shell("diff -r docs engine/docs && cmp data.bin engine/data.bin "
+                    "&& cmp empty.txt engine/empty.txt", &output), 0)
+        << output;
 
     std::string image = ReadFile(folder_ / "out.exe");
     std::string stub = SyntheticStub();
@@ -86,8 +96,9 @@ TEST_F(MakeSfx, OutputIsAValidArchiveWithTheBlockFilledIn) {
     EXPECT_EQ(field(kFieldTotalSize), kReadme.size() + kData.size());
     EXPECT_EQ(field(kFieldFlags), uint32_t{SFX_AUTO_UNZIP});
     EXPECT_EQ(folder_.Names(),
-              (std::vector<std::string>{"data.bin", "docs", "good.zip",
-                                        "made.zip", "out.exe", "stub.exe"}));
+              (std::vector<std::string>{"data.bin", "docs", "empty.txt",
+                                        "engine", "good.zip", "made.zip",
+                                        "out.exe", "stub.exe"}));
   }
 }
 
@@ -114,6 +125,9 @@ const RefusedBuild kRefusedBuilds[] = {
      "data.bin: the archive is not a ZIP archive"},
     {"ZIP64 archive", "zip -q -fz z64.zip data.bin", "stub.exe", "z64.zip",
      "out.exe", 0, "ZIP64"},
+    {"zip to a pipe, ZIP64 local headers",
+     "printf x | zip -q - - | cat >pipe64.zip", "stub.exe", "pipe64.zip",
+     "out.exe", 0, "ZIP64 sizes in its local header"},
     {"last part of a split set",
      "head -c 100000 /dev/urandom >random.bin && "
      "zip -q -0 -s 64k split.zip random.bin",

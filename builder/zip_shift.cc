@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
 
@@ -34,6 +35,8 @@ enum EndRecordField {
 };
 
 enum CentralHeaderField {
+  kCentralFlags = 8,
+  kCentralCrc = 16,
   kCentralCompressedSize = 20,
   kCentralUncompressedSize = 24,
   kCentralNameSize = 28,
@@ -69,17 +72,6 @@ uint64_t StreamSize(std::istream& in) {
   std::streamoff size = in.tellg();
   if (!in || size < 0) throw BuildError("cannot read the archive");
   return static_cast<uint64_t>(size);
-}
-
-std::string ReadAt(std::istream& in, uint64_t offset, uint64_t size) {
-  std::string bytes(size, '\0');
-  in.clear();
-  in.seekg(static_cast<std::streamoff>(offset));
-  in.read(&bytes[0], static_cast<std::streamsize>(size));
-  if (static_cast<uint64_t>(in.gcount()) != size) {
-    throw BuildError("cannot read the archive");
-  }
-  return bytes;
 }
 
 // The last end-record signature whose comment reaches exactly to the end of
@@ -157,10 +149,12 @@ bool HasZip64Extra(const std::string& extra) {
          ")");
 }
 
-// Raises each entry's local header offset; returns the total uncompressed
-// size. `directory` begins with the central directory.
+// Raises each entry's local header offset and adds what its record says, as
+// given, to `entries`; returns the total uncompressed size. `directory`
+// begins with the central directory.
 uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
-                             uint64_t shift) {
+                             uint64_t shift,
+                             std::vector<CentralEntry>* entries) {
   uint64_t total = 0;
   uint64_t at = 0;
   for (unsigned index = 0; index < end.entries; ++index) {
@@ -187,6 +181,11 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
     if (disk != 0) RefuseMultiDisk();
     if (local >= end.directory_offset) RefuseDamagedEntry(index);
 
+    entries->push_back({index + 1,
+                        directory.substr(at + kCentralHeaderSize, name_size),
+                        Get16(directory, at + kCentralFlags),
+                        Get32(directory, at + kCentralCrc), compressed,
+                        uncompressed, local});
     Put32(directory, at + kCentralLocalOffset, ShiftOffset(local, shift));
     total += uncompressed;
     at = next;
@@ -199,6 +198,20 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
            "self-extractor cannot count");
   }
   return static_cast<uint32_t>(total);
+}
+
+// Copies the next `size` bytes of `in` to `out`.
+void CopyBytes(std::istream& in, uint64_t size, std::ostream& out) {
+  std::vector<char> buffer(std::min<uint64_t>(size, 1 << 16));
+  for (uint64_t left = size; left > 0;) {
+    std::streamsize chunk = static_cast<std::streamsize>(
+        std::min<uint64_t>(left, buffer.size()));
+    if (!in.read(buffer.data(), chunk)) {
+      throw BuildError("cannot read the archive");
+    }
+    out.write(buffer.data(), chunk);
+    left -= static_cast<uint64_t>(chunk);
+  }
 }
 
 }  // namespace
@@ -214,7 +227,11 @@ ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
 
   ShiftedArchive shifted;
   shifted.directory_offset = end.directory_offset;
-  shifted.total_uncompressed = ShiftCentralHeaders(directory, end, shift);
+  std::vector<CentralEntry> entries;
+  shifted.total_uncompressed =
+      ShiftCentralHeaders(directory, end, shift, &entries);
+  shifted.local_fills =
+      PlanLocalHeaderFills(archive, std::move(entries), end.directory_offset);
   Put32(directory, record_at + kEndDirectoryOffset,
         ShiftOffset(end.directory_offset, shift));
   shifted.end_record_offset = ShiftOffset(end.offset, shift);
@@ -224,18 +241,17 @@ ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
 
 void CopyShiftedArchive(std::istream& archive, const ShiftedArchive& shifted,
                         std::ostream& out) {
-  std::vector<char> buffer(1 << 16);
   archive.clear();
   archive.seekg(0);
-  for (uint64_t left = shifted.directory_offset; left > 0;) {
-    std::streamsize chunk = static_cast<std::streamsize>(
-        std::min<uint64_t>(left, buffer.size()));
-    if (!archive.read(buffer.data(), chunk)) {
-      throw BuildError("cannot read the archive");
-    }
-    out.write(buffer.data(), chunk);
-    left -= static_cast<uint64_t>(chunk);
+  uint64_t copied = 0;
+  for (const LocalHeaderFill& fill : shifted.local_fills) {
+    CopyBytes(archive, fill.offset - copied, out);
+    std::streamsize size = static_cast<std::streamsize>(fill.bytes.size());
+    out.write(fill.bytes.data(), size);
+    archive.ignore(size);  // the archive's own bytes there
+    copied = fill.offset + fill.bytes.size();
   }
+  CopyBytes(archive, shifted.directory_offset - copied, out);
   out.write(shifted.directory.data(),
             static_cast<std::streamsize>(shifted.directory.size()));
   if (!out) throw BuildError("cannot write the output file");

@@ -2,7 +2,8 @@
 // the start of the file, so an archive placed after `shift` bytes of other
 // data needs every offset in its central directory and end record raised by
 // `shift`. Only the directory and the end record hold offsets; the entries
-// before them are copied unchanged.
+// before them are copied unchanged, apart from the local headers that
+// local_header_fill.h fills in.
 #pragma once
 
 #include <stdint.h>
@@ -10,12 +11,16 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "builder/local_header_fill.h"
 
 struct ShiftedArchive {
   uint64_t directory_offset;    // where the central directory begins, unshifted
   std::string directory;        // archive bytes from there to the end, patched
   uint32_t end_record_offset;   // of the end record, shifted
   uint32_t total_uncompressed;  // sum over the central directory
+  std::vector<LocalHeaderFill> local_fills;  // written while copying
 };
 
 // Reads the archive's end record and central directory and returns them with
@@ -23,11 +28,13 @@ struct ShiftedArchive {
 // records whose first bytes are a local file header (or, for an empty
 // archive, the end record) and whose central directory ends where its end
 // record begins. Throws BuildError for anything else, for shifted offsets or
-// a total size that do not fit 32 bits, and for read failures.
+// a total size that do not fit 32 bits, for local headers that cannot be
+// filled in (see PlanLocalHeaderFills), and for read failures.
 ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift);
 
 // Writes the shifted archive: the bytes before the central directory as they
-// are, then the patched directory. `archive` is the stream given to
-// ShiftArchive, unchanged since. Throws BuildError on read or write failure.
+// are, with the local header fills in place, then the patched directory.
+// `archive` is the stream given to ShiftArchive, unchanged since. Throws
+// BuildError on read or write failure.
 void CopyShiftedArchive(std::istream& archive, const ShiftedArchive& shifted,
                         std::ostream& out);

@@ -1,0 +1,114 @@
+#include "builder/local_header_fill.h"
+
+#include <algorithm>
+
+#include "builder/archive_read.h"
+#include "builder/build_error.h"
+#include "builder/little_endian.h"
+
+namespace {
+
+const uint32_t kLocalHeaderSignature = 0x04034b50;
+const uint32_t kDescriptorSignature = 0x08074b50;
+const uint16_t kDescriptorFlag = 1 << 3;
+const uint64_t kLocalHeaderSize = 30;
+const uint64_t kDescriptorSize = 16;  // with its signature
+const uint64_t kFilledSize = 12;      // CRC-32 and the two sizes
+
+enum LocalHeaderField {
+  kLocalFlags = 6,
+  kLocalCrc = 14,
+  kLocalCompressedSize = 18,
+  kLocalUncompressedSize = 22,
+  kLocalNameSize = 26,
+  kLocalExtraSize = 28
+};
+
+[[noreturn]] void RefuseEntry(const CentralEntry& entry,
+                              const std::string& why) {
+  throw BuildError("the archive's entry " + std::to_string(entry.number) +
+                   " (\"" + entry.name + "\") " + why);
+}
+
+std::string CentralFields(const CentralEntry& entry) {
+  std::string fields(kFilledSize, '\0');
+  Put32(fields, 0, entry.crc);
+  Put32(fields, 4, entry.compressed_size);
+  Put32(fields, 8, entry.uncompressed_size);
+  return fields;
+}
+
+std::string LocalHeaderOf(std::istream& archive, const CentralEntry& entry,
+                          uint64_t directory_offset) {
+  if (entry.local_offset + kLocalHeaderSize <= directory_offset) {
+    std::string header = ReadAt(archive, entry.local_offset, kLocalHeaderSize);
+    if (Get32(header, 0) == kLocalHeaderSignature) return header;
+  }
+  RefuseEntry(entry, "has no local header where the central directory says");
+}
+
+std::string CheckedLocalHeader(std::istream& archive, const CentralEntry& entry,
+                               uint64_t directory_offset) {
+  std::string header = LocalHeaderOf(archive, entry, directory_offset);
+  if (Get16(header, kLocalNameSize) != entry.name.size() ||
+      !(Get16(header, kLocalFlags) & kDescriptorFlag)) {
+    RefuseEntry(entry,
+                "has a local header that disagrees with the central directory");
+  }
+  // A ZIP64 local header comes with a 24-byte descriptor.
+  if (Get32(header, kLocalCompressedSize) == 0xFFFFFFFF ||
+      Get32(header, kLocalUncompressedSize) == 0xFFFFFFFF) {
+    RefuseEntry(entry,
+                "has ZIP64 sizes in its local header, which the "
+                "self-extractor cannot read (zip to a pipe needs -fz-)");
+  }
+  return header;
+}
+
+// Returns where the entry ends: after its descriptor.
+uint64_t CheckedEntryEnd(std::istream& archive, const CentralEntry& entry,
+                         const std::string& header, uint64_t directory_offset) {
+  uint64_t descriptor = entry.local_offset + kLocalHeaderSize +
+                        Get16(header, kLocalNameSize) +
+                        Get16(header, kLocalExtraSize) + entry.compressed_size;
+  if (descriptor + kDescriptorSize > directory_offset) {
+    RefuseEntry(entry, "runs into the central directory");
+  }
+  if (Get32(ReadAt(archive, descriptor, 4), 0) != kDescriptorSignature) {
+    RefuseEntry(entry,
+                "has a data descriptor without its signature, which the "
+                "self-extractor cannot pass over");
+  }
+  return descriptor + kDescriptorSize;
+}
+
+}  // namespace
+
+std::vector<LocalHeaderFill> PlanLocalHeaderFills(
+    std::istream& archive, std::vector<CentralEntry> entries,
+    uint64_t directory_offset) {
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [](const CentralEntry& entry) {
+                                 return !(entry.flags & kDescriptorFlag);
+                               }),
+                entries.end());
+  std::sort(entries.begin(), entries.end(),
+            [](const CentralEntry& a, const CentralEntry& b) {
+              return a.local_offset < b.local_offset;
+            });
+
+  std::vector<LocalHeaderFill> fills;
+  uint64_t previous_end = 0;
+  for (const CentralEntry& entry : entries) {
+    if (entry.local_offset < previous_end) {
+      RefuseEntry(entry, "overlaps another entry");
+    }
+    std::string header = CheckedLocalHeader(archive, entry, directory_offset);
+    previous_end = CheckedEntryEnd(archive, entry, header, directory_offset);
+    std::string fields = CentralFields(entry);
+    if (header.compare(kLocalCrc, kFilledSize, fields) != 0) {
+      fills.push_back({entry.local_offset + kLocalCrc, fields});
+    }
+  }
+  return fills;
+}
