@@ -9,6 +9,9 @@
 //                                  static control 65535)
 //   boxbot press CAPTION ID        clicks the button with that control id
 //   boxbot close CAPTION           asks the window to close (WM_CLOSE)
+//   boxbot settext CAPTION ID TEXT sets the text of the control with that id
+//                                  (an edit field: typing through Xvfb is
+//                                  unreliable)
 //
 // A CAPTION ending in '*' matches every caption that begins with the rest.
 // In TEXT, backslash, tab, CR and LF are written as \\ \t \r \n so that each
@@ -131,9 +134,25 @@ int PressButton(HWND window, int id) {
   return 0;
 }
 
+int SetControlText(HWND window, int id, const char* text) {
+  HWND control = GetDlgItem(window, id);
+  if (!control) {
+    fprintf(stderr, "boxbot: no control with id %d\n", id);
+    return 1;
+  }
+  DWORD_PTR result;
+  if (!SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
+                           SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
+    fprintf(stderr, "boxbot: the window did not take the text\n");
+    return 1;
+  }
+  return 0;
+}
+
 int Usage() {
   fputs("usage: boxbot wait CAPTION [SECONDS] | text CAPTION | "
-        "press CAPTION ID | close CAPTION\n", stderr);
+        "press CAPTION ID | close CAPTION | settext CAPTION ID TEXT\n",
+        stderr);
   return 2;
 }
 
@@ -169,5 +188,12 @@ int main(int argc, char** argv) {
     return WithWindow(caption, [id](HWND window) { return PressButton(window, id); });
   }
   if (command == "close" && argc == 3) return WithWindow(caption, AskToClose);
+  if (command == "settext" && argc == 5) {
+    int id = atoi(argv[3]);
+    const char* text = argv[4];
+    return WithWindow(caption, [id, text](HWND window) {
+      return SetControlText(window, id, text);
+    });
+  }
   return Usage();
 }

@@ -3,3 +3,9 @@
 add_executable(boxbot ${CMAKE_CURRENT_LIST_DIR}/boxbot.cpp)
 target_compile_options(boxbot PRIVATE -Wall -Wextra -Os)
 target_link_options(boxbot PRIVATE -static -s)
+
+# recorder writes the command line it was started with beside itself; the
+# tests register it as the archiver that "Run Tarvex" starts.
+add_executable(recorder WIN32 ${CMAKE_CURRENT_LIST_DIR}/recorder.cpp)
+target_compile_options(recorder PRIVATE -Wall -Wextra -Os)
+target_link_options(recorder PRIVATE -static -s)
