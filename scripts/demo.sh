@@ -1,0 +1,82 @@
+#!/bin/bash
+# The main job, after the build: makes a self-extracting file from a sample
+# folder, runs it under Wine unattended into a fresh folder and lists what it
+# extracted, then runs it once more with its dialog on Wine's virtual desktop
+# and saves screenshots of the dialog, of the meter in the middle of a run and
+# of the result.
+#   scripts/demo.sh BUILD_DIR
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "${1:-$ROOT/build}" && pwd)
+BIN="$BUILD/bin"
+DEMO="$BUILD/demo"
+. "$ROOT/scripts/wine-env.sh"
+
+make_sample() {
+  rm -rf "$DEMO"
+  mkdir -p "$DEMO/sample/docs/guide" "$DEMO/sample/data"
+  printf 'Tarvex Self-Extractor demo\n' >"$DEMO/sample/README.txt"
+  for n in 1 2 3; do
+    seq 1 $((n * 2000)) | sed 's/^/line /' >"$DEMO/sample/docs/guide/chapter$n.txt"
+  done
+  : >"$DEMO/sample/docs/empty.txt"
+  # Incompressible data, large enough that the meter shows during a run.
+  head -c 96000000 /dev/urandom >"$DEMO/sample/data/random.bin"
+  (cd "$DEMO/sample" && zip -qr "$DEMO/sample.zip" .)
+  "$BIN/mksfx" -o "$DEMO/sample-setup.exe" "$DEMO/sample.zip"
+}
+
+windows_path() {
+  local path=$1
+  echo "Z:${path//\//\\}"
+}
+
+run_unattended() {
+  local out="$DEMO/extracted"
+  "$ROOT/scripts/wine-run.sh" "$DEMO/sample-setup.exe" /auto "$(windows_path "$out")"
+  echo "== extracted into $out"
+  (cd "$out" && find . -type f -printf '%10s  %p\n' | sort -k2)
+  if diff -r "$DEMO/sample" "$out" >/dev/null; then
+    echo "== identical to the sample folder"
+  else
+    echo "== differs from the sample folder" >&2
+    return 1
+  fi
+}
+
+boxbot() {
+  "$ROOT/scripts/wine-run.sh" "$BIN/boxbot.exe" "$@"
+}
+
+screenshot() {
+  import -window root "$DEMO/$1" 2>/dev/null
+  echo "== screenshot $DEMO/$1"
+}
+
+# The same archive, proposing a fresh folder of its own in the dialog.
+run_with_dialog() {
+  local dialog="Tarvex Self-Extractor - dialog-setup.exe"
+  "$BIN/mksfx" --default-folder "$(windows_path "$DEMO/dialog-run")" \
+    -o "$DEMO/dialog-setup.exe" "$DEMO/sample.zip"
+  sfx_start_wine  # also sets DISPLAY for the screenshots
+  "$ROOT/scripts/wine-run.sh" "$DEMO/dialog-setup.exe" &
+  boxbot wait "$dialog" 60 >/dev/null
+  sleep 1
+  screenshot dialog.png
+  # Unzip: the click returns only when the run ends, so it goes on aside while
+  # the meter is caught in the middle of the run.
+  boxbot press "$dialog" 1 >/dev/null 2>&1 &
+  sleep 1.2
+  screenshot meter.png
+  boxbot wait "Tarvex Self-Extractor" 300 >/dev/null
+  sleep 0.5
+  screenshot result.png
+  boxbot press "Tarvex Self-Extractor" 1 >/dev/null  # OK
+  boxbot press "$dialog" 2 >/dev/null                # Close
+  wait
+}
+
+make_sample
+run_unattended
+run_with_dialog
+sfx_wine_shutdown

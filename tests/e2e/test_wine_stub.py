@@ -1,0 +1,479 @@
+"""The real stub under Wine: unattended runs against unzip, start-up refusing
+damaged images, the information text and the startup message, the command
+line, the main dialog, the abort question of the busy loop and the meter,
+seen through message boxes, dialog texts, Wine's traces and the screen."""
+
+import os
+import random
+import shutil
+import tempfile
+import time
+import unittest
+import zipfile
+from pathlib import Path
+
+from sfxtest import (file_entry_count, info_zip, make_source_tree,
+                     mixed_bytes, python_zipfile, seven_zip, tree_snapshot,
+                     unzip_extract, write_file)
+from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, FIELD_END_RECORD,
+                          FIELD_ENTRY_POINT, FIELD_PAYLOAD_HEADER,
+                          FIELD_TOTAL_SIZE, TIME_STAMP_IN_NT_HEADERS, StubRun,
+                          click, config_word, dialog_texts, dialog_title,
+                          flipped, make_image, meter_on_screen,
+                          nt_headers_start, place, press_later,
+                          section_raw_range, wait_for_box, wait_for_path,
+                          window_rect, with_config_word)
+from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, press, wait_for_window,
+                      windows_path)
+
+# Windows makes a local file time UTC with the zone's offset of today
+# (LocalFileTimeToFileTime), unzip with the offset at the file's date: in a
+# zone with summer time they differ by an hour for half of all dates. A
+# fixed offset other than 0 still shows a missing or wrong conversion.
+os.environ["TZ"] = "XYZ-1"
+time.tzset()
+
+HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
+                  "bad disk or file transfer error")
+DAMAGED = ("Zip file is damaged, truncated, or has been changed since it was "
+           "created.   If you downloaded this file, try downloading again.")
+INCOMPLETE = ("This is an incomplete self-extractor;\n"
+              "please re-create the file and try again.")
+ABORT_QUESTION = "Abort unzip operation?"
+ABORTED = "Unzip Aborted"
+INTRO_ID, FOLDER_ID, STATUS_ID = 101, 106, 109
+# Images of these tests propose this folder, relative to their own folder.
+OUT = "out"
+
+
+def succeeded(count):
+    return f"{count} file(s) unzipped successfully"
+
+
+def overwrite_question(name):
+    return f"File {OUT}\\{name} already exists.  Overwrite file?"
+
+
+def introduction(name):
+    return (f"To unzip all files in {name} to the specified folder press "
+            "the Unzip button.")
+
+
+FIXED_DATE = (2021, 7, 15, 14, 34, 56)
+
+
+def zip_entries(path, entries):
+    """A ZIP file of (name, data, compression) entries, by Python's zipfile."""
+    with zipfile.ZipFile(path, "w") as zf:
+        for name, data, compression in entries:
+            zf.writestr(zipfile.ZipInfo(name, FIXED_DATE), data, compression)
+    return path
+
+
+class ScratchFolder(unittest.TestCase):
+    """A scratch folder for the test class, removed afterwards."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Path(tempfile.mkdtemp(prefix="sfx-wine-"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def case_folder(self, what):
+        folder = self.work / "".join(c if c.isalnum() else "_" for c in what)
+        folder.mkdir()
+        return folder
+
+    def start_unzip(self, image):
+        """Waits for the image's dialog and presses Unzip; returns the title."""
+        title = dialog_title(image)
+        self.assertTrue(wait_for_window(title, 30), f"no dialog {title!r}")
+        self.addCleanup(press_later(title, IDOK).wait, 60)
+        return title
+
+    def finish_unzip(self, run, title, count):
+        """Answers the success box of a run, closes the dialog and returns the
+        status line it showed."""
+        wait_for_box(succeeded(count))
+        press(BOX_CAPTION, IDOK)
+        status = dialog_texts(title)[STATUS_ID]
+        press(title, IDCANCEL)
+        self.assertEqual(run.finish(), 0)
+        return status
+
+
+class UnattendedRuns(ScratchFolder):
+
+    MAKERS = [
+        ("Info-ZIP, deflated", info_zip()),
+        ("Info-ZIP, stored", info_zip("-0")),
+        ("Python zipfile, deflated", python_zipfile(zipfile.ZIP_DEFLATED)),
+        ("Python zipfile, stored", python_zipfile(zipfile.ZIP_STORED)),
+        ("7-Zip, deflated", seven_zip()),
+    ]
+
+    def test_same_files_as_unzip_and_no_box(self):
+        source = make_source_tree(self.work / "source", big_size=400000)
+        for what, make_archive in self.MAKERS:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                make_archive(source, case / "archive.zip")
+                image = make_image(case / "archive.zip", case / "setup.exe")
+                with StubRun(image, "/auto", windows_path(case / "stub")) as run:
+                    self.assertEqual(run.finish(), 0)
+                self.assertEqual(run.boxes(), [])
+                unzip_extract(case / "archive.zip", case / "unzip")
+                self.assertEqual(tree_snapshot(case / "stub"), tree_snapshot(case / "unzip"))
+
+
+SAMPLE_ENTRIES = [
+    ("readme.txt", b"A sample for the stub's tests.\n" * 20, zipfile.ZIP_DEFLATED),
+    ("docs/guide.txt", mixed_bytes(6000, 21), zipfile.ZIP_DEFLATED),
+    ("data.bin", random.Random(22).randbytes(3000), zipfile.ZIP_STORED),
+]
+
+
+class WithSample(ScratchFolder):
+    """Images of a small archive, and what unzip makes of that archive."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.archive = zip_entries(cls.work / "sample.zip", SAMPLE_ENTRIES)
+        unzip_extract(cls.archive, cls.work / "unzipped")
+        cls.unzipped = tree_snapshot(cls.work / "unzipped")
+
+    def sample_image(self, case, *options, name="sample.exe"):
+        return make_image(self.archive, case / name, "--default-folder", OUT, *options)
+
+    def assert_unzipped_into(self, folder):
+        self.assertEqual(tree_snapshot(folder), self.unzipped)
+
+
+# --- start-up ----------------------------------------------------------------------
+
+def time_stamp_changed(image):
+    return flipped(image, nt_headers_start(image) + TIME_STAMP_IN_NT_HEADERS)
+
+
+def last_byte_of(section):
+    return lambda image: flipped(image, section_raw_range(image, section)[1] - 1)
+
+
+def middle_byte_of(section):
+    def change(image):
+        start, end = section_raw_range(image, section)
+        return flipped(image, (start + end) // 2)
+    return change
+
+
+def payload_header_changed(image):
+    return flipped(image, config_word(image, FIELD_PAYLOAD_HEADER))
+
+
+def archive_cut(image):
+    start = config_word(image, FIELD_ARCHIVE_START)
+    return image[:(start + len(image)) // 2]
+
+
+def entry_point_changed(image):
+    return with_config_word(image, FIELD_ENTRY_POINT,
+                            config_word(image, FIELD_ENTRY_POINT) + 0x10)
+
+
+class StartupBoxes(WithSample):
+
+    def run_to_one_box(self, image, *args, caption=BOX_CAPTION, answer=IDOK):
+        """Runs the image, answers the first box it shows and waits for the
+        end; returns that box and the texts of every box shown."""
+        with StubRun(image, *args) as run:
+            box = wait_for_box(caption=caption)
+            press(caption, answer)
+            self.assertEqual(run.finish(), 0)
+        return box, run.boxes()
+
+    # what, builder options, change to the image, text of the one box
+    DAMAGE = [
+        ("PE time stamp", [], time_stamp_changed, HEADER_CORRUPT),
+        ("code section", [], last_byte_of(".text"), HEADER_CORRUPT),
+        ("code section, headers outside the CRC", ["--crc-skip-headers"],
+         last_byte_of(".text"), HEADER_CORRUPT),
+        ("read-only data", [], middle_byte_of(".rdata"), HEADER_CORRUPT),
+        ("payload header", [], payload_header_changed, HEADER_CORRUPT),
+        ("archive cut short", [], archive_cut, DAMAGED),
+        ("entry point", [], entry_point_changed, DAMAGED),
+        ("incomplete image", ["--incomplete"], None, INCOMPLETE),
+    ]
+
+    def test_damaged_images_show_one_box_and_stop(self):
+        for what, options, change, text in self.DAMAGE:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                image = self.sample_image(case, *options)
+                if change:
+                    image.write_bytes(change(image.read_bytes()))
+                box, shown = self.run_to_one_box(image, "/auto", windows_path(case / OUT))
+                self.assertEqual(box.text, text)
+                self.assertEqual(box.buttons, [IDOK])
+                self.assertEqual(shown, [text])
+                self.assertFalse((case / OUT).exists())
+
+    def test_time_stamp_outside_the_crc_passes(self):
+        case = self.case_folder("time stamp outside the CRC")
+        image = self.sample_image(case, "--crc-skip-headers")
+        image.write_bytes(time_stamp_changed(image.read_bytes()))
+        with StubRun(image, "/auto", windows_path(case / OUT)) as run:
+            self.assertEqual(run.finish(), 0)
+        self.assertEqual(run.boxes(), [])
+        self.assert_unzipped_into(case / OUT)
+
+    def test_info_shows_only_the_information_text(self):
+        case = self.case_folder("info")
+        image = self.sample_image(case, "--info", "Made by the tests",
+                                  "--startup-message", "Go on?")
+        # "-info" counts anywhere, here inside the folder of AUTO.
+        box, shown = self.run_to_one_box(image, "/auto", windows_path(case / "my-info"))
+        self.assertEqual(box, ("Made by the tests", [IDOK]))
+        self.assertEqual(shown, ["Made by the tests"])
+        self.assertFalse((case / "my-info").exists())
+
+    MESSAGE = "Unpack the sample?"
+    # what, builder options, caption, buttons, answer, goes on
+    STARTUP_MESSAGES = [
+        ("OK only", [], BOX_CAPTION, [IDOK], IDOK, True),
+        ("Yes answered", ["--startup-query"], BOX_CAPTION, [IDYES, IDNO], IDYES, True),
+        ("No answered", ["--startup-query"], BOX_CAPTION, [IDYES, IDNO], IDNO, False),
+        ("Cancel answered", ["--startup-query", "--startup-okcancel"], BOX_CAPTION,
+         [IDOK, IDCANCEL], IDCANCEL, False),
+        ("OK/Cancel flag alone", ["--startup-okcancel"], BOX_CAPTION, [IDOK], IDOK, True),
+        ("custom title", ["--custom-title", "--title", "Sample Setup"], "Sample Setup",
+         [IDOK], IDOK, True),
+    ]
+
+    def test_startup_message(self):
+        for what, options, caption, buttons, answer, goes_on in self.STARTUP_MESSAGES:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                image = self.sample_image(case, "--startup-message", self.MESSAGE, *options)
+                box, shown = self.run_to_one_box(image, "/auto", windows_path(case / OUT),
+                                                 caption=caption, answer=answer)
+                self.assertEqual(box, (self.MESSAGE, buttons))
+                self.assertEqual(shown, [self.MESSAGE])
+                if goes_on:
+                    self.assert_unzipped_into(case / OUT)
+                else:
+                    self.assertFalse((case / OUT).exists())
+
+
+class CommandLine(WithSample):
+
+    # what, builder options, arguments ({case}: the case folder), destination
+    # below the case folder, or None when the dialog must wait for the user
+    RUNS = [
+        ("NOAUTO undoes the flag", ["--auto-unzip"], ["/noauto"], None),
+        ("unattended flag alone", ["--auto-unzip"], [], OUT),
+        ("quoted folder with blanks, then more", [],
+         ["/auto", "{case}\\path with blanks\\out", "extra"], "path with blanks/out"),
+        ("AUTO in capitals after a dash", [], ["-AUTO", "{case}\\caps"], "caps"),
+    ]
+
+    def test_auto_and_noauto(self):
+        for what, options, args, destination in self.RUNS:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                image = self.sample_image(case, *options)
+                args = [arg.replace("{case}", windows_path(case)) for arg in args]
+                with StubRun(image, *args) as run:
+                    if destination is None:
+                        self.assertTrue(wait_for_window(dialog_title(image), 30))
+                        press(dialog_title(image), IDCANCEL)
+                    self.assertEqual(run.finish(), 0)
+                self.assertEqual(run.boxes(), [])
+                if destination is None:
+                    self.assertFalse((case / OUT).exists())
+                else:
+                    self.assert_unzipped_into(case / destination)
+
+
+# --- the main dialog ---------------------------------------------------------------
+
+NAME_24 = "a" * 20 + ".exe"
+NAME_25 = "a" * 21 + ".exe"
+
+
+class MainDialog(WithSample):
+
+    # file name, builder options, title, name in the introduction
+    DIALOGS = [
+        (NAME_24, [], f"{BOX_CAPTION} - {NAME_24}", NAME_24),
+        (NAME_25, [], f"{BOX_CAPTION} - {NAME_25}", "this self-extractor file"),
+        (NAME_25, ["--setup-title", "--custom-title", "--title", "Sample Setup"],
+         "Sample Setup", "this self-extractor file"),
+        (NAME_25, ["--setup-title"], "Setup", "this self-extractor file"),
+    ]
+
+    def test_title_and_introduction(self):
+        for name, options, title, named in self.DIALOGS:
+            with self.subTest(title=title, options=options):
+                case = self.case_folder(f"{title} {len(name)}")
+                image = self.sample_image(case, *options, name=name)
+                with StubRun(image) as run:
+                    self.assertTrue(wait_for_window(title, 30), f"no dialog {title!r}")
+                    texts = dialog_texts(title)
+                    press(title, IDCANCEL)
+                    self.assertEqual(run.finish(), 0)
+                self.assertEqual(texts[INTRO_ID], introduction(named))
+                self.assertEqual(texts[FOLDER_ID], OUT)
+                self.assertEqual(texts[STATUS_ID], "")
+                self.assertEqual(run.boxes(), [])
+
+    def test_unzip_reports_the_count_and_close_ends(self):
+        case = self.case_folder("unzip")
+        image = self.sample_image(case)
+        with StubRun(image, channels=",+win") as run:
+            title = self.start_unzip(image)
+            status = self.finish_unzip(run, title, len(SAMPLE_ENTRIES))
+        self.assertEqual(status, succeeded(len(SAMPLE_ENTRIES)))
+        self.assertEqual(run.boxes(), [succeeded(len(SAMPLE_ENTRIES))])
+        self.assert_unzipped_into(case / OUT)
+        # A run this short ends before the meter's timer fires.
+        self.assertEqual(run.times_meter_shown(), 0)
+
+
+# --- runs in progress: the abort question and the meter ---------------------------
+
+BIG_FIRST = 30 << 20
+
+
+def big_entries():
+    """Stored, so that the image is large and a run takes a while."""
+    return [
+        ("first.txt", b"first\n", zipfile.ZIP_STORED),
+        ("big1.bin", random.Random(31).randbytes(BIG_FIRST), zipfile.ZIP_STORED),
+        ("mid.txt", b"middle\n", zipfile.ZIP_STORED),
+        ("big2.bin", random.Random(32).randbytes(10 << 20), zipfile.ZIP_STORED),
+    ]
+
+
+def zero_entries():
+    """Deflated zeros: a small image whose run writes much."""
+    return [
+        ("first.txt", b"first\n", zipfile.ZIP_DEFLATED),
+        ("zeros.bin", bytes(100 << 20), zipfile.ZIP_DEFLATED),
+        ("last.txt", b"last\n", zipfile.ZIP_DEFLATED),
+    ]
+
+
+METER_AT_ONCE = 0x80000  # end-record offset from which the meter shows at once
+
+
+def existing_targets(case, *names):
+    for name in names:
+        write_file(case / OUT / name, b"older\n")
+
+
+class RunsInProgress(ScratchFolder):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.big_image = cls.image_of("big", big_entries())
+        cls.big_files = file_entry_count(cls.work / "big.zip")
+        unzip_extract(cls.work / "big.zip", cls.work / "unzipped")
+        cls.big_unzipped = tree_snapshot(cls.work / "unzipped")
+        cls.zero_image = cls.image_of("zeros", zero_entries())
+        cls.zero_files = file_entry_count(cls.work / "zeros.zip")
+
+    @classmethod
+    def image_of(cls, name, entries):
+        archive = zip_entries(cls.work / f"{name}.zip", entries)
+        return make_image(archive, cls.work / f"{name}.exe", "--default-folder", OUT)
+
+    def ask_to_abort(self, image):
+        """Starts the run from the dialog and clicks the dialog while the
+        first big file is being written; returns the title once the abort
+        question is up."""
+        title = self.start_unzip(image)
+        wait_for_path(image.parent / OUT / "big1.bin")
+        dialog = window_rect(title)
+        click(dialog.x + dialog.width // 10, dialog.y + dialog.height // 5)  # the introduction
+        self.assertEqual(wait_for_box(ABORT_QUESTION).buttons, [IDYES, IDNO])
+        return title
+
+    def test_no_to_the_abort_question_lets_the_run_finish(self):
+        image = place(self.big_image, self.case_folder("abort no"))
+        with StubRun(image) as run:
+            title = self.ask_to_abort(image)
+            press(BOX_CAPTION, IDNO)
+            status = self.finish_unzip(run, title, self.big_files)
+        self.assertEqual(status, succeeded(self.big_files))
+        self.assertEqual(run.boxes(), [ABORT_QUESTION, succeeded(self.big_files)])
+        self.assertEqual(tree_snapshot(image.parent / OUT), self.big_unzipped)
+
+    def test_yes_to_the_abort_question_ends_the_run(self):
+        image = place(self.big_image, self.case_folder("abort yes"))
+        with StubRun(image, channels=",+win") as run:
+            self.ask_to_abort(image)
+            press(BOX_CAPTION, IDYES)
+            self.assertEqual(run.finish(), 0)  # the dialog closes by itself
+        self.assertEqual(run.boxes(), [ABORT_QUESTION])
+        self.assertIn(ABORTED, run.window_texts())
+        extracted = tree_snapshot(image.parent / OUT)
+        self.assertEqual(extracted["first.txt"], self.big_unzipped["first.txt"])
+        self.assertNotIn("big2.bin", extracted)
+
+    def test_meter_of_a_large_image_shows_at_once_and_splits_at_the_position(self):
+        image = place(self.big_image, self.case_folder("meter at once"))
+        self.assertGreaterEqual(config_word(image.read_bytes(), FIELD_END_RECORD), METER_AT_ONCE)
+        existing_targets(image.parent, "first.txt", "mid.txt")
+        with StubRun(image) as run:
+            title = self.start_unzip(image)
+            wait_for_box(overwrite_question("first.txt"))
+            at_start = meter_on_screen(title)
+            press(BOX_CAPTION, IDYES)
+            wait_for_box(overwrite_question("mid.txt"))
+            midway = meter_on_screen(title)
+            press(BOX_CAPTION, IDYES)
+            self.finish_unzip(run, title, self.big_files)
+        self.assertRegex(at_start, "^R+$")
+        # Highlight on the left up to the share written, highlight text after it.
+        self.assertRegex(midway, "^D+R+$")
+        position = BIG_FIRST * 100 // config_word(image.read_bytes(), FIELD_TOTAL_SIZE)
+        self.assertAlmostEqual(midway.count("D"), len(midway) * position // 100, delta=1)
+
+    # what, total size written into the image, meter shown by the timer
+    DELAYED = [
+        ("little written at the timer", 0xFFFFFFFF, True),
+        ("a third written before the timer", 2, False),
+    ]
+
+    def test_meter_of_a_small_image_waits_for_the_timer(self):
+        self.assertLess(config_word(self.zero_image.read_bytes(), FIELD_END_RECORD),
+                        METER_AT_ONCE)
+        for what, total, shows in self.DELAYED:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                image = case / self.zero_image.name
+                image.write_bytes(with_config_word(self.zero_image.read_bytes(),
+                                                   FIELD_TOTAL_SIZE, total))
+                existing_targets(case, "first.txt", "last.txt")
+                with StubRun(image) as run:
+                    title = self.start_unzip(image)
+                    wait_for_box(overwrite_question("first.txt"))
+                    at_start = meter_on_screen(title)
+                    press(BOX_CAPTION, IDYES)
+                    wait_for_box(overwrite_question("last.txt"))
+                    at_end = meter_on_screen(title)
+                    press(BOX_CAPTION, IDYES)
+                    self.finish_unzip(run, title, self.zero_files)
+                self.assertEqual(at_start, "")
+                if shows:
+                    self.assertRegex(at_end, "^D*R+$")
+                else:
+                    self.assertEqual(at_end, "")
+
+
+if __name__ == "__main__":
+    unittest.main()
