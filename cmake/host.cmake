@@ -42,6 +42,9 @@ target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(engine_tests sfx_engine_checked GTest::gtest_main)
 add_test(NAME host_engine_tests COMMAND engine_tests)
 
+# The libFuzzer targets, when clang can build them.
+include(${CMAKE_SOURCE_DIR}/tools/fuzz.cmake)
+
 # The Windows side: the stub and the Windows-side tests.
 ExternalProject_Add(windows
   SOURCE_DIR ${CMAKE_SOURCE_DIR}

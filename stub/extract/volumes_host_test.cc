@@ -71,7 +71,7 @@ class VolumesTest : public EngineTest {
   void ChangeDiskOnEveryBox(std::vector<Disk> disks) {
     disks_ = std::move(disks);
     s_nextDisk = 0;
-    g_ui.onBox = [](const char*) {
+    g_ui.onBox = [](const char*, unsigned) {
       if (s_nextDisk < s_fixture->disks_.size())
         s_fixture->Insert(s_fixture->disks_[s_nextDisk++]);
     };

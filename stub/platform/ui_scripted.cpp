@@ -31,6 +31,7 @@ int ShowMessageBox(const char* text, unsigned style) {
   CopyText(g_ui.lastBox, text, kScriptedTextSize);
   g_ui.lastStyle = style;
   if (g_ui.echo) printf("%s\n", text);
+  if (g_ui.onBox) g_ui.onBox(text, style);
   if ((style & 0xF) == kBoxOk) return kAnswerOk;
   if (g_ui.answersUsed < g_ui.answerCount) return g_ui.answers[g_ui.answersUsed++];
   return DefaultAnswer(style);

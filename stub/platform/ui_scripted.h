@@ -21,6 +21,9 @@ struct ScriptedUi {
   int meterMoves;            // SetMeterPosition calls
   unsigned meterPosition;
   bool meterVisible;
+  // Called with each box before it is answered (0: none): a test changes
+  // the disk in the drive here, as a user would.
+  void (*onBox)(const char* text, unsigned style);
 };
 extern ScriptedUi g_ui;
 
