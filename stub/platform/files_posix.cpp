@@ -78,7 +78,7 @@ long SeekFile(FileHandle file, long offset, SeekOrigin origin) {
 
 void CloseFile(FileHandle file) { close(file); }
 
-void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
+time_t HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime) {
   struct tm local = {};
   local.tm_year = 80 + (dosDate >> 9);
   local.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
@@ -87,7 +87,11 @@ void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
   local.tm_min = (dosTime >> 5) & 0x3F;
   local.tm_sec = (dosTime & 0x1F) * 2;
   local.tm_isdst = -1;
-  struct timespec times[2] = {{mktime(&local), 0}, {0, 0}};
+  return mktime(&local);
+}
+
+void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
+  struct timespec times[2] = {{HostTimeOfDosTime(dosDate, dosTime), 0}, {0, 0}};
   times[1] = times[0];
   futimens(file, times);
 }

@@ -1,6 +1,9 @@
 // Host-only controls of the POSIX file layer, for tests and the host tools.
 #pragma once
 
+#include <stdint.h>
+#include <time.h>
+
 const int kHostPathSize = 1024;
 
 // The folder below which drive paths "X:\..." are mapped (empty: no drives).
@@ -16,3 +19,7 @@ extern HostFaults g_hostFaults;
 // NextCharacter's code page: single-byte unless set; set, code page 932,
 // whose lead bytes 0x81-0x9F and 0xE0-0xFC begin double-byte characters.
 extern bool g_hostCodePage932;
+
+// The host time an MS-DOS local date and time stand for (summer time as at
+// that date, as Info-ZIP's unzip takes it).
+time_t HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime);
