@@ -28,7 +28,21 @@ static bool IsAbortRequest(const MSG& message) {
   return IsMainDialogWindow(message.hwnd);
 }
 
+// A look at the queue is a round trip to the window system (under Wine, two
+// requests to its server); after every 2 KB block that would cost more than
+// the unzipping itself. So the queue is looked at only once the tick count
+// has moved on since the last look (every 10 to 16 ms), which keeps the
+// window just as lively.
+static bool QueueDueForALook() {
+  static DWORD lastLook;
+  DWORD now = GetTickCount();
+  if (now == lastLook) return false;
+  lastLook = now;
+  return true;
+}
+
 bool PumpMessages() {
+  if (!QueueDueForALook()) return false;
   MSG message;
   while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
     switch (message.message) {

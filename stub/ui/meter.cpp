@@ -11,14 +11,15 @@ void FormatProgressText(char* text) {
              FinalComponent(g_session.outputPath));
 }
 
-// A 6-point font on the display, created for each paint.
-static HFONT CreateMeterFont() {
-  HDC display = CreateDCA("DISPLAY", 0, 0, 0);
+// A 6-point font for the display, created for each paint. The paint context
+// is a context on the display and has its resolution; opening a context of
+// its own on "DISPLAY" each time would cost far more than the painting (a
+// walk through the display configuration under Wine).
+static HFONT CreateMeterFont(HDC display) {
   LOGFONTA font = {};
   font.lfHeight = -6 * GetDeviceCaps(display, LOGPIXELSY) / 72;
   font.lfCharSet = SHIFTJIS_CHARSET;
   lstrcpyA(font.lfFaceName, "MS Sans Serif");
-  DeleteDC(display);
   return CreateFontIndirectA(&font);
 }
 
@@ -38,7 +39,7 @@ static void PaintMeter(HWND meter) {
   FormatProgressText(text);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(meter, &paint);
-  HFONT font = CreateMeterFont();
+  HFONT font = CreateMeterFont(dc);
   HGDIOBJ previousFont = font ? SelectObject(dc, font) : 0;
   SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
   SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
