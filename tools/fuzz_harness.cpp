@@ -1,6 +1,5 @@
 #include "tools/fuzz_harness.h"
 
-#include <setjmp.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -94,18 +93,6 @@ void BeginRun() {
 
 void UseOutputFolder() {
   CopyText(g_destinationFolder, OutputFolder().c_str(), kPathBufferSize);
-}
-
-int RunGuarded(void (*function)()) {
-  jmp_buf guard;
-  jmp_buf* outer = g_abortGuard;
-  int code = setjmp(guard);
-  if (code == 0) {
-    g_abortGuard = &guard;
-    function();
-  }
-  g_abortGuard = outer;
-  return code;
 }
 
 static void CheckNothingElseWritten() {

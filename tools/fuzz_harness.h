@@ -27,7 +27,7 @@ void BeginRun();
 // header may have proposed another).
 void UseOutputFolder();
 // Calls the function under an abort guard: its AbortCode, or 0.
-int RunGuarded(void (*function)());
+
 // After each run: closes the files, removes the output folder, and aborts
 // the process when anything was written outside it.
 void EndRun();

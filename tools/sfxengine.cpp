@@ -4,7 +4,6 @@
 // prompting" ticked would. Prints the text of every box the program would
 // show (the success line included); exit status 0 on success, 2 after an
 // abort or when the image cannot be prepared.
-#include <setjmp.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -56,10 +55,7 @@ int main(int argc, char** argv) {
   g_overwriteFiles = 1;
   g_ui.echo = true;
 
-  jmp_buf startupGuard;
-  if (setjmp(startupGuard)) return 2;
-  g_abortGuard = &startupGuard;
-  PrepareSession();
+  if (RunGuarded(PrepareSession) != 0) return 2;
   if (!CheckEntryPoint()) {
     ShowMessageBox(MessageText(kMsgDamagedArchive), kBoxIconError);
     return 2;

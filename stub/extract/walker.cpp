@@ -64,22 +64,19 @@ static void PositionArchive() {
     ReportMessage(kMsgIoError);
 }
 
+static void PositionAndWalk() {
+  ShowBusyCursor(true);
+  ForgetKnownFolders();
+  PositionArchive();
+  WalkArchive();
+}
+
 int RunExtraction() {
   g_session.runActive = 1;
-  jmp_buf guard;
-  jmp_buf* outerGuard = g_abortGuard;
-  int code = setjmp(guard);
-  if (code == 0) {
-    g_abortGuard = &guard;
-    ShowBusyCursor(true);
-    ForgetKnownFolders();
-    PositionArchive();
-    WalkArchive();
-  } else {
-    // The partly written file stays as far as it got, its time not set.
-    CloseOutputFile();
-  }
-  g_abortGuard = outerGuard;
+  int code = RunGuarded(PositionAndWalk);
+  // After an abort the partly written file stays as far as it got, its time
+  // not set.
+  if (code != 0) CloseOutputFile();
   ShowBusyCursor(false);
   g_session.runActive = 0;
   return code;

@@ -18,6 +18,9 @@ enum AbortCode { kAbortByUser = 1, kAbortFailed = 2 };
 // The innermost armed guard, or null.
 extern jmp_buf* g_abortGuard;
 
-// ExtractionAborted: jumps to the innermost guard with the code, which setjmp
-// there returns; with no guard, ends the process.
+// ExtractionAborted: jumps to the innermost guard with the code; with no
+// guard, ends the process.
 [[noreturn]] void RaiseAbort(int code);
+// Runs body with a guard of its own armed (the outer one back afterwards):
+// 0 when body returned, else the code of the abort that ended it.
+int RunGuarded(void (*body)());

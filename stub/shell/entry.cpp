@@ -185,10 +185,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   LoadShellFunctions();
   FindProgramPath();
-  jmp_buf startupGuard;
-  if (setjmp(startupGuard)) return 0;  // reported already; end at once
-  g_abortGuard = &startupGuard;
-  PrepareSession();
+  // A failure while preparing was reported already: the program just ends.
+  if (RunGuarded(PrepareSession) != 0) return 0;
   RunProgram(commandTail);
   return 0;
 }

@@ -4,6 +4,9 @@ by real tools, the project's programs, and folder comparison."""
 import hashlib
 import os
 import random
+import unittest
+import tempfile
+import shutil
 import subprocess
 import time
 import zipfile
@@ -167,3 +170,21 @@ def tree_snapshot(root):
             digest = hashlib.sha256(path.read_bytes()).hexdigest()
             snapshot[name] = (digest, int(path.stat().st_mtime))
     return snapshot
+
+
+class ScratchFolderTest(unittest.TestCase):
+    """A test class with a scratch folder, removed afterwards; each case
+    gets a subfolder of its own, named after it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.work = Path(tempfile.mkdtemp(prefix="sfx-e2e-"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.work)
+
+    def case_folder(self, what):
+        folder = self.work / "".join(c if c.isalnum() else "_" for c in what)
+        folder.mkdir()
+        return folder

@@ -3,14 +3,11 @@ made by mksfx from archives that real tools wrote; Info-ZIP unzip on the
 same archives is the oracle."""
 
 import io
-import shutil
 import struct
-import tempfile
 import unittest
 import zipfile
-from pathlib import Path
 
-from sfxtest import (engine_extract, file_entry_count, info_zip,
+from sfxtest import (ScratchFolderTest, engine_extract, file_entry_count, info_zip,
                      info_zip_to_pipe, make_sfx, make_source_tree,
                      mixed_bytes, python_zipfile, run, seven_zip,
                      tree_snapshot, unzip_extract)
@@ -26,24 +23,7 @@ ARCHIVE_MAKERS = [
 ]
 
 
-class WorkFolder(unittest.TestCase):
-    """A scratch folder for the test class, removed afterwards."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.work = Path(tempfile.mkdtemp(prefix="sfx-e2e-"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work)
-
-    def case_folder(self, what):
-        folder = self.work / what.replace(" ", "_").replace(",", "")
-        folder.mkdir()
-        return folder
-
-
-class ExtractsLikeUnzip(WorkFolder):
+class ExtractsLikeUnzip(ScratchFolderTest):
 
     @classmethod
     def setUpClass(cls):
@@ -160,7 +140,7 @@ DAMAGE_CASES = [
 ]
 
 
-class ReportsDamage(WorkFolder):
+class ReportsDamage(ScratchFolderTest):
 
     def test_damaged_images_end_the_run_with_the_message(self):
         for what, entries, change, texts in DAMAGE_CASES:

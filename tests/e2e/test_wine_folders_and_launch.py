@@ -5,13 +5,11 @@ dialog."""
 
 import contextlib
 import shutil
-import tempfile
 import time
 import unittest
 import zipfile
-from pathlib import Path
 
-from sfxtest import (BIN_DIR, mixed_bytes, run, tree_snapshot, unzip_extract,
+from sfxtest import (BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, unzip_extract,
                      write_file)
 from stub_driver import (ABOUT, BOX, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, MAIN_DIALOG, PASSWORD_DIALOG,
@@ -41,24 +39,14 @@ def succeeded(count):
     return f"{count} file(s) unzipped successfully"
 
 
-class WineCase(unittest.TestCase):
-    """A scratch folder for the test class, removed afterwards, and the
-    prefix's Unix folder."""
+class WineCase(ScratchFolderTest):
+    """A scratch folder for the test class and the prefix's Unix folder."""
 
     @classmethod
     def setUpClass(cls):
-        cls.work = Path(tempfile.mkdtemp(prefix="sfx-wine-"))
+        super().setUpClass()
         cls.prefix = wine_prefix()
         cls.drive_c = cls.prefix / "drive_c"
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work)
-
-    def case_folder(self, what):
-        folder = self.work / "".join(c if c.isalnum() else "_" for c in what)
-        folder.mkdir()
-        return folder
 
     def stub_for(self, case, entries, *options):
         """A self-extracting file in CASE of the (name, data) entries."""

@@ -5,14 +5,11 @@ seen through message boxes, dialog texts, Wine's traces and the screen."""
 
 import os
 import random
-import shutil
-import tempfile
 import time
 import unittest
 import zipfile
-from pathlib import Path
 
-from sfxtest import (file_entry_count, info_zip, make_source_tree,
+from sfxtest import (ScratchFolderTest, file_entry_count, info_zip, make_source_tree,
                      mixed_bytes, python_zipfile, seven_zip, tree_snapshot,
                      unzip_extract, write_file)
 from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, FIELD_END_RECORD,
@@ -70,21 +67,8 @@ def zip_entries(path, entries):
     return path
 
 
-class ScratchFolder(unittest.TestCase):
-    """A scratch folder for the test class, removed afterwards."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.work = Path(tempfile.mkdtemp(prefix="sfx-wine-"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.work)
-
-    def case_folder(self, what):
-        folder = self.work / "".join(c if c.isalnum() else "_" for c in what)
-        folder.mkdir()
-        return folder
+class StubTest(ScratchFolderTest):
+    """Runs of the stub with a scratch folder of their own."""
 
     def start_unzip(self, image):
         """Waits for the image's dialog and presses Unzip; returns the title."""
@@ -104,7 +88,7 @@ class ScratchFolder(unittest.TestCase):
         return status
 
 
-class UnattendedRuns(ScratchFolder):
+class UnattendedRuns(StubTest):
 
     MAKERS = [
         ("Info-ZIP, deflated", info_zip()),
@@ -135,7 +119,7 @@ SAMPLE_ENTRIES = [
 ]
 
 
-class WithSample(ScratchFolder):
+class WithSample(StubTest):
     """Images of a small archive, and what unzip makes of that archive."""
 
     @classmethod
@@ -358,10 +342,11 @@ def big_entries():
 
 
 def zero_entries():
-    """Deflated zeros: a small image whose run writes much."""
+    """Deflated zeros: a small image whose run writes much, so that it lasts
+    well beyond the meter's half-second timer even on a fast machine."""
     return [
         ("first.txt", b"first\n", zipfile.ZIP_DEFLATED),
-        ("zeros.bin", bytes(100 << 20), zipfile.ZIP_DEFLATED),
+        ("zeros.bin", bytes(400 << 20), zipfile.ZIP_DEFLATED),
         ("last.txt", b"last\n", zipfile.ZIP_DEFLATED),
     ]
 
@@ -374,7 +359,7 @@ def existing_targets(case, *names):
         write_file(case / OUT / name, b"older\n")
 
 
-class RunsInProgress(ScratchFolder):
+class RunsInProgress(StubTest):
 
     @classmethod
     def setUpClass(cls):

@@ -1,6 +1,5 @@
 #include "tests/support/engine_fixture.h"
 
-#include <setjmp.h>
 #include <string.h>
 
 #include <filesystem>
@@ -94,17 +93,7 @@ int EngineTest::Run() {
   return RunExtraction();
 }
 
-int EngineTest::Guarded(void (*function)()) {
-  jmp_buf guard;
-  jmp_buf* outer = g_abortGuard;
-  int code = setjmp(guard);
-  if (code == 0) {
-    g_abortGuard = &guard;
-    function();
-  }
-  g_abortGuard = outer;
-  return code;
-}
+int EngineTest::Guarded(void (*function)()) { return RunGuarded(function); }
 
 std::string EngineTest::OutPath(const std::string& name) const {
   return temp_ + "/out/" + name;
