@@ -20,8 +20,8 @@ from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, FIELD_END_RECORD,
                           nt_headers_start, place, press_later,
                           section_raw_range, wait_for_box, wait_for_path,
                           window_rect, with_config_word)
-from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, press, wait_for_window,
-                      windows_path)
+from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, press, send, show_control,
+                      wait_for_window, windows_path)
 
 # Windows makes a local file time UTC with the zone's offset of today
 # (LocalFileTimeToFileTime), unzip with the offset at the file's date: in a
@@ -458,6 +458,63 @@ class RunsInProgress(StubTest):
                     self.assertRegex(at_end, "^D*R+$")
                 else:
                     self.assertEqual(at_end, "")
+
+
+# --- the meter's painting, driven directly ------------------------------------------
+
+class MeterPainting(WithSample):
+    """The meter of an idle dialog, shown and set through messages, painted
+    for ranges and positions a run does not reach."""
+
+    METER_ID = 201
+    SETRANGE, GETRANGE, SETPOS, GETPOS = range(0x400, 0x404)
+
+    # what, range, position, range and position read back, percent painted
+    # in the done colour
+    CASES = [
+        ("nothing done", 100, 0, 100, 0, 0),
+        ("half done", 100, 50, 100, 50, 50),
+        ("all done", 100, 100, 100, 100, 100),
+        ("range 0", 0, 0, 0, 0, 0),
+        ("position beyond the range", 10, 25, 10, 25, 100),
+        ("range 0 with a position", 0, 30, 0, 30, 0),
+        ("range above 16 bits", 65636, 50, 100, 50, 50),
+        ("position above 16 bits", 100, 65561, 100, 25, 25),
+        ("a quarter of a small range", 4, 1, 4, 1, 25),
+    ]
+
+    def test_split_follows_range_and_position(self):
+        image = self.sample_image(self.case_folder("meter"))
+        title = dialog_title(image)
+        with StubRun(image) as run:
+            self.assertTrue(wait_for_window(title, 30), f"no dialog {title!r}")
+            self.assertEqual(meter_on_screen(title), "")
+            show_control(title, self.METER_ID)
+            pictures = []
+            for what, to_range, to_position, *read_back, percent in self.CASES:
+                send(title, self.METER_ID, self.SETRANGE, to_range)
+                send(title, self.METER_ID, self.SETPOS, to_position)
+                read = [send(title, self.METER_ID, self.GETRANGE),
+                        send(title, self.METER_ID, self.GETPOS)]
+                pictures.append((what, read, read_back, meter_on_screen(title), percent))
+            press(title, IDCANCEL)
+            self.assertEqual(run.finish(), 0)
+        self.assertEqual(run.boxes(), [])
+        # Each case follows one with another picture, so a stale meter shows.
+        width = len(pictures[0][3])
+        self.assertGreater(width, 20, "no meter on the screen")
+        for what, read, read_back, columns, percent in pictures:
+            with self.subTest(what):
+                self.assertEqual(read, read_back)
+                self.assertEqual(len(columns), width, columns)
+                if percent == 0:
+                    self.assertRegex(columns, "^R+$")
+                elif percent == 100:
+                    self.assertRegex(columns, "^D+$")
+                else:
+                    self.assertRegex(columns, "^D+R+$")
+                    self.assertAlmostEqual(columns.count("D"), width * percent // 100,
+                                           delta=2)
 
 
 if __name__ == "__main__":

@@ -87,3 +87,14 @@ def press(caption, button_id):
 
 def close(caption):
     _boxbot_checked("close", caption)
+
+
+def show_control(caption, control_id):
+    """Shows a control of the window (ShowWindow with SW_SHOW)."""
+    _boxbot_checked("show", caption, control_id)
+
+
+def send(caption, control_id, message, wparam=0):
+    """Sends MESSAGE with WPARAM (lParam 0) to a control of the window;
+    returns the result."""
+    return int(_boxbot_checked("send", caption, control_id, message, wparam))

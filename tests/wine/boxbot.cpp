@@ -12,6 +12,11 @@
 //   boxbot settext CAPTION ID TEXT sets the text of the control with that id
 //                                  (an edit field: typing through Xvfb is
 //                                  unreliable)
+//   boxbot show CAPTION ID         shows the control with that id (SW_SHOW)
+//   boxbot send CAPTION ID MESSAGE WPARAM
+//                                  sends MESSAGE (a number, 0x for hex) to the
+//                                  control with lParam 0 and prints the result
+//                                  as a decimal number
 //
 // A CAPTION ending in '*' matches every caption that begins with the rest.
 // In TEXT, backslash, tab, CR and LF are written as \\ \t \r \n so that each
@@ -149,9 +154,38 @@ int SetControlText(HWND window, int id, const char* text) {
   return 0;
 }
 
+int ShowControl(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  if (!control) {
+    fprintf(stderr, "boxbot: no control with id %d\n", id);
+    return 1;
+  }
+  ShowWindow(control, SW_SHOW);
+  return 0;
+}
+
+int SendToControl(HWND window, int id, UINT message, WPARAM wparam) {
+  HWND control = GetDlgItem(window, id);
+  if (!control) {
+    fprintf(stderr, "boxbot: no control with id %d\n", id);
+    return 1;
+  }
+  DWORD_PTR result;
+  if (!SendMessageTimeoutA(control, message, wparam, 0, SMTO_ABORTIFHUNG,
+                           kSendTimeoutMs, &result)) {
+    fprintf(stderr, "boxbot: the window did not answer\n");
+    return 1;
+  }
+  // An LRESULT is signed.
+  printf("%ld\n", static_cast<long>(result));
+  fflush(stdout);
+  return 0;
+}
+
 int Usage() {
   fputs("usage: boxbot wait CAPTION [SECONDS] | text CAPTION | "
-        "press CAPTION ID | close CAPTION | settext CAPTION ID TEXT\n",
+        "press CAPTION ID | close CAPTION | settext CAPTION ID TEXT | "
+        "show CAPTION ID | send CAPTION ID MESSAGE WPARAM\n",
         stderr);
   return 2;
 }
@@ -193,6 +227,18 @@ int main(int argc, char** argv) {
     const char* text = argv[4];
     return WithWindow(caption, [id, text](HWND window) {
       return SetControlText(window, id, text);
+    });
+  }
+  if (command == "show" && argc == 4) {
+    int id = atoi(argv[3]);
+    return WithWindow(caption, [id](HWND window) { return ShowControl(window, id); });
+  }
+  if (command == "send" && argc == 6) {
+    int id = atoi(argv[3]);
+    auto message = static_cast<UINT>(strtoul(argv[4], nullptr, 0));
+    auto wparam = static_cast<WPARAM>(strtoul(argv[5], nullptr, 0));
+    return WithWindow(caption, [id, message, wparam](HWND window) {
+      return SendToControl(window, id, message, wparam);
     });
   }
   return Usage();
