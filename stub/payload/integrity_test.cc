@@ -21,14 +21,14 @@ const char kDamaged[] =
 class IntegrityTest : public ImageTest {
  protected:
   void UseSample(uint32_t flags) {
-    ImageSpec spec;
-    spec.flags = flags;
-    spec.payloadHeader = std::string("\0reserved\0\0\0-win32\0", 19);
+    ImageRecipe recipe;
+    recipe.flags = flags;
+    recipe.payloadHeader = std::string("\0reserved\0\0\0-win32\0", 19);
     ZipEntrySpec entry;
     entry.name = "readme.txt";
     entry.data = TextBytes(300);
-    spec.archive = BuildZip({entry});
-    UseSyntheticImage(spec);
+    recipe.archive = BuildZip({entry});
+    UseSyntheticImage(recipe);
   }
   // CheckImageCrc as start-up calls it.
   int CheckCrc() {

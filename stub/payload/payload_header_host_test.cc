@@ -40,10 +40,10 @@ TEST_F(SpannedHeaderTest, DiskOneIsAskedForBeforeTheHeaderIsRead) {
   };
   for (const Case& c : cases) {
     ClearStartupState();
-    ImageSpec spec;
-    spec.flags = SFX_SPANNED;
-    spec.payloadHeader = std::string("C:\\Set\0\0\0\0\0", 11);
-    image_ = BuildImage(spec);
+    ImageRecipe recipe;
+    recipe.flags = SFX_SPANNED;
+    recipe.payloadHeader = std::string("C:\\Set\0\0\0\0\0", 11);
+    image_ = BuildImage(recipe);
     block_ = image_.block;
     WriteWholeFile(temp_ + "/drives/A/.windows-label", c.label);
     WriteWholeFile(temp_ + "/drives/A/image.EXE", image_.bytes);

@@ -22,11 +22,11 @@ std::string Strings(const std::vector<std::string>& strings) {
 class PayloadHeaderTest : public ImageTest {
  protected:
   int Read(const std::string& header, uint32_t flags = 0) {
-    ImageSpec spec;
-    spec.flags = flags;
-    spec.payloadHeader = header;
-    spec.archive = BuildZip({});
-    UseSyntheticImage(spec);
+    ImageRecipe recipe;
+    recipe.flags = flags;
+    recipe.payloadHeader = header;
+    recipe.archive = BuildZip({});
+    UseSyntheticImage(recipe);
     return Guarded(ReadPayloadHeader);
   }
   std::string StartupMessage() const {

@@ -34,15 +34,15 @@ class PrepareTest : public ImageTest {
   }
 };
 
-ImageSpec Sample(uint32_t flags, bool withDirectory = true) {
-  ImageSpec spec;
-  spec.flags = flags;
-  spec.payloadHeader = std::string("C:\\Default\0\0\0\0info\0", 20);
+ImageRecipe Sample(uint32_t flags, bool withDirectory = true) {
+  ImageRecipe recipe;
+  recipe.flags = flags;
+  recipe.payloadHeader = std::string("C:\\Default\0\0\0\0info\0", 20);
   ZipEntrySpec entry;
   entry.name = "a.txt";
   entry.data = "alpha";
-  spec.archive = BuildZip({entry}, withDirectory);
-  return spec;
+  recipe.archive = BuildZip({entry}, withDirectory);
+  return recipe;
 }
 
 TEST_F(PrepareTest, IntactImageIsReadyForARun) {
@@ -80,9 +80,9 @@ TEST_F(PrepareTest, ChecksAndTheirReports) {
   };
   for (const Case& c : cases) {
     ClearStartupState();
-    ImageSpec spec = Sample(0, c.withDirectory);
-    spec.recordCrc = c.recordCrc;
-    UseSyntheticImage(spec);
+    ImageRecipe recipe = Sample(0, c.withDirectory);
+    recipe.recordCrc = c.recordCrc;
+    UseSyntheticImage(recipe);
     if (c.flipAt) {
       std::string bytes = image_.bytes;
       bytes[c.flipAt] = (char)~bytes[c.flipAt];

@@ -48,33 +48,33 @@ uint32_t PrefixCrc(std::string prefix, size_t blockOffset, size_t start) {
                          (uInt)(prefix.size() - start));
 }
 
-SyntheticImage BuildImage(const ImageSpec& spec) {
+SyntheticImage BuildImage(const ImageRecipe& recipe) {
   SyntheticImage image;
   ConfigBlock& block = image.block;
   memset(&block, 0, sizeof block);
   memcpy(block.bytes, "KXV\x01sfx\x02", kConfigMarkerSize);
   size_t headerOffset = kSyntheticBlockOffset + kConfigBlockSize;
-  size_t archiveStart = headerOffset + spec.payloadHeader.size();
-  size_t endRecord = spec.archive.rfind("PK\x05\x06");
+  size_t archiveStart = headerOffset + recipe.payloadHeader.size();
+  size_t endRecord = recipe.archive.rfind("PK\x05\x06");
   SetConfigWord(&block, kFieldArchiveStart, (uint32_t)archiveStart);
-  if (!spec.payloadHeader.empty())
+  if (!recipe.payloadHeader.empty())
     SetConfigWord(&block, kFieldPayloadHeader, (uint32_t)headerOffset);
   if (endRecord != std::string::npos)
     SetConfigWord(&block, kFieldEndRecord, (uint32_t)(archiveStart + endRecord));
-  SetConfigWord(&block, kFieldFlags, spec.flags);
+  SetConfigWord(&block, kFieldFlags, recipe.flags);
   block.bytes[kFieldCompleteMark] = 1;
   SetConfigWord(&block, kFieldEntryPoint, kSyntheticEntryPoint);
 
   std::string prefix = PeHeaders() + CodeBytes() +
                        std::string((const char*)block.bytes, kConfigBlockSize) +
-                       spec.payloadHeader;
-  if (spec.recordCrc) {
-    size_t start = (spec.flags & SFX_CRC_SKIP_HEADERS) ? kSyntheticCrcSkipStart : 0;
+                       recipe.payloadHeader;
+  if (recipe.recordCrc) {
+    size_t start = (recipe.flags & SFX_CRC_SKIP_HEADERS) ? kSyntheticCrcSkipStart : 0;
     uint32_t crc = PrefixCrc(prefix, kSyntheticBlockOffset, start);
     SetConfigWord(&block, kFieldImageCrc, crc);
     Put32At(&prefix, kSyntheticBlockOffset + kFieldImageCrc, crc);
   }
-  image.bytes = prefix + spec.archive;
+  image.bytes = prefix + recipe.archive;
   return image;
 }
 
@@ -97,8 +97,8 @@ void ImageTest::TearDown() {
   EngineTest::TearDown();
 }
 
-void ImageTest::UseSyntheticImage(const ImageSpec& spec) {
-  image_ = BuildImage(spec);
+void ImageTest::UseSyntheticImage(const ImageRecipe& recipe) {
+  image_ = BuildImage(recipe);
   block_ = image_.block;
   CopyText(g_programPath, (temp_ + "/image.exe").c_str(), kPathBufferSize);
   RewriteImage(image_.bytes);

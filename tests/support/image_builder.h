@@ -22,7 +22,7 @@ const char kHeaderCorruptText[] =
     "Tarvex Self-Extractor header corrupt.  Possible cause:  bad disk or file "
     "transfer error";
 
-struct ImageSpec {
+struct ImageRecipe {
   uint32_t flags = 0;
   std::string payloadHeader;   // empty: none, its offset stays 0
   std::string archive;         // its end record, when it has one, is recorded
@@ -36,7 +36,7 @@ struct SyntheticImage {
 
 // The image with its block filled in: archive start, payload-header offset,
 // end-record offset, flags, complete mark 1, entry point and image CRC.
-SyntheticImage BuildImage(const ImageSpec& spec);
+SyntheticImage BuildImage(const ImageRecipe& recipe);
 // The image CRC of a prefix: from `start`, the CRC field of the block at
 // blockOffset taken as 0 as far as it lies in the prefix.
 uint32_t PrefixCrc(std::string prefix, size_t blockOffset, size_t start);
@@ -51,7 +51,7 @@ class ImageTest : public EngineTest {
   // shown: for each case of a table.
   void ClearStartupState();
   // Writes the image, points the configuration at its block and opens it.
-  void UseSyntheticImage(const ImageSpec& spec);
+  void UseSyntheticImage(const ImageRecipe& recipe);
   // Replaces the file's bytes (the configuration stays) and reopens it.
   void RewriteImage(const std::string& bytes);
   // Overwrites one byte of the file in place and reopens it: cheaper than a
