@@ -17,13 +17,13 @@ namespace {
 
 struct ArchiveSeed {
   const char* name;
-  std::vector<ZipEntrySpec> entries;
+  std::vector<ZipEntryRecipe> entries;
   std::string leadIn = "";  // a marker before the first record
 };
 
-ZipEntrySpec Entry(const std::string& name, const std::string& data, int method,
+ZipEntryRecipe Entry(const std::string& name, const std::string& data, int method,
                    const std::string& password = "", bool descriptor = false) {
-  ZipEntrySpec entry;
+  ZipEntryRecipe entry;
   entry.name = name;
   entry.data = data;
   entry.method = method;

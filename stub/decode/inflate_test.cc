@@ -57,7 +57,7 @@ class InflateTest : public EngineTest {
  protected:
   // Extracts one Deflate entry with the given compressed bytes.
   int ExtractStream(const std::string& data, const std::string& compressed) {
-    ZipEntrySpec entry;
+    ZipEntryRecipe entry;
     entry.name = "out.bin";
     entry.data = data;
     entry.compressedOverride = true;
@@ -115,12 +115,12 @@ TEST_F(InflateTest, FailuresHandOverOnlyWholeBatches) {
 // Compressed bytes after the final block are neither needed nor an error.
 TEST_F(InflateTest, EntryLongerThanItsStream) {
   std::string data = TextBytes(10000, 9);
-  ZipEntrySpec entry;
+  ZipEntryRecipe entry;
   entry.name = "out.bin";
   entry.data = data;
   entry.compressedOverride = true;
   entry.compressed = DeflateRaw(data) + std::string(5000, 'z');
-  ZipEntrySpec next;
+  ZipEntryRecipe next;
   next.name = "next";
   next.data = "after";
   UseImage(BuildZip({entry, next}));

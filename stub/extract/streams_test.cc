@@ -53,7 +53,7 @@ TEST_F(StreamsTest, ProgressCountsWholeBlocksOnly) {
   struct Case { size_t size; uint32_t counted; } cases[] = {
       {2047, 0}, {2048, 2048}, {2049, 2048}, {5000, 4096}};
   for (const Case& c : cases) {
-    ZipEntrySpec entry;
+    ZipEntryRecipe entry;
     entry.name = "f";
     entry.data = TextBytes(c.size);
     entry.method = 0;
@@ -65,7 +65,7 @@ TEST_F(StreamsTest, ProgressCountsWholeBlocksOnly) {
 }
 
 TEST_F(StreamsTest, MeterMovesEvery64KWhenVisible) {
-  ZipEntrySpec entry;
+  ZipEntryRecipe entry;
   entry.name = "f";
   entry.data = NoiseBytes(200000);
   g_ui.meterVisible = true;
@@ -84,7 +84,7 @@ TEST(Progress, PercentOfTheTotal) {
 }
 
 TEST_F(StreamsTest, ConfirmedAbortEndsTheRunAfterTheBlockWritten) {
-  ZipEntrySpec entry;
+  ZipEntryRecipe entry;
   entry.name = "f";
   entry.data = TextBytes(10000);
   entry.method = 0;

@@ -256,9 +256,9 @@ class SpannedRunTest : public VolumesTest {
                 Entry("c.bin", NoiseBytes(100, 3), 0)};
     archive_ = BuildZip(entries_);
   }
-  static ZipEntrySpec Entry(const std::string& name, const std::string& data,
+  static ZipEntryRecipe Entry(const std::string& name, const std::string& data,
                             int method, const std::string& password = "") {
-    ZipEntrySpec entry;
+    ZipEntryRecipe entry;
     entry.name = name;
     entry.data = data;
     entry.method = method;
@@ -288,7 +288,7 @@ class SpannedRunTest : public VolumesTest {
     return disks;
   }
 
-  std::vector<ZipEntrySpec> entries_;
+  std::vector<ZipEntryRecipe> entries_;
   std::string archive_;
 };
 

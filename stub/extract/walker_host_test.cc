@@ -8,7 +8,7 @@
 #include "tests/support/zip_writer.h"
 
 TEST_F(EngineTest, FileKeepsItsTimeAlsoAfterACrcMismatch) {
-  ZipEntrySpec good, bad;
+  ZipEntryRecipe good, bad;
   good.name = "good.txt";
   good.data = "fine";
   good.dosDate = (44 << 9) | (7 << 5) | 14;   // 2024-07-14

@@ -15,7 +15,7 @@
 
 class WalkerTest : public EngineTest {
  protected:
-  int Extract(const std::vector<ZipEntrySpec>& entries) {
+  int Extract(const std::vector<ZipEntryRecipe>& entries) {
     UseImage(BuildZip(entries));
     return Run();
   }
@@ -25,9 +25,9 @@ class WalkerTest : public EngineTest {
   }
 };
 
-static ZipEntrySpec Entry(const std::string& name, const std::string& data,
+static ZipEntryRecipe Entry(const std::string& name, const std::string& data,
                           int method = 8) {
-  ZipEntrySpec entry;
+  ZipEntryRecipe entry;
   entry.name = name;
   entry.data = data;
   entry.method = method;
@@ -64,7 +64,7 @@ TEST_F(WalkerTest, EmptyEntryIgnoresItsMethod) {
 }
 
 TEST_F(WalkerTest, UnsupportedMethodLeavesAnEmptyFile) {
-  ZipEntrySpec entry = Entry("shrunk", "data", 12);
+  ZipEntryRecipe entry = Entry("shrunk", "data", 12);
   EXPECT_EQ(kAbortFailed, Extract({entry}));
   EXPECT_STREQ("Unsupported compression method", LastBox().c_str());
   EXPECT_TRUE(OutExists("shrunk"));
@@ -72,7 +72,7 @@ TEST_F(WalkerTest, UnsupportedMethodLeavesAnEmptyFile) {
 }
 
 TEST_F(WalkerTest, CrcMismatchKeepsTheFileWithItsTime) {
-  ZipEntrySpec entry = Entry("bad.txt", "contents", 0);
+  ZipEntryRecipe entry = Entry("bad.txt", "contents", 0);
   entry.crcOverride = true;
   entry.crc = 0x12345678;
   EXPECT_EQ(kAbortFailed, Extract({entry, Entry("never", "x")}));
@@ -102,7 +102,7 @@ TEST_F(WalkerTest, NameLengthLimitIs200InLocalAndCentralRecords) {
 }
 
 TEST_F(WalkerTest, DataDescriptorsArePassedOverForEveryKindOfEntry) {
-  ZipEntrySpec folder = Entry("dir/", ""), file = Entry("dir/f", TextBytes(5000)),
+  ZipEntryRecipe folder = Entry("dir/", ""), file = Entry("dir/f", TextBytes(5000)),
                kept = Entry("kept", "new contents", 0);
   folder.descriptor = file.descriptor = kept.descriptor = true;
   WriteWholeFile(OutPath("kept"), "old");
@@ -159,10 +159,10 @@ TEST_F(WalkerTest, ShortReadsReportTheirCodes) {
 }
 
 TEST_F(WalkerTest, EncryptedEntriesDecryptWithThePassword) {
-  ZipEntrySpec stored = Entry("s.bin", NoiseBytes(5000, 9), 0);
-  ZipEntrySpec deflated = Entry("d.txt", TextBytes(9000, 4));
-  ZipEntrySpec headerOnly = Entry("h", "", 0);
-  for (ZipEntrySpec* e : {&stored, &deflated, &headerOnly})
+  ZipEntryRecipe stored = Entry("s.bin", NoiseBytes(5000, 9), 0);
+  ZipEntryRecipe deflated = Entry("d.txt", TextBytes(9000, 4));
+  ZipEntryRecipe headerOnly = Entry("h", "", 0);
+  for (ZipEntryRecipe* e : {&stored, &deflated, &headerOnly})
     e->password = std::string(254, 'p');
   SetPassword(std::string(254, 'p').c_str());
   UseImage(BuildZip({stored, deflated, headerOnly}));
@@ -173,7 +173,7 @@ TEST_F(WalkerTest, EncryptedEntriesDecryptWithThePassword) {
 }
 
 TEST_F(WalkerTest, DescriptorEntriesAreCheckedAgainstTheirTime) {
-  ZipEntrySpec entry = Entry("e.txt", "secret text", 0);
+  ZipEntryRecipe entry = Entry("e.txt", "secret text", 0);
   entry.password = "k";
   entry.descriptor = true;
   entry.localCrcZero = true;  // the check must not look at the CRC
@@ -185,7 +185,7 @@ TEST_F(WalkerTest, DescriptorEntriesAreCheckedAgainstTheirTime) {
 }
 
 TEST_F(WalkerTest, PasswordFailuresStopAtTheFirstEncryptedEntry) {
-  ZipEntrySpec plain = Entry("plain", "p"), locked = Entry("locked", "l");
+  ZipEntryRecipe plain = Entry("plain", "p"), locked = Entry("locked", "l");
   locked.password = "right";
   UseImage(BuildZip({plain, locked}));
   EXPECT_EQ(kAbortFailed, Run());

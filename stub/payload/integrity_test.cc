@@ -24,7 +24,7 @@ class IntegrityTest : public ImageTest {
     ImageRecipe recipe;
     recipe.flags = flags;
     recipe.payloadHeader = std::string("\0reserved\0\0\0-win32\0", 19);
-    ZipEntrySpec entry;
+    ZipEntryRecipe entry;
     entry.name = "readme.txt";
     entry.data = TextBytes(300);
     recipe.archive = BuildZip({entry});

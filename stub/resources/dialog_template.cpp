@@ -30,7 +30,7 @@ void AlignToDword(std::vector<uint8_t>& out) {
   while (out.size() % 4) out.push_back(0);
 }
 
-void AppendHeader(std::vector<uint8_t>& out, const DialogSpec& dialog) {
+void AppendHeader(std::vector<uint8_t>& out, const DialogLayout& dialog) {
   AppendDword(out, dialog.style);
   AppendDword(out, 0);  // extended style
   AppendWord(out, dialog.controlCount);
@@ -44,7 +44,7 @@ void AppendHeader(std::vector<uint8_t>& out, const DialogSpec& dialog) {
   }
 }
 
-void AppendItem(std::vector<uint8_t>& out, const ControlSpec& control) {
+void AppendItem(std::vector<uint8_t>& out, const ControlLayout& control) {
   AppendDword(out, control.style | kWsChild | kWsVisible);
   AppendDword(out, 0);  // extended style
   AppendRectangle(out, control.x, control.y, control.width, control.height);
@@ -61,7 +61,7 @@ void AppendItem(std::vector<uint8_t>& out, const ControlSpec& control) {
 
 }  // namespace
 
-std::vector<uint8_t> LayOutDialogTemplate(const DialogSpec& dialog) {
+std::vector<uint8_t> LayOutDialogTemplate(const DialogLayout& dialog) {
   std::vector<uint8_t> out;
   AppendHeader(out, dialog);
   for (uint16_t i = 0; i < dialog.controlCount; ++i) {

@@ -36,7 +36,7 @@ const uint16_t kClassEdit = 0x0081;
 const uint16_t kClassStatic = 0x0082;
 
 // One control. All texts are 7-bit ASCII; "" means no text.
-struct ControlSpec {
+struct ControlLayout {
   uint16_t id;
   uint16_t classAtom;     // 0: the class is given by className
   const char* className;
@@ -47,13 +47,13 @@ struct ControlSpec {
 
 // A dialog with no menu, the default dialog class and no extended styles.
 // kDsSetFont in style makes the font part of the template.
-struct DialogSpec {
+struct DialogLayout {
   uint32_t style;
   int16_t x, y, width, height;
   const char* title;
   uint16_t pointSize;
   const char* fontName;
-  const ControlSpec* controls;
+  const ControlLayout* controls;
   uint16_t controlCount;
 };
 
@@ -61,4 +61,4 @@ struct DialogSpec {
 // starting on a 4-byte boundary counted from the template's first byte. The
 // last item is not padded, so the size is exactly what the dialog manager
 // reads.
-std::vector<uint8_t> LayOutDialogTemplate(const DialogSpec& dialog);
+std::vector<uint8_t> LayOutDialogTemplate(const DialogLayout& dialog);

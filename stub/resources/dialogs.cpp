@@ -13,7 +13,7 @@ const uint16_t kIdCancel = 2;
 
 // Template order is tab order. The meter (201) is the program's own class;
 // class names compare without regard to case, so "meter" finds "Meter".
-const ControlSpec kMainControls[] = {
+const ControlLayout kMainControls[] = {
   {101, kClassStatic, 0, "", kWsGroup | kSsLeft | kSsNoPrefix, 6, 6, 162, 24},
   {105, kClassStatic, 0, "Unzip to &folder: ", kWsGroup | kSsLeft,
    6, 32, 74, 8},
@@ -40,7 +40,7 @@ const ControlSpec kMainControls[] = {
   {201, 0, "meter", "", kWsBorder, 6, 98, 218, 12},
 };
 
-const ControlSpec kPasswordControls[] = {
+const ControlLayout kPasswordControls[] = {
   {401, kClassStatic, 0,
    "This self-extracting Zip file is password protected.\n\n"
    "Please type the &password:",
@@ -60,10 +60,10 @@ constexpr uint16_t CountOf(const T (&)[n]) { return n; }
 }  // namespace
 
 // The title is set at run time.
-const DialogSpec kMainDialog = {
+const DialogLayout kMainDialog = {
   kDialogStyle, 94, 23, 230, 114, "", kPointSize, kFontName,
   kMainControls, CountOf(kMainControls)};
 
-const DialogSpec kPasswordDialog = {
+const DialogLayout kPasswordDialog = {
   kDialogStyle, 71, 71, 186, 76, "Tarvex Self-Extractor - Password",
   kPointSize, kFontName, kPasswordControls, CountOf(kPasswordControls)};

@@ -5,6 +5,6 @@
 #include "resources/dialog_template.h"
 
 // The main dialog, stored after the texts of the catalogue (number 52).
-extern const DialogSpec kMainDialog;
+extern const DialogLayout kMainDialog;
 // The password dialog, stored as a stream of its own.
-extern const DialogSpec kPasswordDialog;
+extern const DialogLayout kPasswordDialog;

@@ -88,7 +88,7 @@ bool ReadMessages(const char* path, Catalogue& catalogue) {
   return true;
 }
 
-void AppendTemplate(Bytes& out, const DialogSpec& dialog) {
+void AppendTemplate(Bytes& out, const DialogLayout& dialog) {
   Bytes layout = LayOutDialogTemplate(dialog);
   out.insert(out.end(), layout.begin(), layout.end());
   out.insert(out.end(), kTrailingZeros, 0);

@@ -38,7 +38,7 @@ ImageRecipe Sample(uint32_t flags, bool withDirectory = true) {
   ImageRecipe recipe;
   recipe.flags = flags;
   recipe.payloadHeader = std::string("C:\\Default\0\0\0\0info\0", 20);
-  ZipEntrySpec entry;
+  ZipEntryRecipe entry;
   entry.name = "a.txt";
   entry.data = "alpha";
   recipe.archive = BuildZip({entry}, withDirectory);

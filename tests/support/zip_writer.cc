@@ -52,7 +52,7 @@ struct Cipher {
   }
 };
 
-static std::string Encrypt(const ZipEntrySpec& entry, const std::string& data,
+static std::string Encrypt(const ZipEntryRecipe& entry, const std::string& data,
                            uint32_t crc) {
   Cipher cipher;
   for (char c : entry.password) cipher.Update((uint8_t)c);
@@ -63,11 +63,11 @@ static std::string Encrypt(const ZipEntrySpec& entry, const std::string& data,
   return out;
 }
 
-static uint32_t EntryCrc(const ZipEntrySpec& entry) {
+static uint32_t EntryCrc(const ZipEntryRecipe& entry) {
   return entry.crcOverride ? entry.crc : Crc32Of(entry.data);
 }
 
-std::string EntryPayload(const ZipEntrySpec& entry) {
+std::string EntryPayload(const ZipEntryRecipe& entry) {
   std::string data = entry.compressedOverride ? entry.compressed
                      : entry.method == 8      ? DeflateRaw(entry.data)
                                               : entry.data;
@@ -75,12 +75,12 @@ std::string EntryPayload(const ZipEntrySpec& entry) {
   return data;
 }
 
-static uint16_t GeneralFlags(const ZipEntrySpec& entry) {
+static uint16_t GeneralFlags(const ZipEntryRecipe& entry) {
   return (uint16_t)((entry.password.empty() ? 0 : 1) | (entry.descriptor ? 8 : 0));
 }
 
 // The fields local and central headers share, from the method on.
-static void PutCommonFields(std::string* out, const ZipEntrySpec& entry,
+static void PutCommonFields(std::string* out, const ZipEntryRecipe& entry,
                             uint32_t crc, uint32_t compressedSize) {
   Put16(out, (uint32_t)entry.method);
   Put16(out, entry.dosTime);
@@ -92,9 +92,9 @@ static void PutCommonFields(std::string* out, const ZipEntrySpec& entry,
   Put16(out, (uint32_t)entry.extra.size());
 }
 
-std::string BuildZip(const std::vector<ZipEntrySpec>& entries, bool withDirectory) {
+std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirectory) {
   std::string archive, directory;
-  for (const ZipEntrySpec& entry : entries) {
+  for (const ZipEntryRecipe& entry : entries) {
     uint32_t offset = (uint32_t)archive.size();
     std::string payload = EntryPayload(entry);
     uint32_t crc = EntryCrc(entry);

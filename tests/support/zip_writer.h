@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-struct ZipEntrySpec {
+struct ZipEntryRecipe {
   std::string name;
   std::string data;                 // the uncompressed contents
   int method = 8;                   // 0 stored, 8 Deflate, anything else as is
@@ -28,10 +28,10 @@ std::string DeflateRaw(const std::string& data, int level = 9);
 uint32_t Crc32Of(const std::string& data);
 // Every entry's local header and data, then (optionally) the central
 // directory and the end record.
-std::string BuildZip(const std::vector<ZipEntrySpec>& entries,
+std::string BuildZip(const std::vector<ZipEntryRecipe>& entries,
                      bool withDirectory = true);
 // The compressed bytes an entry's local header is followed by.
-std::string EntryPayload(const ZipEntrySpec& entry);
+std::string EntryPayload(const ZipEntryRecipe& entry);
 // Deterministic bytes that compress well (text) or not at all (noise).
 std::string TextBytes(size_t size, uint32_t seed = 1);
 std::string NoiseBytes(size_t size, uint32_t seed = 1);
