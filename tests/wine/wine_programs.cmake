@@ -9,3 +9,8 @@ target_link_options(boxbot PRIVATE -static -s)
 add_executable(recorder WIN32 ${CMAKE_CURRENT_LIST_DIR}/recorder.cpp)
 target_compile_options(recorder PRIVATE -Wall -Wextra -Os)
 target_link_options(recorder PRIVATE -static -s)
+
+# floppy changes the disk in a drive for the spanned-set tests.
+add_executable(floppy ${CMAKE_CURRENT_LIST_DIR}/floppy.cpp)
+target_compile_options(floppy PRIVATE -Wall -Wextra -Os)
+target_link_options(floppy PRIVATE -static -s)
