@@ -71,7 +71,7 @@ long WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
 }
 
 long SeekFile(FileHandle file, long offset, SeekOrigin origin) {
-  static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  static const int kWhence[] = {SEEK_SET, SEEK_CUR};
   off_t position = lseek(file, offset, kWhence[origin]);
   return position < 0 ? kFileError : (long)position;
 }

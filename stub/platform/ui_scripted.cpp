@@ -27,7 +27,7 @@ static int DefaultAnswer(unsigned style) {
 }
 
 int ShowMessageBox(const char* text, unsigned style) {
-  if (g_ui.boxesShown++ == 0) CopyText(g_ui.firstBox, text, kScriptedTextSize);
+  g_ui.boxesShown++;
   CopyText(g_ui.lastBox, text, kScriptedTextSize);
   g_ui.lastStyle = style;
   if (g_ui.echo) printf("%s\n", text);
@@ -39,7 +39,7 @@ int ShowMessageBox(const char* text, unsigned style) {
 
 bool PumpMessages() { return ++g_ui.pumps == g_ui.abortAtPump; }
 
-void ShowFileStatus() { g_ui.statusLines++; }
+void ShowFileStatus() {}
 
 bool IsMeterVisible() { return g_ui.meterVisible; }
 

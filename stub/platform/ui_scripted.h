@@ -11,13 +11,11 @@ struct ScriptedUi {
   int answerCount;
   int answersUsed;
   int boxesShown;
-  char firstBox[kScriptedTextSize];
   char lastBox[kScriptedTextSize];
   unsigned lastStyle;
   bool echo;                 // print every box text on standard output
   int abortAtPump;           // PumpMessages reports an abort on this call (0: never)
   int pumps;
-  int statusLines;           // ShowFileStatus calls
   int meterMoves;            // SetMeterPosition calls
   unsigned meterPosition;
   bool meterVisible;

@@ -409,19 +409,26 @@ class RunsInProgress(StubTest):
         self.assertEqual(extracted["first.txt"], self.big_unzipped["first.txt"])
         self.assertNotIn("big2.bin", extracted)
 
+    def meter_at_questions(self, image, first, second, files):
+        """Runs the image with FIRST and SECOND already in place, so that
+        the run stops at their overwrite questions; the meter's row of
+        pixels at each question (answered Yes)."""
+        existing_targets(image.parent, first, second)
+        rows = []
+        with StubRun(image) as run:
+            title = self.start_unzip(image)
+            for name in (first, second):
+                wait_for_box(overwrite_question(name))
+                rows.append(meter_on_screen(title))
+                press(BOX_CAPTION, IDYES)
+            self.finish_unzip(run, title, files)
+        return rows
+
     def test_meter_of_a_large_image_shows_at_once_and_splits_at_the_position(self):
         image = place(self.big_image, self.case_folder("meter at once"))
         self.assertGreaterEqual(config_word(image.read_bytes(), FIELD_END_RECORD), METER_AT_ONCE)
-        existing_targets(image.parent, "first.txt", "mid.txt")
-        with StubRun(image) as run:
-            title = self.start_unzip(image)
-            wait_for_box(overwrite_question("first.txt"))
-            at_start = meter_on_screen(title)
-            press(BOX_CAPTION, IDYES)
-            wait_for_box(overwrite_question("mid.txt"))
-            midway = meter_on_screen(title)
-            press(BOX_CAPTION, IDYES)
-            self.finish_unzip(run, title, self.big_files)
+        at_start, midway = self.meter_at_questions(image, "first.txt", "mid.txt",
+                                                   self.big_files)
         self.assertRegex(at_start, "^R+$")
         # Highlight on the left up to the share written, highlight text after it.
         self.assertRegex(midway, "^D+R+$")
@@ -443,16 +450,8 @@ class RunsInProgress(StubTest):
                 image = case / self.zero_image.name
                 image.write_bytes(with_config_word(self.zero_image.read_bytes(),
                                                    FIELD_TOTAL_SIZE, total))
-                existing_targets(case, "first.txt", "last.txt")
-                with StubRun(image) as run:
-                    title = self.start_unzip(image)
-                    wait_for_box(overwrite_question("first.txt"))
-                    at_start = meter_on_screen(title)
-                    press(BOX_CAPTION, IDYES)
-                    wait_for_box(overwrite_question("last.txt"))
-                    at_end = meter_on_screen(title)
-                    press(BOX_CAPTION, IDYES)
-                    self.finish_unzip(run, title, self.zero_files)
+                at_start, at_end = self.meter_at_questions(image, "first.txt", "last.txt",
+                                                           self.zero_files)
                 self.assertEqual(at_start, "")
                 if shows:
                     self.assertRegex(at_end, "^D*R+$")

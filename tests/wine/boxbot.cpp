@@ -126,25 +126,26 @@ int PrintTexts(HWND window) {
   return 0;
 }
 
+// The control with that id, or null after saying so.
+HWND FindControl(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  if (!control) fprintf(stderr, "boxbot: no control with id %d\n", id);
+  return control;
+}
+
 // A click that starts long work in the other program times out here; it is
 // still delivered, so a timeout counts as pressed.
 int PressButton(HWND window, int id) {
-  HWND button = GetDlgItem(window, id);
-  if (!button) {
-    fprintf(stderr, "boxbot: no control with id %d\n", id);
-    return 1;
-  }
+  HWND button = FindControl(window, id);
+  if (!button) return 1;
   DWORD_PTR result;
   SendMessageTimeoutA(button, BM_CLICK, 0, 0, SMTO_NORMAL, kSendTimeoutMs, &result);
   return 0;
 }
 
 int SetControlText(HWND window, int id, const char* text) {
-  HWND control = GetDlgItem(window, id);
-  if (!control) {
-    fprintf(stderr, "boxbot: no control with id %d\n", id);
-    return 1;
-  }
+  HWND control = FindControl(window, id);
+  if (!control) return 1;
   DWORD_PTR result;
   if (!SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
                            SMTO_ABORTIFHUNG, kSendTimeoutMs, &result)) {
@@ -155,21 +156,15 @@ int SetControlText(HWND window, int id, const char* text) {
 }
 
 int ShowControl(HWND window, int id) {
-  HWND control = GetDlgItem(window, id);
-  if (!control) {
-    fprintf(stderr, "boxbot: no control with id %d\n", id);
-    return 1;
-  }
+  HWND control = FindControl(window, id);
+  if (!control) return 1;
   ShowWindow(control, SW_SHOW);
   return 0;
 }
 
 int SendToControl(HWND window, int id, UINT message, WPARAM wparam) {
-  HWND control = GetDlgItem(window, id);
-  if (!control) {
-    fprintf(stderr, "boxbot: no control with id %d\n", id);
-    return 1;
-  }
+  HWND control = FindControl(window, id);
+  if (!control) return 1;
   DWORD_PTR result;
   if (!SendMessageTimeoutA(control, message, wparam, 0, SMTO_ABORTIFHUNG,
                            kSendTimeoutMs, &result)) {
