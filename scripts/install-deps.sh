@@ -5,7 +5,7 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ zlib1g-dev googletest libgtest-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386 xvfb xauth 7zip zip unzip imagemagick xdotool
+  wine wine32:i386 wine64 xvfb xauth 7zip zip unzip imagemagick xdotool
   clang libclang-rt-14-dev"
 
 die() {
@@ -41,11 +41,53 @@ is_installed() {
 
 command -v dpkg-query >/dev/null 2>&1 || die "needs a Debian system (dpkg-query)"
 
+# Some x86-64 kernels run no 32-bit x86 code at all (IA-32 emulation off:
+# every i386 program fails with "Exec format error"). Wine's 32-bit side then
+# runs under QEMU's user-mode emulator, registered with binfmt_misc for i386
+# ELF files. Bookworm's QEMU 7.2 leaves Wine's loader looping over its
+# address-space reservations, so the emulator comes from the next Debian
+# release's package: it is one static binary and needs nothing else from it.
+QEMU_I386=/usr/local/lib/tarvex-sfx/qemu-i386
+BINFMT=/proc/sys/fs/binfmt_misc
+
+fetch_qemu_i386() {
+  local dir uri
+  dir=$(mktemp -d)
+  uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+  [ -n "$uri" ] || uri=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list | head -n 1)
+  [ -n "$uri" ] || die "no Debian mirror found in the apt sources"
+  echo "deb $uri trixie main" >"$dir/sources.list"
+  mkdir -p "$dir/lists/partial"
+  set -- -o Dir::Etc::sourcelist="$dir/sources.list" -o Dir::Etc::sourceparts=- \
+    -o Dir::State::Lists="$dir/lists" -o APT::Architectures::=amd64
+  run_logged apt-get "$@" update
+  (cd "$dir" && run_logged apt-get "$@" download qemu-user)
+  dpkg-deb -x "$dir"/qemu-user_*.deb "$dir/x"
+  as_root install -D -m 755 "$dir/x/usr/bin/qemu-i386" "$QEMU_I386"
+  rm -rf "$dir"
+}
+
+ensure_i386_programs_run() {
+  [ -e /lib/ld-linux.so.2 ] || return 0
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 && return 0
+  echo "install-deps: this kernel runs no i386 code; running it under QEMU"
+  [ -x "$QEMU_I386" ] || fetch_qemu_i386
+  [ -e "$BINFMT/register" ] || as_root mount -t binfmt_misc binfmt_misc "$BINFMT" ||
+    die "cannot mount binfmt_misc"
+  [ -e "$BINFMT/tarvex-i386" ] ||
+    printf '%s' ':tarvex-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:'"$QEMU_I386"':F' |
+      as_root tee "$BINFMT/register" >/dev/null
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 || die "i386 programs still do not run"
+}
+
 MISSING=""
 for pkg in $PACKAGES; do
   is_installed "$pkg" || MISSING="$MISSING $pkg"
 done
-[ -z "$MISSING" ] && exit 0
+if [ -z "$MISSING" ]; then
+  ensure_i386_programs_run
+  exit 0
+fi
 
 echo "install-deps: installing$MISSING"
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
@@ -55,4 +97,5 @@ run_logged apt-get update
 # shellcheck disable=SC2086  # the list is meant to split into words
 run_logged env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -o Dpkg::Use-Pty=0 $MISSING
+ensure_i386_programs_run
 echo "install-deps: done"
