@@ -12,13 +12,14 @@ foreach(module ${SFX_E2E_MODULES})
     ENVIRONMENT "SFX_BIN_DIR=${SFX_BIN_DIR};PYTHONDONTWRITEBYTECODE=1")
   if(module_name MATCHES "^test_wine_")
     # One at a time: their windows share one display and one set of captions.
+    # Room for Wine's 32-bit side running under an emulator (sfxtest.py).
     set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED sfx_wine
-                         RESOURCE_LOCK wine_desktop)
+                         RESOURCE_LOCK wine_desktop TIMEOUT 3600)
   endif()
 endforeach()
 
 add_test(NAME wine_shutdown COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-stop.sh)
 set_tests_properties(wine_shutdown PROPERTIES FIXTURES_CLEANUP sfx_wine)
 if(TEST wine_engine_tests)
-  set_tests_properties(wine_engine_tests PROPERTIES FIXTURES_REQUIRED sfx_wine)
+  set_tests_properties(wine_engine_tests PROPERTIES FIXTURES_REQUIRED sfx_wine TIMEOUT 3600)
 endif()

@@ -26,6 +26,16 @@ BIN_DIR = Path(os.environ.get("SFX_BIN_DIR", REPO_DIR / "build" / "bin"))
 SUMMER_TIME = 1626352496  # 2021-07-15 12:34:56 UTC
 WINTER_TIME = 1577934246  # 2020-01-02 03:04:06 UTC
 
+# Where the kernel runs no i386 code, Wine's 32-bit side runs under QEMU's
+# user-mode emulator (scripts/install-deps.sh registers it): several times
+# slower, so every wait for a Wine program is stretched by this factor.
+WINE_SLOWDOWN = 8 if Path("/proc/sys/fs/binfmt_misc/tarvex-i386").exists() else 1
+
+
+def wine_seconds(seconds):
+    """A wait for a Wine program of SECONDS on a machine that runs i386 code."""
+    return seconds * WINE_SLOWDOWN
+
 
 def run(args, cwd=None, check=True):
     """Runs a program and returns its CompletedProcess, output as text; with

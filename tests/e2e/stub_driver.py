@@ -11,7 +11,7 @@ import zipfile
 from pathlib import Path
 
 import wine_box
-from sfxtest import BIN_DIR, REPO_DIR, run
+from sfxtest import BIN_DIR, REPO_DIR, run, wine_seconds
 from wine_box import WINE_RUN, press, wait_for_window, window_controls, windows_path
 
 MAIN_DIALOG = "Tarvex Self-Extractor - *"
@@ -28,8 +28,8 @@ PASSWORD_FIELD = 402
 FIXED_DATE = (2021, 7, 15, 14, 34, 56)
 # Waits for windows and processes: generous, since a loaded machine runs
 # Wine slowly; a passing test never waits them out.
-WINDOW_SECONDS = 30
-EXIT_SECONDS = 60
+WINDOW_SECONDS = wine_seconds(30)
+EXIT_SECONDS = wine_seconds(60)
 
 # Wine cuts long texts in traces, ending them with "..." after the quote.
 _TRACE = re.compile(r'trace:(msgbox:MSGBOX_OnInit|win:set_window_text) L"(.*)"(?:\.\.\.)?$')

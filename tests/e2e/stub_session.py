@@ -11,7 +11,7 @@ import time
 import zlib
 from collections import namedtuple
 
-from sfxtest import BIN_DIR, REPO_DIR, run
+from sfxtest import BIN_DIR, REPO_DIR, run, wine_seconds
 from wine_box import (MESSAGE_TEXT_ID, WINE_RUN, wait_for_window,
                       window_controls)
 
@@ -138,11 +138,11 @@ class StubRun:
     def __exit__(self, *exc):
         if self.trace is None:
             self.process.terminate()  # wine-run.sh ends its program
-            self.process.communicate(timeout=60)
+            self.process.communicate(timeout=wine_seconds(60))
 
     def finish(self, seconds=60):
         """Waits for the program to end and returns its exit code."""
-        _, self.trace = self.process.communicate(timeout=seconds)
+        _, self.trace = self.process.communicate(timeout=wine_seconds(seconds))
         return self.process.returncode
 
     def _traced_texts(self, event):
@@ -176,7 +176,7 @@ def press_later(caption, button_id):
 
 
 def wait_for_path(path, seconds=60):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + wine_seconds(seconds)
     while not path.exists():
         if time.monotonic() > deadline:
             raise AssertionError(f"{path} did not appear")
@@ -198,10 +198,10 @@ def read_box(caption=BOX_CAPTION):
 def wait_for_box(text=None, caption=BOX_CAPTION, seconds=30):
     """The message box with that caption once it is up and, when TEXT is
     given, shows TEXT (the box before it may still be closing)."""
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + wine_seconds(seconds)
     box = None
     while time.monotonic() < deadline:
-        if wait_for_window(caption, max(1, deadline - time.monotonic())):
+        if wait_for_window(caption, 1):
             try:
                 box = read_box(caption)
             except AssertionError:  # gone between the two calls

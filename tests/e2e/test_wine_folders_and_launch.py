@@ -10,7 +10,7 @@ import unittest
 import zipfile
 
 from sfxtest import (BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, unzip_extract,
-                     write_file)
+                     wine_seconds, write_file)
 from stub_driver import (ABOUT, BOX, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, MAIN_DIALOG, PASSWORD_DIALOG,
                          RUN_ARCHIVER, STATUS_LINE, UNZIP, StubRun, answer_box,
@@ -288,7 +288,7 @@ def forget_archiver():
 
 
 def wait_for_file(path, seconds=30):
-    deadline = time.monotonic() + seconds
+    deadline = time.monotonic() + wine_seconds(seconds)
     while not path.exists() and time.monotonic() < deadline:
         time.sleep(0.2)
     return path.read_bytes().decode(errors="replace") if path.exists() else None

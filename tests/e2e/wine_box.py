@@ -4,7 +4,7 @@ and their message boxes read and answered through boxbot.exe."""
 import subprocess
 from collections import namedtuple
 
-from sfxtest import BIN_DIR, REPO_DIR
+from sfxtest import BIN_DIR, REPO_DIR, wine_seconds
 
 WINE_RUN = REPO_DIR / "scripts" / "wine-run.sh"
 
@@ -48,7 +48,7 @@ def _parse_control(line):
 def _boxbot(*args, timeout=60):
     return subprocess.run([str(WINE_RUN), str(BIN_DIR / "boxbot.exe"), *map(str, args)],
                           capture_output=True, text=True, errors="replace",
-                          timeout=timeout)
+                          timeout=wine_seconds(timeout))
 
 
 def _boxbot_checked(*args):
@@ -64,7 +64,8 @@ def _boxbot_checked(*args):
 def wait_for_window(caption, seconds=10):
     """True once a visible top-level window with that caption exists, False
     when none appeared within SECONDS."""
-    return _boxbot("wait", caption, seconds, timeout=seconds + 60).returncode == 0
+    return _boxbot("wait", caption, wine_seconds(seconds),
+                   timeout=seconds + 60).returncode == 0
 
 
 def window_controls(caption):
