@@ -37,12 +37,13 @@ ExternalProject_Add(fuzzers
   DEPENDS sfx_resources)
 
 # Fixed seed and run count; new inputs stay in memory, so the seeds are
-# never changed, and crashes land in <build>/fuzz.
+# never changed, and crashes land in <build>/fuzz. An input that runs for
+# seconds is a walk that no longer moves forward: it fails as a timeout.
 foreach(pair "fuzz_engine;archives" "fuzz_startup;images")
   list(GET pair 0 target)
   list(GET pair 1 corpus)
   add_test(NAME ${target}_runs
-    COMMAND ${SFX_BIN_DIR}/${target} -runs=20000 -seed=1
+    COMMAND ${SFX_BIN_DIR}/${target} -runs=20000 -seed=1 -timeout=10
             -seed_inputs=@${CMAKE_BINARY_DIR}/fuzz/seeds/${corpus}/seeds.txt
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
 endforeach()

@@ -19,6 +19,7 @@ struct ArchiveSeed {
   const char* name;
   std::vector<ZipEntryRecipe> entries;
   std::string leadIn = "";  // a marker before the first record
+  int hugeEntry = -1;       // this entry's local header says 4 GB - 32
 };
 
 ZipEntryRecipe Entry(const std::string& name, const std::string& data, int method,
@@ -49,11 +50,26 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
                  Entry("x.txt", "three", 8)}},
       {"spanning", {Entry("v.txt", "volume", 0)}, std::string("PK\x07\x08", 4)},
       {"marked", {Entry("m.txt", "marked", 8)}, "PK00"},
+      // Passed over, not read: a seek of 4 GB - 32 as a signed 32-bit
+      // distance would go back onto the header.
+      {"huge folder", {Entry("h/", "", 0), Entry("h/a.txt", "after", 0)}, "", 0},
+      {"huge declined", {Entry("y.txt", "one", 0), Entry("y.txt", "two", 0)}, "", 1},
   };
 }
 
 void Put32(std::string* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; i++) (*bytes)[at + i] = (char)(value >> (8 * i));
+}
+
+std::string SeedArchive(const ArchiveSeed& seed) {
+  std::string archive = seed.leadIn + BuildZip(seed.entries);
+  if (seed.hugeEntry >= 0) {
+    std::vector<ZipEntryRecipe> before(seed.entries.begin(),
+                                       seed.entries.begin() + seed.hugeEntry);
+    size_t header = seed.leadIn.size() + BuildZip(before, false).size();
+    Put32(&archive, header + 18, 0xFFFFFFE0u);  // the compressed size
+  }
+  return archive;
 }
 
 // An image as the builder lays one out, without PE headers: a few program
@@ -103,7 +119,7 @@ int main(int argc, char** argv) {
                              SFX_SPANNED};
   int n = 0;
   for (const ArchiveSeed& seed : ArchiveSeeds()) {
-    std::string archive = seed.leadIn + BuildZip(seed.entries);
+    std::string archive = SeedArchive(seed);
     archives.Add(seed.name, archive);
     images.Add(seed.name, Image(archive, kFlags[n % 3], n % 2 == 0));
     n++;

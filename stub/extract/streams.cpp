@@ -38,8 +38,8 @@ int FetchByte(uint16_t* slot) {
 // comes from the next volume, from its offset 0.
 static uint32_t ReadChunk(uint32_t wanted) {
   ExtractionSession& s = g_session;
-  long got = ReadBytes(s.archiveFile, s.input.storage, wanted);
-  if (got == (long)wanted) return wanted;
+  int32_t got = ReadBytes(s.archiveFile, s.input.storage, wanted);
+  if (got != kFileError && (uint32_t)got == wanted) return wanted;
   if (!s.spanned || got == kFileError) ReportReadError(kReadErrorData);
   RequestDisk((uint16_t)(g_currentDisk + 1), s.exeVolumes);
   if (got > 0) return (uint32_t)got;
@@ -109,8 +109,8 @@ void FlushFinalBlock() {
   if (g_session.output.count != 0) WriteOutputBlock();
 }
 
-void CheckWrite(long written) {
-  if (written == kFileError || written != (long)g_session.output.count) {
+void CheckWrite(int32_t written) {
+  if (written == kFileError || (uint32_t)written != g_session.output.count) {
     FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
                g_session.outputPath);
     ReportError(g_messageBuffer);
@@ -119,7 +119,7 @@ void CheckWrite(long written) {
 }
 
 void ReadEntryName(uint32_t length) {
-  if (ReadBytes(g_session.archiveFile, g_session.entryName, length) != (long)length)
+  if (!ReadExactly(g_session.archiveFile, g_session.entryName, length))
     ReportReadError(kReadErrorName);
   g_session.entryName[length] = 0;
 }

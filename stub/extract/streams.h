@@ -27,7 +27,7 @@ uint32_t RefillInput();
 // Accounts, checksums, writes and empties the full OutputBlock.
 void FlushOutputBlock();
 // Checks a write of the OutputBlock's count and runs the busy loop.
-void CheckWrite(long written);
+void CheckWrite(int32_t written);
 // Writes the last, partial block of an entry (not counted as progress).
 void FlushFinalBlock();
 // Reads n (0..200) bytes of name into the session's entry name.

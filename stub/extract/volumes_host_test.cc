@@ -80,7 +80,7 @@ class VolumesTest : public EngineTest {
   static std::string ArchiveContents() {
     std::string contents;
     char chunk[256];
-    long got;
+    int32_t got;
     while ((got = ReadBytes(g_session.archiveFile, chunk, sizeof chunk)) > 0)
       contents.append(chunk, (size_t)got);
     return contents;
@@ -319,6 +319,12 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
        readError + " <3>"},
       {"signature split and the next volume too short for it", 1,
        {{0, b}, {b, cHeader + 2}, {cHeader, cHeader + 3}}, readError + " <8>"},
+      // Cut rather than repeated: the rest, read as a record of its own,
+      // would pass over entry c.
+      {"signature cut, the next volume goes on with its rest", 1,
+       {{0, cHeader + 2}, {cHeader + 2, end}}, readError + " <8>"},
+      {"local header cut, the next volume goes on with its rest", 0,
+       {{0, cHeader + 4 + 10}, {cHeader + 4 + 10, end}}, readError + " <3>"},
   };
   SetConfigWord(&block_, kFieldArchiveStart, (uint32_t)prefix.size());
   for (const Case& c : cases) {
@@ -347,6 +353,21 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
     for (size_t i = 1; i < entries_.size(); i++)
       EXPECT_EQ(entries_[i].data, ReadOut(entries_[i].name)) << c.what;
   }
+}
+
+// Bytes that are no record are stepped over in a spanned set, and the walk
+// goes on with the entries after them; but it has passed over part of the
+// archive, so it ends with a read error instead of a success.
+TEST_F(SpannedRunTest, SteppingOverBytesThatAreNoRecordEndsInAReadError) {
+  const size_t cHeader = HeaderAt(3);
+  Insert({"PKBACK# 001", "SETUP.ZIP",
+          kSpanningSignature + archive_.substr(0, cHeader) + "JUNK" +
+              archive_.substr(cHeader)});
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_EQ(" <8>", LastBox().substr(LastBox().size() - 4)) << LastBox();
+  EXPECT_EQ(1, g_ui.boxesShown);
+  for (size_t i = 1; i < entries_.size(); i++)
+    EXPECT_EQ(entries_[i].data, ReadOut(entries_[i].name)) << entries_[i].name;
 }
 
 }  // namespace

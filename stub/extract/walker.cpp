@@ -22,30 +22,50 @@ static void CloseOutputFile() {
   g_session.outputFile = 0;
 }
 
+// What a short read of the next record reports.
+static int SignatureReadError() {
+  return g_session.spanned ? kReadErrorSignatureNextVolume : kReadErrorSignature;
+}
+
 // Seeks forward; a position beyond the data shows up as a short read at the
-// next record, so the result is not examined.
+// next record. The seek takes a signed 32-bit distance, and a count of 2 GB or
+// more would move backwards onto records already read: a pass-over that does
+// not land count bytes further on ends the run as a read beyond the data
+// would, so that the walk always moves forward.
 static void PassOver(uint32_t count) {
-  SeekFile(g_session.archiveFile, (long)count, kSeekCurrent);
+  FileHandle file = g_session.archiveFile;
+  int32_t from = SeekFile(file, 0, kSeekCurrent);
+  int32_t to = count > (uint32_t)INT32_MAX
+                   ? kFileError
+                   : SeekFile(file, (int32_t)count, kSeekCurrent);
+  if (from == kFileError || to == kFileError || (uint32_t)to - (uint32_t)from != count)
+    ReportReadError(SignatureReadError());
 }
 
 static void ReportMessage(int message) { ReportError(MessageText(message)); }
 
 // Reads a fixed-size record; a short read is the given read error.
 static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
-  if (ReadBytes(g_session.archiveFile, buffer, size) != (long)size)
-    ReportReadError(readError);
+  if (!ReadExactly(g_session.archiveFile, buffer, size)) ReportReadError(readError);
 }
 
 // Reads a record that must lie whole on one volume. In a spanned set a short
 // read means the volume ended: the bytes are dropped and the whole record is
-// read again from the start of the next volume.
+// read again from the start of the next volume. That volume must begin with
+// the bytes dropped; otherwise the record was cut rather than repeated, and
+// its rest, read as a record of its own, would pass over part of the archive.
 static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
                                int nextVolumeReadError) {
   ExtractionSession& s = g_session;
-  if (ReadBytes(s.archiveFile, buffer, size) == (long)size) return;
+  int32_t got = ReadBytes(s.archiveFile, buffer, size);
+  if (got != kFileError && (uint32_t)got == size) return;
   if (!s.spanned) ReportReadError(readError);
+  uint8_t dropped[kEntryHeaderSize];
+  uint32_t droppedCount = got > 0 ? (uint32_t)got : 0;
+  memcpy(dropped, buffer, droppedCount);
   RequestDisk((uint16_t)(g_currentDisk + 1), s.exeVolumes);
   ReadRecord(buffer, size, nextVolumeReadError);
+  if (memcmp(buffer, dropped, droppedCount) != 0) ReportReadError(nextVolumeReadError);
 }
 
 // A stored name of up to 200 bytes into the session's entry name.
@@ -91,7 +111,11 @@ static int ClassifySignature(const uint8_t bytes[4]) {
 
 void WalkArchive() {
   const int spanned = g_session.spanned;
-  for (;;) {
+  // A spanned set's walk steps over bytes that are no record, four at a time;
+  // having passed over part of the archive, it cannot end as a success.
+  bool steppedOver = false;
+  bool walking = true;
+  while (walking) {
     uint8_t signature[4];
     ReadSpanningRecord(signature, 4, kReadErrorSignature,
                        kReadErrorSignatureNextVolume);
@@ -100,19 +124,25 @@ void WalkArchive() {
         ProcessLocalEntry();
         break;
       case kCentralHeader:
-        if (spanned) return;  // a spanned set ends where its directory begins
-        SkipCentralRecord();
+        walking = !spanned;  // a spanned set ends where its directory begins
+        if (walking) SkipCentralRecord();
         break;
       case kEndRecord:
         ReadEndRecord();
-        return;
+        walking = false;
+        break;
       case kTemporaryMark:
         break;
-      default:  // the spanning signature, or no record at all
+      case kSpanningMark:
         if (!spanned) ReportMessage(kMsgInvalidHeader);
+        break;
+      default:  // no record at all
+        if (!spanned) ReportMessage(kMsgInvalidHeader);
+        steppedOver = true;
         break;
     }
   }
+  if (steppedOver) ReportReadError(kReadErrorSignatureNextVolume);
 }
 
 static bool EndsWithSeparator(const char* text) {

@@ -19,9 +19,11 @@ TEST_F(EngineTest, FileKeepsItsTimeAlsoAfterACrcMismatch) {
   bad.crc = 1;
   UseImage(BuildZip({good, bad}));
   EXPECT_EQ(kAbortFailed, Run());
+  time_t expected;
+  ASSERT_TRUE(HostTimeOfDosTime(good.dosDate, good.dosTime, &expected));
   for (const char* name : {"good.txt", "bad.txt"}) {
     struct stat info;
     ASSERT_EQ(0, stat(OutPath(name).c_str(), &info)) << name;
-    EXPECT_EQ(HostTimeOfDosTime(good.dosDate, good.dosTime), info.st_mtime) << name;
+    EXPECT_EQ(expected, info.st_mtime) << name;
   }
 }

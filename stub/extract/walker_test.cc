@@ -133,6 +133,36 @@ TEST_F(WalkerTest, SeekToArchiveStartBeyondTheFileIsAnIoError) {
   EXPECT_EQ(kAbortFailed, Run());
 }
 
+// A size of 2 GB or more that is passed over, not read, cannot be sought as
+// a signed 32-bit distance: it would lead back onto the entry's own header
+// and read it again for ever. It ends the run as a read beyond the data.
+TEST_F(WalkerTest, PassingOverTwoGigabytesOrMoreIsAReadError) {
+  struct Case {
+    const char* what;
+    ZipEntryRecipe entry;
+    uint32_t compressedSize;
+  } cases[] = {
+      {"folder entry, 4 GB - 32", Entry("d/", "", 0), 0xFFFFFFE0u},
+      {"folder entry, 2 GB", Entry("d/", "", 0), 0x80000000u},
+      {"declined entry, 4 GB - 32", Entry("kept", "new", 0), 0xFFFFFFE0u},
+      {"declined entry, 2 GB + 1", Entry("kept", "new", 0), 0x80000001u},
+  };
+  for (const Case& c : cases) {
+    ResetScriptedUi();
+    g_overwriteFiles = 0;
+    WriteWholeFile(OutPath("kept"), "old");
+    ScriptAnswer(kAnswerNo);
+    std::string archive = BuildZip({c.entry, Entry("after", "a", 0)});
+    for (int i = 0; i < 4; i++)  // the local header's compressed size
+      archive[18 + i] = (char)(c.compressedSize >> (8 * i));
+    UseImage(archive);
+    EXPECT_EQ(kAbortFailed, Run()) << c.what;
+    EXPECT_EQ(" <9>", LastBox().substr(LastBox().size() - 4)) << c.what;
+    EXPECT_EQ("old", ReadOut("kept")) << c.what;
+    EXPECT_FALSE(OutExists("after")) << c.what;
+  }
+}
+
 // Truncating an archive at each kind of record gives that record's code.
 TEST_F(WalkerTest, ShortReadsReportTheirCodes) {
   std::string archive = BuildZip({Entry("file.txt", TextBytes(3000), 0)});

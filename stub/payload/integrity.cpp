@@ -38,7 +38,7 @@ static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
                              uint32_t expectedCrc, const uint8_t* marker) {
   FileHandle image = g_session.archiveFile;
   if (!SeekExactly(image, 0) || length < kConfigMarkerSize) return false;
-  if (ReadBytes(image, prefix, length) != (long)length) return false;
+  if (!ReadExactly(image, prefix, length)) return false;
   uint8_t* block = FindMarker(prefix, length, marker);
   if (!block) return false;
   // The stored CRC cannot cover itself. A marker in the last bytes leaves
@@ -63,16 +63,16 @@ void CheckEndRecord() {
   FileHandle image = g_session.archiveFile;
   uint8_t signature[4];
   if (!SeekExactly(image, ConfigWord(kFieldEndRecord)) ||
-      ReadBytes(image, signature, sizeof signature) != (long)sizeof signature ||
+      !ReadExactly(image, signature, sizeof signature) ||
       memcmp(signature, g_session.signatures[kEndRecord], sizeof signature) != 0)
     ReportError(MessageText(kMsgDamagedArchive));
 }
 
 // Reads the DOS header and then the NT headers into the 248-byte buffer.
 static bool EntryPointMatches(FileHandle image, uint8_t* headers) {
-  if (ReadBytes(image, headers, kDosHeaderSize) != kDosHeaderSize) return false;
+  if (!ReadExactly(image, headers, kDosHeaderSize)) return false;
   if (!SeekExactly(image, ReadLittle32(headers + kPeOffsetField))) return false;
-  if (ReadBytes(image, headers, kNtHeadersSize) != kNtHeadersSize) return false;
+  if (!ReadExactly(image, headers, kNtHeadersSize)) return false;
   return ReadLittle32(headers + kEntryPointField) == ConfigWord(kFieldEntryPoint);
 }
 

@@ -57,7 +57,7 @@ void ReadPayloadHeader() {
   if (ConfigFlag(SFX_SPANNED)) RequestDisk(1, 1);
   char block[kPayloadHeaderMaxSize];
   FileHandle image = g_session.archiveFile;
-  if (!SeekExactly(image, offset) || ReadBytes(image, block, length) != length)
+  if (!SeekExactly(image, offset) || !ReadExactly(image, block, (uint32_t)length))
     ReportHeaderCorrupt();
   const char* strings[kHeaderStrings];
   SplitHeader(block, length, strings);

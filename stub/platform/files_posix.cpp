@@ -45,9 +45,12 @@ FileHandle CreateTruncated(const char* path) {
   return OpenHost(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
-long ReadBytes(FileHandle file, void* buffer, uint32_t count) {
+// Win32 moves at most INT32_MAX bytes in one call and reports the count as
+// a signed 32-bit value; so does this layer.
+int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count) {
   if (g_hostFaults.readsBeforeFailure > 0 && --g_hostFaults.readsBeforeFailure == 0)
     return kFileError;
+  if (count > (uint32_t)INT32_MAX) return kFileError;
   uint32_t done = 0;
   while (done < count) {
     ssize_t got = read(file, (char*)buffer + done, count - done);
@@ -55,30 +58,50 @@ long ReadBytes(FileHandle file, void* buffer, uint32_t count) {
     if (got == 0) break;
     done += (uint32_t)got;
   }
-  return (long)done;
+  return (int32_t)done;
 }
 
-long WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
+int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
   if (g_hostFaults.writesBeforeFailure > 0 && --g_hostFaults.writesBeforeFailure == 0)
     return kFileError;
+  if (count > (uint32_t)INT32_MAX) return kFileError;
   uint32_t done = 0;
   while (done < count) {
     ssize_t put = write(file, (const char*)buffer + done, count - done);
     if (put <= 0) return kFileError;
     done += (uint32_t)put;
   }
-  return (long)done;
+  return (int32_t)done;
 }
 
-long SeekFile(FileHandle file, long offset, SeekOrigin origin) {
-  static const int kWhence[] = {SEEK_SET, SEEK_CUR};
-  off_t position = lseek(file, offset, kWhence[origin]);
-  return position < 0 ? kFileError : (long)position;
+// As _llseek over SetFilePointer without a high word: the distance is a
+// signed 32-bit value, and a position before the start or one that needs
+// more than 32 bits fails and leaves the file where it was. A position of
+// 2 GB or more comes back as a negative LONG.
+int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin) {
+  int64_t base = 0;
+  if (origin == kSeekCurrent) {
+    off_t current = lseek(file, 0, SEEK_CUR);
+    if (current < 0) return kFileError;
+    base = current;
+  }
+  int64_t target = base + offset;
+  if (target < 0 || target > (int64_t)UINT32_MAX) return kFileError;
+  if (lseek(file, (off_t)target, SEEK_SET) < 0) return kFileError;
+  return (int32_t)(uint32_t)target;
 }
 
 void CloseFile(FileHandle file) { close(file); }
 
-time_t HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime) {
+static bool IsRealDay(int year, int month, int day) {
+  static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return day <= kDaysInMonth[month - 1] + (month == 2 && leap);
+}
+
+// mktime would carry February 30 on into March; Windows refuses it.
+bool HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime, time_t* time) {
   struct tm local = {};
   local.tm_year = 80 + (dosDate >> 9);
   local.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
@@ -87,11 +110,16 @@ time_t HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime) {
   local.tm_min = (dosTime >> 5) & 0x3F;
   local.tm_sec = (dosTime & 0x1F) * 2;
   local.tm_isdst = -1;
-  return mktime(&local);
+  if (!IsRealDay(1900 + local.tm_year, local.tm_mon + 1, local.tm_mday) ||
+      local.tm_hour > 23 || local.tm_min > 59 || local.tm_sec > 59)
+    return false;
+  *time = mktime(&local);
+  return true;
 }
 
 void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
-  struct timespec times[2] = {{HostTimeOfDosTime(dosDate, dosTime), 0}, {0, 0}};
+  struct timespec times[2] = {};
+  if (!HostTimeOfDosTime(dosDate, dosTime, &times[0].tv_sec)) return;
   times[1] = times[0];
   futimens(file, times);
 }
@@ -122,7 +150,7 @@ bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
   snprintf(labelFile, sizeof labelFile, "%c:\\.windows-label", root[0]);
   FileHandle file = OpenForReading(labelFile);
   if (file == kFileError) return false;
-  long got = ReadBytes(file, label, size - 1);
+  int32_t got = ReadBytes(file, label, size - 1);
   CloseFile(file);
   if (got < 0) return false;
   label[got] = 0;

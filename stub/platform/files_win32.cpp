@@ -20,25 +20,27 @@ FileHandle OpenForSharedReading(const char* path) {
 
 FileHandle CreateTruncated(const char* path) { return _lcreat(path, 0); }
 
-long ReadBytes(FileHandle file, void* buffer, uint32_t count) {
-  return (long)(int)_lread(file, buffer, count);
+int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count) {
+  return (int32_t)_lread(file, buffer, count);
 }
 
-long WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
-  return (long)(int)_lwrite(file, (LPCCH)buffer, count);
+int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
+  return (int32_t)_lwrite(file, (LPCCH)buffer, count);
 }
 
-long SeekFile(FileHandle file, long offset, SeekOrigin origin) {
-  return _llseek(file, offset, origin);
+int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin) {
+  return (int32_t)_llseek(file, offset, origin);
 }
 
 void CloseFile(FileHandle file) { _lclose(file); }
 
 void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
   FILETIME local, universal;
-  DosDateTimeToFileTime(dosDate, dosTime, &local);
-  LocalFileTimeToFileTime(&local, &universal);
-  SetFileTime((HANDLE)(INT_PTR)file, &universal, &universal, &universal);
+  // A day the month does not have fails the conversion and leaves nothing
+  // to set.
+  if (DosDateTimeToFileTime(dosDate, dosTime, &local) &&
+      LocalFileTimeToFileTime(&local, &universal))
+    SetFileTime((HANDLE)(INT_PTR)file, &universal, &universal, &universal);
 }
 
 bool PathExists(const char* path, bool* isFolder) {

@@ -21,5 +21,7 @@ extern HostFaults g_hostFaults;
 extern bool g_hostCodePage932;
 
 // The host time an MS-DOS local date and time stand for (summer time as at
-// that date, as Info-ZIP's unzip takes it).
-time_t HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime);
+// that date, as Info-ZIP's unzip takes it). False, as DosDateTimeToFileTime
+// fails, for a moment that does not exist: a month outside 1 to 12, a day the
+// month does not have (February 30), an hour, minute or second too large.
+bool HostTimeOfDosTime(uint16_t dosDate, uint16_t dosTime, time_t* time);

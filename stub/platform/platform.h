@@ -12,9 +12,11 @@
 #include <stdint.h>
 
 // A file handle as _lopen gives it. 0 marks "not open" in the program's
-// records; kFileError is the failure value of every call below.
+// records; kFileError is the failure value of every call below. Counts and
+// positions have Win32's widths on every system, so that the host build
+// fails where the stub would.
 typedef int FileHandle;
-const long kFileError = -1;
+const int32_t kFileError = -1;
 
 enum SeekOrigin { kSeekBegin = 0, kSeekCurrent = 1 };
 
@@ -25,19 +27,29 @@ FileHandle OpenForSharedReading(const char* path);
 // _lcreat with normal attributes: creates or truncates.
 FileHandle CreateTruncated(const char* path);
 // _lread / _lwrite: the number of bytes moved, or kFileError.
-long ReadBytes(FileHandle file, void* buffer, uint32_t count);
-long WriteBytes(FileHandle file, const void* buffer, uint32_t count);
-// _llseek: the new position, or kFileError.
-long SeekFile(FileHandle file, long offset, SeekOrigin origin);
+int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count);
+int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count);
+// _llseek: moves by a signed 32-bit distance, so an offset of 2 GB or more
+// moves backwards. The new position (a 32-bit position, as LONG), or
+// kFileError for a position before the start or beyond 32 bits, which leaves
+// the file where it was.
+int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin);
 void CloseFile(FileHandle file);
-// Seeks from the beginning; true only when the file lands on the offset (a
-// failed seek never passes, even for the offset 0xFFFFFFFF).
+// True only when all count bytes arrived.
+inline bool ReadExactly(FileHandle file, void* buffer, uint32_t count) {
+  int32_t got = ReadBytes(file, buffer, count);
+  return got != kFileError && (uint32_t)got == count;
+}
+// Seeks from the beginning; true only when the file lands on the offset. An
+// offset of 2 GB or more never passes: from the beginning it is a negative
+// distance.
 inline bool SeekExactly(FileHandle file, uint32_t offset) {
-  long position = SeekFile(file, (long)offset, kSeekBegin);
-  return position != kFileError && (uint32_t)position == offset;
+  if (offset > (uint32_t)INT32_MAX) return false;
+  return SeekFile(file, (int32_t)offset, kSeekBegin) == (int32_t)offset;
 }
 // Sets creation, access and write time from an MS-DOS local date and time.
-// Failures are ignored, as the callers do not examine them.
+// A date that names no real day (February 30) changes nothing: the file
+// keeps the times the system gave it.
 void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime);
 
 // True when something of that name exists; *isFolder (when given) tells
