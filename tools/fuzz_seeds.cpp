@@ -33,6 +33,11 @@ ZipEntryRecipe Entry(const std::string& name, const std::string& data, int metho
   return entry;
 }
 
+ZipEntryRecipe Utf8Named(ZipEntryRecipe entry) {
+  entry.utf8Name = true;
+  return entry;
+}
+
 std::vector<ArchiveSeed> ArchiveSeeds() {
   return {
       {"stored", {Entry("a.txt", "alpha", 0)}},
@@ -49,6 +54,7 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
                  Entry("x.txt", "three", 8)}},
       {"spanning", {Entry("v.txt", "volume", 0)}, std::string("PK\x07\x08", 4)},
       {"marked", {Entry("m.txt", "marked", 8)}, "PK00"},
+      {"utf8", {Utf8Named(Entry("na\xC3\xAFve/\xE2\x82\xAC\xEF\xBC\x8E.txt", "u", 0))}},
   };
 }
 
