@@ -49,9 +49,9 @@ def unsafe_name_message(name):
 
 
 def trace_text(text):
-    """A box's text from Wine's trace, with its escaped characters (\\xNNNN
-    beyond ASCII) written out."""
-    return re.sub(r"\\x([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
+    """A box's text from Wine's trace, with the characters beyond ASCII that
+    the trace escapes (a backslash and four hexadecimal digits) written out."""
+    return re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
 
 
 class NameCase(ScratchFolderTest):
