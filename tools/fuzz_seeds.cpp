@@ -34,6 +34,11 @@ ZipEntryRecipe Entry(const std::string& name, const std::string& data, int metho
   return entry;
 }
 
+ZipEntryRecipe Utf8Named(ZipEntryRecipe entry) {
+  entry.utf8Name = true;
+  return entry;
+}
+
 std::vector<ArchiveSeed> ArchiveSeeds() {
   return {
       {"stored", {Entry("a.txt", "alpha", 0)}},
@@ -54,6 +59,7 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
       // distance would go back onto the header.
       {"huge folder", {Entry("h/", "", 0), Entry("h/a.txt", "after", 0)}, "", 0},
       {"huge declined", {Entry("y.txt", "one", 0), Entry("y.txt", "two", 0)}, "", 1},
+      {"utf8", {Utf8Named(Entry("na\xC3\xAFve/\xE2\x82\xAC\xEF\xBC\x8E.txt", "u", 0))}},
   };
 }
 

@@ -19,15 +19,21 @@ static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 static char UpperCase(char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// True when the component (up to its end) is `word` followed by nothing, a
-// digit 1-9 when the word ends in '#', an extension or trailing blanks.
+// The port numbers Windows reserves after COM and LPT: the digits, and the
+// superscripts one, two and three of code page 1252.
+static bool IsPortDigit(char c) {
+  return (c >= '0' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
+}
+
+// True when the component (up to its end) is `word` followed by nothing, an
+// extension, or trailing blanks or dots; a '#' in the word is a port digit.
 static bool IsDeviceName(const char* component, const char* end,
                          const char* word) {
   const char* p = component;
   for (; *word; word++, p++) {
     if (p == end) return false;
     if (*word == '#') {
-      if (*p < '1' || *p > '9') return false;
+      if (!IsPortDigit(*p)) return false;
     } else if (UpperCase(*p) != *word) {
       return false;
     }
@@ -48,8 +54,9 @@ static bool IsParentReference(const char* component, const char* end) {
 }
 
 static bool IsReservedComponent(const char* component, const char* end) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "COM#",
-                                         "LPT#"};
+  static const char* const kDevices[] = {"CON",  "PRN",    "AUX",     "NUL",
+                                         "COM#", "LPT#",   "CONIN$",  "CONOUT$",
+                                         "CLOCK$"};
   for (const char* device : kDevices)
     if (IsDeviceName(component, end, device)) return true;
   return IsParentReference(component, end);
@@ -58,7 +65,9 @@ static bool IsReservedComponent(const char* component, const char* end) {
 bool IsUnsafeEntryName(const char* name) {
   if (strchr(name, ':')) return true;
   if (IsSeparator(*name)) name++;
-  if (IsSeparator(*name)) return true;  // still absolute: \\server or //
+  // Nothing left would make the destination folder itself the target; a
+  // second separator leaves it absolute (\\server or //).
+  if (!*name || IsSeparator(*name)) return true;
   for (const char* component = name; *component;) {
     const char* end = component;
     while (*end && !IsSeparator(*end)) end++;

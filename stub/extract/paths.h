@@ -3,10 +3,11 @@
 #pragma once
 
 // Ends the run with a clear message when the session's entry name would
-// leave the destination folder or name a device: a ".." component, a drive
-// letter or any colon, a name still absolute after its one leading separator,
-// or a reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or
-// without an extension) as any component.
+// leave the destination folder or name a device: a name empty after its one
+// leading separator or still absolute, a ".." component, a drive letter or
+// any colon, or a reserved device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+// CLOCK$, COM and LPT with a digit 0-9 or a superscript 1-3, with or without
+// an extension, trailing blanks or dots) as any component.
 void RefuseUnsafeEntryName();
 bool IsUnsafeEntryName(const char* name);
 // Rewrites the session's entry name into the file entry's target path.

@@ -116,7 +116,9 @@ TEST_F(PathsTest, NamesThatWouldLeaveTheFolderOrNameADeviceAreRefused) {
       "../evil.txt", "a/../../evil", "..\\evil", "a/..", "...\\x", ".. /x",
       "C:evil", "c:/evil", "a:b", "dir/x:stream", "//server/share/x",
       "\\\\server\\x", "/\\x", "CON", "con.txt", "dir/NUL", "Aux.h/x",
-      "lpt1.log", "COM9", "prn ", "nul.tar.gz"};
+      "lpt1.log", "COM9", "prn ", "nul.tar.gz", "", "/", "\\", "CONIN$",
+      "conout$.txt", "dir/CLOCK$", "Clock$ . /x", "COM0", "lpt0.log",
+      "COM\xB9", "lpt\xB2.txt", "dir/Com\xB3 ", "con..", "CON . "};
   for (const char* name : refused) {
     EXPECT_TRUE(IsUnsafeEntryName(name)) << name;
     EXPECT_EQ(kAbortFailed, Place("C:\\Out", name)) << name;
@@ -126,8 +128,9 @@ TEST_F(PathsTest, NamesThatWouldLeaveTheFolderOrNameADeviceAreRefused) {
     EXPECT_FALSE(OnDrive("C/Out")) << name;  // nothing created for it
   }
   const char* accepted[] = {"/rooted.txt", "a..b", "..hidden", "x/y..z",
-                            "COM0", "LPT10", "console.txt", "connect/x", ".",
-                            "a/./b", ""};
+                            "LPT10", "console.txt", "connect/x", ".",
+                            "a/./b", "CONIN", "conin$x", "CLOCK", "COM\xB4",
+                            "COM\xB9x", "LPT\xB3\xB3"};
   for (const char* name : accepted) EXPECT_FALSE(IsUnsafeEntryName(name)) << name;
 }
 

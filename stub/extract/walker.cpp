@@ -9,6 +9,7 @@
 #include "extract/paths.h"
 #include "extract/session.h"
 #include "extract/streams.h"
+#include "extract/utf8_names.h"
 #include "extract/volumes.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
@@ -182,6 +183,7 @@ void ProcessLocalEntry() {
   s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
   ReadStoredName(s.entry.nameLength);
   PassOver(s.entry.extraLength);
+  if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
   RefuseUnsafeEntryName();
   if (EndsWithSeparator(s.entryName))
     ProcessFolderEntry();

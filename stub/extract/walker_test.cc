@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -242,4 +243,45 @@ TEST_F(WalkerTest, OverwriteQuestionAnswers) {
   EXPECT_FALSE(OutExists("c"));
   EXPECT_EQ("File " + TargetPath("b") + " already exists.  Overwrite file?",
             LastBox());
+}
+
+static ZipEntryRecipe Utf8Entry(const std::string& name, const std::string& data) {
+  ZipEntryRecipe entry = Entry(name, data, 0);
+  entry.utf8Name = true;
+  return entry;
+}
+
+// The host layer and the test prefix's Wine both use code page 1252.
+TEST_F(WalkerTest, Utf8NamesAreWrittenInTheAnsiCodePage) {
+  EXPECT_EQ(0, Extract({Utf8Entry("na\xC3\xAFve-\xE2\x82\xAC.txt", "western"),
+                        Utf8Entry("\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F" "escape",
+                                  "look-alikes"),
+                        Entry("raw-\xC3\xAF.txt", "no flag", 0)}))
+      << LastBox();
+  EXPECT_EQ(3u, g_session.filesExtracted);
+  EXPECT_TRUE(PathExists(TargetPath("na\xEFve-\x80.txt").c_str()));
+  EXPECT_TRUE(PathExists(TargetPath("___escape").c_str()));
+  EXPECT_TRUE(PathExists(TargetPath("raw-\xC3\xAF.txt").c_str()));
+}
+
+TEST_F(WalkerTest, RefusedNamesCreateNothing) {
+  struct Case {
+    ZipEntryRecipe entry;
+    const char* shown;  // the name the message quotes
+  } cases[] = {
+      {Entry("", "x", 0), ""},
+      {Entry("CONIN$", "x", 0), "CONIN$"},
+      {Entry("sub/clock$.txt", "x", 0), "sub/clock$.txt"},
+      {Utf8Entry("COM\xC2\xB9.txt", "x"), "COM\xB9.txt"},
+      {Utf8Entry("\xC0\xAE\xC0\xAE/lpt0", "x"), "____/lpt0"},
+  };
+  g_overwriteFiles = 0;  // a device that looks like an existing file asks
+  for (const Case& c : cases) {
+    EXPECT_EQ(kAbortFailed, Extract({c.entry})) << c.shown;
+    EXPECT_EQ("Zip contains the unsafe file name \"" + std::string(c.shown) +
+                  "\".  It would be written outside the destination folder or "
+                  "to a device.  Unzip operation cancelled.",
+              LastBox());
+    EXPECT_TRUE(std::filesystem::is_empty(OutPath(""))) << c.shown;
+  }
 }

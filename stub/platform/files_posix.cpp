@@ -160,6 +160,25 @@ bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
 
 void ConvertOemToAnsi(char*, uint32_t) {}  // the host texts are ASCII
 
+// Code page 1252 at 0x80-0x9F; the five bytes it leaves undefined stand for
+// the control characters of the same value, as on Windows.
+static const uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+int CharacterToAnsi(uint16_t character, char ansi[2]) {
+  ansi[0] = '_';
+  if (character < 0x80 || (character >= 0xA0 && character <= 0xFF)) {
+    ansi[0] = (char)character;
+  } else {
+    for (int i = 0; i < 32; i++)
+      if (kCp1252High[i] == character) ansi[0] = (char)(0x80 + i);
+  }
+  return 1;
+}
+
 bool g_hostCodePage932;
 
 static bool IsLeadByte932(unsigned char c) {

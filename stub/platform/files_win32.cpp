@@ -64,6 +64,23 @@ void ConvertOemToAnsi(char* text, uint32_t length) {
   OemToCharBuffA(text, text, length);
 }
 
+int CharacterToAnsi(uint16_t character, char ansi[2]) {
+  WCHAR wide = character, back = 0;
+  BOOL defaulted = FALSE;
+  int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &wide, 1,
+                                   ansi, 2, "_", &defaulted);
+  // Windows 95, 98 and NT 4 refuse the flag: they convert without it, and the
+  // way back below catches what a best fit changed.
+  if (length == 0)
+    length = WideCharToMultiByte(CP_ACP, 0, &wide, 1, ansi, 2, "_", &defaulted);
+  if (length <= 0 || defaulted ||
+      MultiByteToWideChar(CP_ACP, 0, ansi, length, &back, 1) != 1 || back != wide) {
+    ansi[0] = '_';
+    return 1;
+  }
+  return length;
+}
+
 const char* NextCharacter(const char* text) { return CharNextA(text); }
 
 void FormatText(char* buffer, int size, const char* format, ...) {

@@ -19,6 +19,7 @@ extern HostFaults g_hostFaults;
 // NextCharacter's code page: single-byte unless set; set, code page 932,
 // whose lead bytes 0x81-0x9F and 0xE0-0xFC begin double-byte characters.
 extern bool g_hostCodePage932;
+// CharacterToAnsi converts to code page 1252 whatever the setting above.
 
 // The host time an MS-DOS local date and time stand for (summer time as at
 // that date, as Info-ZIP's unzip takes it). False, as DosDateTimeToFileTime

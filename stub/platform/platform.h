@@ -62,6 +62,11 @@ unsigned DriveType(const char* root);
 bool ReadVolumeLabel(const char* root, char* label, uint32_t size);
 // OemToCharBuffA in place.
 void ConvertOemToAnsi(char* text, uint32_t length);
+// One UTF-16 character in the system's ANSI code page, never by best fit
+// (U+FF0E FULLWIDTH FULL STOP must not become '.'): writes its one or two
+// bytes and gives their count; a character the code page cannot hold exactly
+// becomes '_'.
+int CharacterToAnsi(uint16_t character, char ansi[2]);
 // CharNextA: the start of the character after the one at text, a double-byte
 // character of the system's ANSI code page counting as one; at the NUL, text.
 const char* NextCharacter(const char* text);

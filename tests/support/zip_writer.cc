@@ -76,7 +76,8 @@ std::string EntryPayload(const ZipEntryRecipe& entry) {
 }
 
 static uint16_t GeneralFlags(const ZipEntryRecipe& entry) {
-  return (uint16_t)((entry.password.empty() ? 0 : 1) | (entry.descriptor ? 8 : 0));
+  return (uint16_t)((entry.password.empty() ? 0 : 1) | (entry.descriptor ? 8 : 0) |
+                    (entry.utf8Name ? 0x800 : 0));
 }
 
 // The fields local and central headers share, from the method on.

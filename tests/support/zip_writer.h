@@ -12,6 +12,7 @@ struct ZipEntryRecipe {
   std::string data;                 // the uncompressed contents
   int method = 8;                   // 0 stored, 8 Deflate, anything else as is
   bool descriptor = false;          // general purpose bit 3, 16-byte descriptor
+  bool utf8Name = false;            // general purpose bit 11
   std::string password;             // non-empty: traditional encryption
   uint16_t dosTime = 0x6000;        // 12:00:00
   uint16_t dosDate = 0x5A21;        // 2025-01-01

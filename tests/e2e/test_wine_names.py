@@ -1,0 +1,142 @@
+"""The real stub under Wine: how entry names become file names. Empty names
+and device names are refused before anything is created, and names stored
+in UTF-8 (general purpose bit 11) land in the destination folder in the
+system's code page (1252 in the test prefix), with look-alikes of '.', '/'
+and '\\' kept apart from them."""
+
+import re
+import struct
+import unittest
+import zlib
+
+from sfxtest import ScratchFolderTest
+from stub_driver import BOX, StubRun, answer_box, make_stub
+from wine_box import IDOK, wait_for_window, windows_path
+
+UTF8_FLAG = 0x800
+DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
+BOX_SECONDS = 120
+
+
+def write_named_archive(path, entries):
+    """A ZIP file of stored (name, data) entries. A name given as text is
+    stored in UTF-8 with bit 11 set; one given as bytes is stored as they
+    are, without the flag (the way archivers store names in a code page)."""
+    local, central = bytearray(), bytearray()
+    for name, data in entries:
+        flags = UTF8_FLAG if isinstance(name, str) else 0
+        stored = name.encode() if isinstance(name, str) else name
+        fields = struct.pack("<HHHHIIIHH", flags, 0, DOS_TIME, DOS_DATE,
+                             zlib.crc32(data), len(data), len(data), len(stored), 0)
+        central += (b"PK\x01\x02" + struct.pack("<HH", 20, 20) + fields +
+                    struct.pack("<HHHII", 0, 0, 0, 0, len(local)) + stored)
+        local += b"PK\x03\x04" + struct.pack("<H", 20) + fields + stored + data
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, len(entries), len(entries),
+                      len(central), len(local), 0)
+    path.write_bytes(bytes(local + central + end))
+    return path
+
+
+def shown_name(name):
+    """The text of a name as the program shows it: bytes in code page 1252."""
+    return name.decode("cp1252") if isinstance(name, bytes) else name
+
+
+def unsafe_name_message(name):
+    return (f"Zip contains the unsafe file name \"{shown_name(name)}\".  It would be "
+            "written outside the destination folder or to a device.  Unzip "
+            "operation cancelled.")
+
+
+def trace_text(text):
+    """A box's text from Wine's trace, with the characters beyond ASCII that
+    the trace escapes (a backslash and four hexadecimal digits) written out."""
+    return re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
+
+
+class NameCase(ScratchFolderTest):
+
+    def extract(self, what, entries, buttons=()):
+        """Runs a stub of ENTRIES unattended into a fresh folder, answering
+        its boxes with BUTTONS; the folder and the texts of the boxes."""
+        case = self.case_folder(what)
+        archive = write_named_archive(case / "archive.zip", entries)
+        exe = make_stub(archive, case / "out.exe")
+        dest = case / "dest"
+        with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
+            for button in buttons:
+                # A loaded machine starts Wine programs slowly.
+                wait_for_window(BOX, BOX_SECONDS)
+                answer_box(button, stub_run)
+            stub_run.wait()
+        self.assertEqual(stub_run.exit_code, 0)
+        boxes = [trace_text(text) for text in stub_run.boxes]
+        self.assertEqual(len(boxes), len(buttons), boxes)
+        return dest, boxes
+
+    def assertRefusedWithNothingCreated(self, names):
+        for number, name in enumerate(names):
+            with self.subTest(name):
+                dest, boxes = self.extract(f"refused {number}", [(name, b"data\n")],
+                                           [IDOK])
+                self.assertEqual(boxes, [unsafe_name_message(name)])
+                self.assertFalse(dest.exists())
+                self.assertEqual({p.name for p in dest.parent.iterdir()},
+                                 {"archive.zip", "out.exe"})
+
+
+class EmptyNames(NameCase):
+
+    def test_empty_names_are_refused(self):
+        self.assertRefusedWithNothingCreated([b"", b"/"])
+
+
+# Device names Windows reserves beyond CON, PRN, AUX, NUL, COM1-9 and
+# LPT1-9, as raw names and in UTF-8; ¹ ² ³ are 0xB9, 0xB2, 0xB3 in 1252.
+RESERVED_NAMES = [
+    b"CONIN$", b"conout$.txt", b"sub/CLOCK$ .", b"COM0", b"lpt0.log",
+    b"COM\xb9", b"docs/lpt\xb2.txt", "Com\u00b3 ",
+]
+
+
+class ReservedNames(NameCase):
+
+    def test_further_device_names_are_refused(self):
+        self.assertRefusedWithNothingCreated(RESERVED_NAMES)
+
+
+# Stored name, the name it gets in the destination folder.
+UTF8_NAMES = {
+    "na\u00efve-\u20ac.txt": "na\u00efve-\u20ac.txt",
+    "\u00fcber/stra\u00dfe.txt": "\u00fcber/stra\u00dfe.txt",
+    # Fullwidth full stops and solidus, a division slash, a fullwidth
+    # reverse solidus: look-alikes, never '.', '/' or '\'.
+    "\uff0e\uff0e\uff0fescape-1.txt": "___escape-1.txt",
+    "..\u2215escape-2.txt": ".._escape-2.txt",
+    "..\uff3cescape-3.txt": ".._escape-3.txt",
+    # Fullwidth "con": a best fit would make it the console device.
+    "\uff43\uff4f\uff4e.txt": "___.txt",
+    "\u65e5\u672c.txt": "__.txt",
+    # No flag: the bytes are taken as they are, in the code page.
+    b"caf\xe9.txt": "caf\u00e9.txt",
+    b"raw-\xc3\xaf.txt": "raw-\u00c3\u00af.txt",
+}
+
+
+class Utf8Names(NameCase):
+
+    def test_names_land_in_the_folder_in_the_code_page(self):
+        entries = [(name, shown_name(name).encode()) for name in UTF8_NAMES]
+        dest, _ = self.extract("utf-8", entries)
+        landed = {p.relative_to(dest).as_posix(): p for p in dest.rglob("*")}
+        self.assertEqual({name: path.read_bytes() for name, path in landed.items()
+                          if path.is_file()},
+                         {target: shown_name(name).encode()
+                          for name, target in UTF8_NAMES.items()})
+        self.assertEqual({name for name, path in landed.items() if path.is_dir()},
+                         {"\u00fcber"})
+        self.assertEqual({p.name for p in dest.parent.iterdir()},
+                         {"archive.zip", "out.exe", "dest"})
+
+if __name__ == "__main__":
+    unittest.main()
