@@ -61,14 +61,16 @@ def wait_until_no_box(seconds=30):
 
 # --- closing the window while a run writes ------------------------------------------
 
-ZEROS = 1 << 30  # deflated to a small archive; unzipping it takes seconds
+ZEROS = 400 << 20  # deflated to a small archive; unzipping it takes seconds
 
 
 def write_long_archive(path):
     """Three entries around a large file of zeros, written in chunks."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as zf:
         zf.writestr("first.txt", b"first\n")
-        with zf.open(zipfile.ZipInfo("zeros.bin"), "w", force_zip64=False) as out:
+        large = zipfile.ZipInfo("zeros.bin")
+        large.compress_type = zipfile.ZIP_DEFLATED
+        with zf.open(large, "w") as out:
             chunk = bytes(1 << 20)
             for _ in range(ZEROS // len(chunk)):
                 out.write(chunk)
