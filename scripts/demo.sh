@@ -53,6 +53,15 @@ screenshot() {
   echo "== screenshot $DEMO/$1"
 }
 
+# Waits (up to five minutes) until the run has written a few MB of FILE, so
+# that the meter is caught mid-run however slow the machine is.
+wait_until_written() {
+  for _ in $(seq 3000); do
+    [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge 4000000 ] && return 0
+    sleep 0.1
+  done
+}
+
 # The same archive, proposing a fresh folder of its own in the dialog.
 run_with_dialog() {
   local dialog="Tarvex Self-Extractor - dialog-setup.exe"
@@ -66,7 +75,8 @@ run_with_dialog() {
   # Unzip: the click returns only when the run ends, so it goes on aside while
   # the meter is caught in the middle of the run.
   boxbot press "$dialog" 1 >/dev/null 2>&1 &
-  sleep 1.2
+  wait_until_written "$DEMO/dialog-run/data/random.bin"
+  sleep 0.5
   screenshot meter.png
   boxbot wait "Tarvex Self-Extractor" 300 >/dev/null
   sleep 0.5

@@ -45,7 +45,7 @@ enum MessageId {
   kMsgDamagedArchive = 39,
   kMsgUnsafeEntryName = 40,    // reserved number, used for refused names
   kMsgPathTooLong = 41,        // reserved number, used for over-long targets
-  kMsgReserved42 = 42,
+  kMsgCommandFolderTooLong = 42,  // reserved number, used for AUTO folders
   kMsgReserved43 = 43,
   kMsgReserved44 = 44,
   kMsgInvalidDrive = 45,

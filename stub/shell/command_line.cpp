@@ -4,6 +4,7 @@
 
 #include "payload/catalogue.h"
 #include "shell/process_state.h"
+#include "shell/report.h"
 
 const char kInfoOption[] = "-info";
 
@@ -35,9 +36,10 @@ static bool StartsWith(const char* text, const char* word) {
 static void TakeFolder(const char* text) {
   size_t length = strlen(text);
   if (*text == '"') length = strcspn(++text, "\"");
-  // A cut path would name another folder: extraction would silently go
-  // somewhere else. The folder stays as it was instead.
-  if (length >= (size_t)kPathBufferSize) return;
+  // A cut path would name another folder, and the default folder is not the
+  // one the user named: either way the files would land where nobody asked.
+  if (length >= (size_t)kPathBufferSize)
+    ReportError(MessageText(kMsgCommandFolderTooLong));
   memcpy(g_destinationFolder, text, length);
   g_destinationFolder[length] = 0;
 }

@@ -12,6 +12,8 @@ bool FindInfoOption(const char* tail);
 // Reads the first option introduced by '-' or '/': NOAUTO clears the
 // unattended flag; AUTO sets it and takes any folder after it (quoted, or the
 // rest of the tail) as the destination folder. A folder too long for the
-// destination folder is ignored, never cut. Folds the option word to upper
-// case in place. Anything else is ignored. Needs the message catalogue.
+// destination folder is never cut: it is reported with ReportError, which
+// ends the program (no guard is armed at this point of start-up). Folds the
+// option word to upper case in place. Anything else is ignored. Needs the
+// message catalogue.
 void ReadCommandLine(char* tail);

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "payload/catalogue.h"
+#include "platform/platform.h"
+#include "platform/ui_scripted.h"
+#include "shell/abort.h"
 #include "shell/process_state.h"
 #include "tests/support/engine_fixture.h"
 
@@ -51,7 +55,6 @@ class ReadCommandLineTest : public EngineTest {};
 
 TEST_F(ReadCommandLineTest, OptionWordsAndFolders) {
   const std::string long260 = "C:\\" + std::string(257, 'd');
-  const std::string long261 = long260 + "e";
   struct Case {
     std::string tail;
     int unattendedBefore;
@@ -81,8 +84,6 @@ TEST_F(ReadCommandLineTest, OptionWordsAndFolders) {
       {" /x /auto", 0, 0, "(kept)"},
       {" /info", 1, 1, "(kept)"},
       {" /auto " + long260, 0, 1, long260},
-      {" /auto " + long261, 0, 1, "(kept)"},
-      {" /auto \"" + long261 + "\"", 0, 1, "(kept)"},
       {" /auto \"" + long260 + "\" and more", 0, 1, long260},
   };
   for (const Case& c : cases) {
@@ -93,6 +94,33 @@ TEST_F(ReadCommandLineTest, OptionWordsAndFolders) {
     EXPECT_EQ(c.unattended, g_unattended) << c.tail;
     EXPECT_EQ(c.folder == "(kept)" ? "C:\\Before" : c.folder, g_destinationFolder)
         << c.tail;
+  }
+}
+
+char* g_tail;
+
+// A folder that does not fit is neither cut nor replaced by the default
+// folder, either of which would unzip where the user never asked: the program
+// says so in a box and ends.
+TEST_F(ReadCommandLineTest, RefusesAFolderTooLongToHold) {
+  const std::string long261 = "C:\\" + std::string(258, 'd');
+  const std::string tails[] = {
+      " /auto " + long261,
+      " /auto \"" + long261 + "\"",
+      " /auto \"" + long261,
+      " /auto \"" + long261 + " and more\" after",
+      " -AUTO" + long261,
+  };
+  for (const std::string& original : tails) {
+    CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
+    g_ui.boxesShown = 0;
+    std::string tail = original;
+    g_tail = &tail[0];
+    EXPECT_EQ(kAbortFailed, Guarded([] { ReadCommandLine(g_tail); })) << original;
+    EXPECT_EQ(1, g_ui.boxesShown) << original;
+    EXPECT_EQ(MessageText(kMsgCommandFolderTooLong), LastBox()) << original;
+    EXPECT_EQ(kBoxIconError, g_ui.lastStyle) << original;
+    EXPECT_STREQ("C:\\Before", g_destinationFolder) << original;
   }
 }
 

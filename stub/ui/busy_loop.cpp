@@ -5,6 +5,7 @@
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "shell/win_state.h"
+#include "ui/busy_loop.h"
 #include "ui/main_dialog.h"
 #include "ui/meter.h"
 
@@ -41,8 +42,29 @@ static bool QueueDueForALook() {
   return true;
 }
 
-bool PumpMessages() {
-  if (!QueueDueForALook()) return false;
+// A Yes to the abort question, waiting for the run to take it up: the
+// question may be asked from the dialog procedure, deep inside a dispatch.
+static bool g_abortAnswered;
+
+void AskToAbortRun() {
+  static bool asking;
+  if (asking) return;  // a second close while the question is up
+  asking = true;
+  if (ShowMessageBox(MessageText(kMsgAbortQuestion),
+                     kBoxYesNo | kBoxIconQuestion | kBoxDefaultButton2) == kAnswerYes)
+    g_abortAnswered = true;
+  asking = false;
+}
+
+bool TakeAbortAnswer() {
+  bool answered = g_abortAnswered;
+  g_abortAnswered = false;
+  return answered;
+}
+
+// Dispatches what is harmless; input on the main dialog asks the abort
+// question, and what is still queued then waits for the next look.
+static void EmptyQueue() {
   MSG message;
   while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
     switch (message.message) {
@@ -55,12 +77,16 @@ bool PumpMessages() {
       DispatchMessageA(&message);
       continue;
     }
-    if (IsAbortRequest(message))
-      return ShowMessageBox(MessageText(kMsgAbortQuestion),
-                            kBoxYesNo | kBoxIconQuestion | kBoxDefaultButton2) ==
-             kAnswerYes;
+    if (IsAbortRequest(message)) {
+      AskToAbortRun();
+      return;
+    }
   }
-  return false;
+}
+
+bool PumpMessages() {
+  if (QueueDueForALook()) EmptyQueue();
+  return TakeAbortAnswer();
 }
 
 void ShowFileStatus() {

@@ -12,6 +12,7 @@
 #include "shell/process_state.h"
 #include "shell/report.h"
 #include "shell/win_state.h"
+#include "ui/busy_loop.h"
 #include "ui/folder_selection.h"
 #include "ui/launch.h"
 #include "ui/meter.h"
@@ -194,8 +195,11 @@ static void Unzip(HWND dialog) {
     PrepareMeter(dialog);
     g_session.filesExtracted = g_session.bytesWritten = g_session.lastProgressMark = 0;
     int result = RunExtraction();
+    // A Yes to a close that came after the last block still ends the run as
+    // aborted.
+    bool abortAnswered = TakeAbortAnswer();
     RestoreStatusLine(dialog);
-    if (result != 0) {
+    if (result != 0 || abortAnswered) {
       // The failure was reported where it happened, or the user chose it.
       SetDlgItemTextA(dialog, kStatusLine, MessageText(kMsgUnzipAborted));
       EndDialog(dialog, 1);
@@ -217,10 +221,21 @@ static void OnMeterTimer(HWND dialog) {
     ShowMeter(dialog);
 }
 
+// Every way of closing the window (the close box, Alt+F4, the window menu,
+// WM_CLOSE from another program) arrives here as IDCANCEL. During a run it
+// asks the abort question, as a click on the dialog does: ending the dialog
+// then would leave the run writing files behind no window.
+static void Close(HWND dialog) {
+  if (g_session.runActive)
+    AskToAbortRun();
+  else
+    EndDialog(dialog, 1);
+}
+
 static void OnCommand(HWND dialog, int id) {
   switch (id) {
     case IDOK: Unzip(dialog); break;
-    case IDCANCEL: EndDialog(dialog, 1); break;
+    case IDCANCEL: Close(dialog); break;
     case kHelpButton: ShowHelp(); break;
     case kAboutButton: ShowAbout(); break;
     case kArchiverButton:

@@ -17,6 +17,15 @@
 //                                  sends MESSAGE (a number, 0x for hex) to the
 //                                  control with lParam 0 and prints the result
 //                                  as a decimal number
+//   boxbot post CAPTION MESSAGE WPARAM LPARAM
+//                                  posts MESSAGE to the window itself, as the
+//                                  system would queue it (numbers as above)
+//   boxbot glyphs FACE CHARSET TEXT
+//                                  creates the font a program would get for
+//                                  that face name and character set, and
+//                                  prints the face it got and how many
+//                                  characters of TEXT it has no glyph for:
+//                                  FACE<TAB>MISSING
 //
 // A CAPTION ending in '*' matches every caption that begins with the rest.
 // In TEXT, backslash, tab, CR and LF are written as \\ \t \r \n so that each
@@ -28,6 +37,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -177,10 +187,40 @@ int SendToControl(HWND window, int id, UINT message, WPARAM wparam) {
   return 0;
 }
 
+int PostToWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  PostMessageA(window, message, wparam, lparam);
+  return 0;
+}
+
+// A character without a glyph is drawn as an empty box.
+int CountMissingGlyphs(const char* face, BYTE charset, const char* text) {
+  LOGFONTA request = {};
+  request.lfHeight = -8;
+  request.lfCharSet = charset;
+  lstrcpynA(request.lfFaceName, face, LF_FACESIZE);
+  HFONT font = CreateFontIndirectA(&request);
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ previous = SelectObject(dc, font);
+  char chosen[LF_FACESIZE] = "";
+  GetTextFaceA(dc, sizeof chosen, chosen);
+  int length = lstrlenA(text);
+  std::vector<WORD> glyphs(length);
+  GetGlyphIndicesA(dc, text, length, glyphs.data(), GGI_MARK_NONEXISTING_GLYPHS);
+  int missing = 0;
+  for (int i = 0; i < length; ++i) missing += glyphs[i] == 0xFFFF;
+  SelectObject(dc, previous);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  printf("%s\t%d\n", chosen, missing);
+  fflush(stdout);
+  return 0;
+}
+
 int Usage() {
   fputs("usage: boxbot wait CAPTION [SECONDS] | text CAPTION | "
         "press CAPTION ID | close CAPTION | settext CAPTION ID TEXT | "
-        "show CAPTION ID | send CAPTION ID MESSAGE WPARAM\n",
+        "show CAPTION ID | send CAPTION ID MESSAGE WPARAM | "
+        "post CAPTION MESSAGE WPARAM LPARAM | glyphs FACE CHARSET TEXT\n",
         stderr);
   return 2;
 }
@@ -235,6 +275,18 @@ int main(int argc, char** argv) {
     return WithWindow(caption, [id, message, wparam](HWND window) {
       return SendToControl(window, id, message, wparam);
     });
+  }
+  if (command == "post" && argc == 6) {
+    auto message = static_cast<UINT>(strtoul(argv[3], nullptr, 0));
+    auto wparam = static_cast<WPARAM>(strtoul(argv[4], nullptr, 0));
+    auto lparam = static_cast<LPARAM>(strtoul(argv[5], nullptr, 0));
+    return WithWindow(caption, [message, wparam, lparam](HWND window) {
+      return PostToWindow(window, message, wparam, lparam);
+    });
+  }
+  if (command == "glyphs" && argc == 5) {
+    auto charset = static_cast<BYTE>(strtoul(argv[3], nullptr, 0));
+    return CountMissingGlyphs(caption, charset, argv[4]);
   }
   return Usage();
 }

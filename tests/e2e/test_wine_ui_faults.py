@@ -1,0 +1,196 @@
+"""The real stub under Wine, where its windows once misled the user: the main
+window closed in the middle of a run, a folder after AUTO too long to hold,
+and the Japanese font that the meter asks for."""
+
+import time
+import unittest
+import zipfile
+
+from sfxtest import ScratchFolderTest, tree_snapshot
+from stub_driver import (BOX, CLOSE, MAIN_DIALOG, UNZIP, StubRun, answer_box,
+                         main_dialog_open, make_stub, wait_for)
+from stub_session import press_later, wait_for_box, wait_for_path
+from wine_box import (IDNO, IDOK, IDYES, _boxbot_checked, press, wait_for_window,
+                      windows_path)
+
+ABORT_QUESTION = "Abort unzip operation?"
+ABORTED = "Unzip Aborted"
+FOLDER_TOO_LONG = ("The folder given on the command line is longer than 260 "
+                   "characters.  Nothing was unzipped.")
+
+WM_CLOSE, WM_SYSKEYDOWN, WM_SYSCOMMAND = 0x10, 0x104, 0x112
+SC_CLOSE, VK_F4 = 0xF060, 0x73
+# Alt+F4 as the keyboard queues it: context bit (Alt held) and F4's scan code.
+ALT_F4_LPARAM = 0x20000000 | 0x3E << 16 | 1
+SHIFTJIS_CHARSET = 128
+
+
+def succeeded(count):
+    return f"{count} file(s) unzipped successfully"
+
+
+def post(caption, message, wparam=0, lparam=0):
+    """Posts MESSAGE to the window with that caption, from another program."""
+    _boxbot_checked("post", caption, message, wparam, lparam)
+
+
+def close_by_message():
+    post(MAIN_DIALOG, WM_CLOSE)
+
+
+def close_from_window_menu():
+    post(MAIN_DIALOG, WM_SYSCOMMAND, SC_CLOSE)
+
+
+def close_by_alt_f4():
+    post(MAIN_DIALOG, WM_SYSKEYDOWN, VK_F4, ALT_F4_LPARAM)
+
+
+def close_button():
+    # The click returns only once the question is answered.
+    return press_later(MAIN_DIALOG, CLOSE)
+
+
+def wait_until_no_box(seconds=30):
+    deadline = time.monotonic() + seconds
+    while wait_for_window(BOX, 0):
+        if time.monotonic() > deadline:
+            raise AssertionError("the box stays up")
+        time.sleep(0.1)
+
+
+# --- closing the window while a run writes ------------------------------------------
+
+ZEROS = 400 << 20  # deflated to a small archive; unzipping it takes seconds
+
+
+def write_long_archive(path):
+    """Three entries around a large file of zeros, written in chunks."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as zf:
+        zf.writestr("first.txt", b"first\n")
+        large = zipfile.ZipInfo("zeros.bin")
+        large.compress_type = zipfile.ZIP_DEFLATED
+        with zf.open(large, "w") as out:
+            chunk = bytes(1 << 20)
+            for _ in range(ZEROS // len(chunk)):
+                out.write(chunk)
+        zf.writestr("last.txt", b"last\n")
+    return path
+
+
+class ClosingDuringARun(ScratchFolderTest):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.archive = write_long_archive(cls.work / "zeros.zip")
+
+    def start_run(self, case, stub_run):
+        """Presses Unzip in the dialog and waits until the large file is
+        being written."""
+        wait_for(MAIN_DIALOG, stub_run)
+        self.addCleanup(press_later(MAIN_DIALOG, UNZIP).wait, 60)
+        wait_for_path(case / "out" / "zeros.bin")
+
+    def exe_in(self, case):
+        return make_stub(self.archive, case / "long.exe", "--default-folder",
+                         windows_path(case / "out"))
+
+    # what, how the window is asked to close
+    WAYS = [
+        ("WM_CLOSE from another program", close_by_message),
+        ("Close of the window menu", close_from_window_menu),
+        ("Alt+F4", close_by_alt_f4),
+        ("the Close button", close_button),
+    ]
+
+    def test_every_way_of_closing_asks_no_goes_on_yes_ends(self):
+        for what, close in self.WAYS:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                with StubRun(self.exe_in(case), trace_window_texts=True) as stub_run:
+                    self.start_run(case, stub_run)
+                    for answer in (IDNO, IDYES):
+                        clicked = close()
+                        self.assertEqual(answer_box(answer, stub_run), ABORT_QUESTION)
+                        if clicked:
+                            clicked.wait(60)
+                        if answer == IDNO:
+                            wait_until_no_box()
+                            self.assertTrue(main_dialog_open())
+                            self.assertFalse(stub_run.ended())
+                    self.assertEqual(stub_run.wait(), 0)  # ends by itself
+                self.assertEqual(stub_run.boxes, [ABORT_QUESTION] * 2)
+                self.assertIn(ABORTED, stub_run.window_texts)
+                self.assertFalse((case / "out" / "last.txt").exists())
+
+    def test_no_lets_the_run_finish_in_its_window(self):
+        case = self.case_folder("no, to the end")
+        with StubRun(self.exe_in(case)) as stub_run:
+            self.start_run(case, stub_run)
+            close_by_message()
+            self.assertEqual(answer_box(IDNO, stub_run), ABORT_QUESTION)
+            # The success box shows over the dialog, which is still there.
+            wait_for_box(succeeded(3), seconds=300)
+            self.assertTrue(main_dialog_open())
+            press(BOX, IDOK)
+            press(MAIN_DIALOG, CLOSE)
+            self.assertEqual(stub_run.wait(), 0)
+        self.assertEqual(stub_run.boxes, [ABORT_QUESTION, succeeded(3)])
+        self.assertEqual((case / "out" / "zeros.bin").stat().st_size, ZEROS)
+        self.assertEqual((case / "out" / "last.txt").read_bytes(), b"last\n")
+
+
+# --- a folder after AUTO too long to hold -----------------------------------------------
+
+LONG_FOLDER = "C:\\" + "d" * 258  # 261 characters
+
+
+class FolderTooLong(ScratchFolderTest):
+
+    # what, the image proposes its own default folder
+    DEFAULTS = [
+        ("default folder of the image", True),
+        ("default folder from TMP and TEMP", False),
+    ]
+
+    def test_refused_out_loud_and_nothing_unzipped(self):
+        for what, own_default in self.DEFAULTS:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                temp = case / "temp"
+                temp.mkdir()
+                archive = case / "small.zip"
+                with zipfile.ZipFile(archive, "w") as zf:
+                    zf.writestr("a.txt", b"a\n")
+                options = ["--default-folder", windows_path(case / "default")] if own_default else []
+                exe = make_stub(archive, case / "small.exe", *options)
+                environment = {"TMP": windows_path(temp), "TEMP": windows_path(temp)}
+                with StubRun(exe, "/auto", LONG_FOLDER, environment=environment) as stub_run:
+                    self.assertEqual(answer_box(IDOK, stub_run), FOLDER_TOO_LONG)
+                    self.assertEqual(stub_run.wait(), 0)
+                self.assertEqual(stub_run.boxes, [FOLDER_TOO_LONG])
+                self.assertEqual(tree_snapshot(temp), {})
+                self.assertFalse((case / "default").exists())
+
+
+# --- the meter's font -----------------------------------------------------------------
+
+def font_for(face, charset, text):
+    """The face Wine gives a program asking for FACE in CHARSET, and how many
+    characters of TEXT it would draw as empty boxes."""
+    chosen, missing = _boxbot_checked("glyphs", face, charset, text).rstrip("\n").split("\t")
+    return chosen, int(missing)
+
+
+class MeterFont(unittest.TestCase):
+
+    def test_latin_letters_of_the_progress_text_are_drawn(self):
+        # The meter asks for a Japanese "MS Sans Serif", as on Windows.
+        chosen, missing = font_for("MS Sans Serif", SHIFTJIS_CHARSET,
+                                   "Unzipping README_2.txt")
+        self.assertEqual(missing, 0, f"no Latin letters in {chosen!r}")
+
+
+if __name__ == "__main__":
+    unittest.main()
