@@ -9,6 +9,9 @@ add_custom_command(OUTPUT ${SFX_MINGW_ZLIB}
   DEPENDS ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
 add_custom_target(stub_zlib DEPENDS ${SFX_MINGW_ZLIB})
 
+# windres, for the stub's application manifest.
+enable_language(RC)
+
 # The stub: no C runtime start-up, no exceptions or RTTI, msvcrt as the only
 # C runtime, unused sections dropped.
 set(SFX_STUB_SOURCES
@@ -21,8 +24,11 @@ set(SFX_STUB_SOURCES
   stub/ui/main_dialog.cpp
   stub/ui/meter.cpp
   stub/ui/password_dialog.cpp
+  stub/resources/sfxstub.rc
 )
 list(TRANSFORM SFX_STUB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/resources/sfxstub.rc
+  PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/stub/resources/sfxstub.manifest)
 add_executable(sfxstub WIN32 ${SFX_ENGINE_SOURCES} ${SFX_STUB_SOURCES}
                ${SFX_GENERATED_RESOURCES})
 target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/stub)

@@ -191,7 +191,29 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   return 0;
 }
 
+// DLLs loaded from here on, the system's own dependencies among them, come
+// from the system folder only: a self-extractor usually runs from a
+// downloads folder, where DLLs planted under system names would otherwise be
+// found first. Both functions are looked up, since Windows 95 and NT lack
+// them and older systems lack the first; the second only takes the current
+// folder out of the search.
+static void RestrictDllSearch() {
+  typedef BOOL(WINAPI * SetDefaultDirectoriesFunction)(DWORD);
+  typedef BOOL(WINAPI * SetDirectoryFunction)(LPCSTR);
+  HMODULE kernel = GetModuleHandleA("kernel32.dll");
+  SetDefaultDirectoriesFunction setDefaultDirectories =
+      (SetDefaultDirectoriesFunction)(void*)GetProcAddress(
+          kernel, "SetDefaultDllDirectories");
+  if (setDefaultDirectories &&
+      setDefaultDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32))
+    return;
+  SetDirectoryFunction setDirectory =
+      (SetDirectoryFunction)(void*)GetProcAddress(kernel, "SetDllDirectoryA");
+  if (setDirectory) setDirectory("");
+}
+
 extern "C" void __stdcall ProcessEntry() {
+  RestrictDllSearch();
   char* tail = CommandLineTail(GetCommandLineA());
   ExitProcess((UINT)WinMain(GetModuleHandleA(0), 0, tail, 0));
 }

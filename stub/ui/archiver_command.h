@@ -3,19 +3,22 @@
 // the composition is tested on the host.
 #pragma once
 
-// Room for a first word of 260 characters, a blank, a program path of 260
-// characters in double quotes, and the NUL.
-const int kArchiverCommandSize = 260 + 1 + 262 + 1;
+// Room for a program path of 260 characters in double quotes, a blank, a
+// file path of 260 characters in double quotes, and the NUL.
+const int kArchiverCommandSize = 262 + 1 + 262 + 1;
 
 // Writes "<program> \"<file>\"" into command (size bytes). <program> is the
-// registry value's first word: up to its first blank (the whole value when
-// it has none) or, when the value begins with a double quote, up to and
-// including the closing quote, so that a quoted path with blanks stays whole
-// and quoted. Whatever follows it (the document placeholder) is dropped.
+// path at the start of the registry value: when the value begins with a
+// double quote, up to the closing quote; otherwise up to the end of the
+// first ".exe" that a blank or the end follows, or, without one, up to the
+// first blank (the whole value when it has none). It is quoted in the
+// command when it was quoted or holds a blank, so that WinExec never tries
+// a shorter path. Whatever follows it (the document placeholder) is dropped.
 // With zipVolume the last three characters of file become "zip": a spanned
 // set's volumes are ZIP files named like the program.
-// Returns false, leaving nothing to run, when the value names no program
-// (empty, a leading blank, a quote never closed or closed at once) or the
-// command would not fit.
+// Returns false, leaving nothing to run, when the value names no program by
+// a full path (from a drive's root "C:\" or a UNC root "\\"; a bare name
+// would be looked for in the program's own folder first), when a quote is
+// never closed, or when the command would not fit.
 bool ComposeArchiverCommand(const char* registryValue, const char* file,
                             bool zipVolume, char* command, int size);

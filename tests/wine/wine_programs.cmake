@@ -14,3 +14,10 @@ target_link_options(recorder PRIVATE -static -s)
 add_executable(floppy ${CMAKE_CURRENT_LIST_DIR}/floppy.cpp)
 target_compile_options(floppy PRIVATE -Wall -Wextra -Os)
 target_link_options(floppy PRIVATE -static -s)
+
+# planted.dll leaves a marker file beside itself when it is loaded; the tests
+# put it beside the stub under the names of system DLLs.
+add_library(planted SHARED ${CMAKE_CURRENT_LIST_DIR}/planted_dll.cpp)
+set_target_properties(planted PROPERTIES PREFIX "")
+target_compile_options(planted PRIVATE -Wall -Wextra -Os)
+target_link_options(planted PRIVATE -static -s)
