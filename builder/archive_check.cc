@@ -359,13 +359,13 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
     RefuseEntry(record, "has a data descriptor without its signature, which "
                         "the self-extractor cannot pass over");
   }
-  if (entry.compressed_size != 0 && entry.method != 0 && entry.method != 8 &&
-      !entry.is_folder()) {
+  if (entry.is_folder()) return;  // its data, if any, are passed over
+  if (entry.compressed_size != 0 && entry.method != 0 && entry.method != 8) {
     RefuseEntry(record, "uses compression method " +
                             std::to_string(entry.method) +
                             ", which the self-extractor cannot decode");
   }
-  if (!entry.is_folder()) CheckFileEntry(in, record, entry);
+  CheckFileEntry(in, record, entry);
 }
 
 // Bytes from `at` to `next` that no listed entry owns: a local header the
