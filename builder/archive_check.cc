@@ -293,7 +293,7 @@ std::string CheckDeflateData(std::istream& in, const WalkedEntry& entry) {
   inflateEnd(&stream);
   if (trailing) {
     return "has Deflate data that end before its compressed size (the "
-           "self-extractor would read the rest as records)";
+           "self-extractor reads on from its last piece of the stream)";
   }
   if (status != Z_STREAM_END) return "has damaged Deflate data";
   if (produced != entry.uncompressed_size) {

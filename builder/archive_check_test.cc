@@ -202,12 +202,16 @@ const Lie kLies[] = {
     {"data that do not match the CRC-32",
      [](Layout& zip) { zip.bytes[zip.local[3] + 35] ^= 1; },
      "entry 4 (\"c.txt\") has data that do not match its CRC-32"},
+    // unzip -t finds nothing wrong; the stub reads the data in 2048-byte
+    // pieces and takes the next record where the piece with the end of the
+    // stream ends, so it extracts hidden.exe.
     {"Deflate stream ends early, a local header behind it",
      [](Layout& zip) {
-       std::string hidden = LocalRecord({"hidden.exe", "MZ evil"});
+       uint32_t stream = zip.At32(zip.local[2] + kLocalCompressed);
+       std::string hidden = std::string(2048 - stream, '\0') +
+                            LocalRecord({"hidden.exe", "MZ evil"});
        zip.Insert(zip.local[3], hidden);
-       uint32_t size = zip.At32(zip.local[2] + kLocalCompressed) +
-                       static_cast<uint32_t>(hidden.size());
+       uint32_t size = stream + static_cast<uint32_t>(hidden.size());
        BothFields(zip, 2, kLocalCompressed, kCentralCompressed, size);
      },
      "entry 3 (\"docs/b.txt\") has Deflate data that end before its "
