@@ -1,5 +1,7 @@
 # The builder: mksfx and its tests (host side only).
 add_library(sfx_builder STATIC
+  ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
+  ${CMAKE_SOURCE_DIR}/builder/inspect.cc
   ${CMAKE_SOURCE_DIR}/builder/command_line.cc
   ${CMAKE_SOURCE_DIR}/builder/local_header_fill.cc
   ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc

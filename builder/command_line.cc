@@ -98,6 +98,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.help = true;
     } else if (arg == "-o") {
       request.output_path = value();
+    } else if (arg == "--list") {
+      line.list_path = value();
+    } else if (arg == "--verify") {
+      line.verify_path = value();
     } else if (arg == "--stub") {
       request.stub_path = value();
     } else if (arg == "--flags") {
@@ -118,7 +122,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.archive_path = arg;
     }
   }
-  if (line.help) return line;
+  if (line.help || !line.list_path.empty() || !line.verify_path.empty()) {
+    return line;
+  }
   if (request.output_path.empty()) throw UsageError("no output file (-o)");
   if (request.archive_path.empty()) throw UsageError("no archive given");
   return line;
@@ -127,7 +133,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string HelpText() {
   std::string help =
       "Usage: mksfx [options] -o OUT.exe ARCHIVE.zip\n"
-      "Makes a self-extracting file from the stub and a ZIP archive.\n"
+      "       mksfx --list FILE.exe | --verify FILE.exe\n"
+      "Makes a self-extracting file from the stub and a ZIP archive, or shows\n"
+      "(--list) or checks (--verify: exit status 0 valid, 1 not) one made.\n"
       "\n"
       "  -o OUT.exe              the file to write (replaced only on success)\n"
       "  --stub PATH             the stub (default: sfxstub.exe beside mksfx)\n"

@@ -5,6 +5,7 @@
 #include <random>
 #include <sstream>
 
+#include "builder/archive_check.h"
 #include "builder/build_error.h"
 #include "builder/zip_shift.h"
 
@@ -80,6 +81,9 @@ void MakeSelfExtractor(const BuildRequest& request) {
   ShiftedArchive shifted = ForFile(request.archive_path, [&] {
     return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
   });
+  // The stub walks local headers only: they must show what the listing does.
+  ForFile(request.archive_path,
+          [&] { CheckArchive(archive, 0, LocalFields::kAsWritten); });
   std::string prefix = ComposeImagePrefix(
       stub, header, {shifted.end_record_offset, shifted.total_uncompressed},
       request.options);

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "builder/command_line.h"
+#include "builder/inspect.h"
 #include "builder/make_sfx.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +19,19 @@ fs::path OwnFolder(const char* argv0) {
   return self.parent_path();
 }
 
+// Prints what the checks found; 0 when the file is valid, else 1.
+int Verify(const std::string& path) {
+  Verdict verdict = VerifySelfExtractor(path);
+  for (const std::string& note : verdict.notes) {
+    std::cout << path << ": note: " << note << "\n";
+  }
+  for (const std::string& problem : verdict.problems) {
+    std::cout << path << ": " << problem << "\n";
+  }
+  std::cout << path << (verdict.problems.empty() ? ": valid\n" : ": NOT valid\n");
+  return verdict.problems.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,6 +42,11 @@ int main(int argc, char** argv) {
       std::cout << HelpText();
       return 0;
     }
+    if (!line.list_path.empty()) {
+      ListSelfExtractor(line.list_path, std::cout);
+      return 0;
+    }
+    if (!line.verify_path.empty()) return Verify(line.verify_path);
     if (line.request.stub_path.empty()) {
       line.request.stub_path = (OwnFolder(argc > 0 ? argv[0] : "") / "sfxstub.exe").string();
     }

@@ -1,0 +1,466 @@
+#include "builder/archive_check.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "builder/archive_read.h"
+#include "builder/build_error.h"
+#include "builder/little_endian.h"
+
+namespace {
+
+const uint32_t kLocalHeaderSignature = 0x04034b50;
+const uint32_t kCentralHeaderSignature = 0x02014b50;
+const uint32_t kEndRecordSignature = 0x06054b50;
+const uint32_t kDescriptorSignature = 0x08074b50;
+// Info-ZIP writes it ahead of a split archive that ended up on one disk; the
+// stub passes over it.
+const uint32_t kSpanningMarkerSignature = 0x30304b50;
+
+const uint64_t kLocalHeaderSize = 30;
+const uint64_t kCentralHeaderSize = 46;
+const uint64_t kEndRecordSize = 22;
+const uint64_t kMaxCommentSize = 0xFFFF;
+const uint64_t kDescriptorSize = 16;  // with its signature, as the stub skips
+const uint32_t kEncryptionHeaderSize = 12;
+const uint16_t kEncryptedFlag = 1 << 0;
+const uint16_t kDescriptorFlag = 1 << 3;
+
+enum LocalHeaderField {
+  kLocalFlags = 6,
+  kLocalMethod = 8,
+  kLocalCrc = 14,
+  kLocalCompressedSize = 18,
+  kLocalUncompressedSize = 22,
+  kLocalNameSize = 26,
+  kLocalExtraSize = 28
+};
+
+enum CentralHeaderField {
+  kCentralFlags = 8,
+  kCentralMethod = 10,
+  kCentralCrc = 16,
+  kCentralCompressedSize = 20,
+  kCentralUncompressedSize = 24,
+  kCentralNameSize = 28,
+  kCentralExtraSize = 30,
+  kCentralCommentSize = 32,
+  kCentralDiskStart = 34,
+  kCentralLocalOffset = 42
+};
+
+enum EndRecordField {
+  kEndDisk = 4,
+  kEndDirectoryDisk = 6,
+  kEndDiskEntries = 8,
+  kEndEntries = 10,
+  kEndDirectorySize = 12,
+  kEndDirectoryOffset = 16,
+  kEndCommentSize = 20
+};
+
+struct CentralRecord {
+  unsigned number;  // counting from 1, for messages
+  std::string name;
+  uint16_t flags;
+  uint16_t method;
+  uint32_t crc;
+  uint32_t compressed_size;
+  uint32_t uncompressed_size;
+  uint32_t local_offset;
+};
+
+struct Directory {
+  uint64_t offset;  // of the first central record
+  std::vector<CentralRecord> records;
+};
+
+std::string Hex(uint64_t value) {
+  const char* digits = "0123456789abcdef";
+  std::string text;
+  do {
+    text.insert(text.begin(), digits[value & 15]);
+    value >>= 4;
+  } while (value);
+  return "0x" + text;
+}
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string Describe(const CentralRecord& record) {
+  return "entry " + std::to_string(record.number) + " (" +
+         Quoted(record.name) + ")";
+}
+
+[[noreturn]] void Refuse(const std::string& why) {
+  throw BuildError("the archive " + why);
+}
+
+[[noreturn]] void RefuseEntry(const CentralRecord& record,
+                              const std::string& why) {
+  throw BuildError("the archive's " + Describe(record) + " " + why);
+}
+
+uint64_t StreamSize(std::istream& in) {
+  in.clear();
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (!in || size < 0) throw BuildError("cannot read the archive");
+  return static_cast<uint64_t>(size);
+}
+
+uint32_t SignatureAt(std::istream& in, uint64_t offset) {
+  return Get32(ReadAt(in, offset, 4), 0);
+}
+
+// The last end record whose comment reaches exactly to the end of the stream.
+uint64_t FindEndRecord(std::istream& in, uint64_t size) {
+  if (size >= kEndRecordSize) {
+    uint64_t tail_offset =
+        size - std::min(size, kEndRecordSize + kMaxCommentSize);
+    std::string tail = ReadAt(in, tail_offset, size - tail_offset);
+    for (size_t at = tail.size() - kEndRecordSize;; --at) {
+      if (Get32(tail, at) == kEndRecordSignature &&
+          at + kEndRecordSize + Get16(tail, at + kEndCommentSize) ==
+              tail.size()) {
+        return tail_offset + at;
+      }
+      if (at == 0) break;
+    }
+  }
+  Refuse("has no end-of-central-directory record");
+}
+
+CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
+                                unsigned number) {
+  uint16_t name_size = Get16(directory, at + kCentralNameSize);
+  CentralRecord record{number,
+                       directory.substr(at + kCentralHeaderSize, name_size),
+                       Get16(directory, at + kCentralFlags),
+                       Get16(directory, at + kCentralMethod),
+                       Get32(directory, at + kCentralCrc),
+                       Get32(directory, at + kCentralCompressedSize),
+                       Get32(directory, at + kCentralUncompressedSize),
+                       Get32(directory, at + kCentralLocalOffset)};
+  if (record.compressed_size == 0xFFFFFFFF ||
+      record.uncompressed_size == 0xFFFFFFFF ||
+      record.local_offset == 0xFFFFFFFF) {
+    RefuseEntry(record, "uses ZIP64 fields");
+  }
+  if (Get16(directory, at + kCentralDiskStart) != 0) {
+    RefuseEntry(record, "lies on another disk");
+  }
+  return record;
+}
+
+// The central directory, which must end where the end record begins.
+Directory ReadDirectory(std::istream& in) {
+  uint64_t end_offset = FindEndRecord(in, StreamSize(in));
+  std::string end = ReadAt(in, end_offset, kEndRecordSize);
+  uint16_t entries = Get16(end, kEndEntries);
+  uint64_t size = Get32(end, kEndDirectorySize);
+  uint64_t offset = Get32(end, kEndDirectoryOffset);
+  if (Get16(end, kEndDisk) != 0 || Get16(end, kEndDirectoryDisk) != 0 ||
+      Get16(end, kEndDiskEntries) != entries) {
+    Refuse("is one part of a multi-disk set");
+  }
+  if (offset + size != end_offset) {
+    Refuse("has its central directory elsewhere than its end record says");
+  }
+  std::string directory = ReadAt(in, offset, size);
+  Directory result{offset, {}};
+  uint64_t at = 0;
+  for (unsigned number = 1; number <= entries; ++number) {
+    if (at + kCentralHeaderSize > size ||
+        Get32(directory, at) != kCentralHeaderSignature) {
+      Refuse("has a damaged central directory (entry " +
+             std::to_string(number) + ")");
+    }
+    uint64_t next = at + kCentralHeaderSize +
+                    Get16(directory, at + kCentralNameSize) +
+                    Get16(directory, at + kCentralExtraSize) +
+                    Get16(directory, at + kCentralCommentSize);
+    if (next > size) {
+      Refuse("has a damaged central directory (entry " +
+             std::to_string(number) + ")");
+    }
+    result.records.push_back(ReadCentralRecord(directory, at, number));
+    at = next;
+  }
+  if (at != size) {
+    Refuse("has a central directory whose size disagrees with its entries");
+  }
+  return result;
+}
+
+// The local header at `offset` and its name, or false when there is none
+// that ends before `limit`.
+bool ReadLocalEntry(std::istream& in, uint64_t offset, uint64_t limit,
+                    WalkedEntry* entry) {
+  if (offset + kLocalHeaderSize > limit) return false;
+  std::string header = ReadAt(in, offset, kLocalHeaderSize);
+  if (Get32(header, 0) != kLocalHeaderSignature) return false;
+  uint16_t name_size = Get16(header, kLocalNameSize);
+  if (offset + kLocalHeaderSize + name_size > limit) return false;
+  *entry = WalkedEntry{offset,
+                       ReadAt(in, offset + kLocalHeaderSize, name_size),
+                       Get16(header, kLocalFlags),
+                       Get16(header, kLocalMethod),
+                       Get32(header, kLocalCrc),
+                       Get32(header, kLocalCompressedSize),
+                       Get32(header, kLocalUncompressedSize),
+                       Get16(header, kLocalExtraSize)};
+  return true;
+}
+
+uint64_t DataOffset(const WalkedEntry& entry) {
+  return entry.offset + kLocalHeaderSize + entry.name.size() +
+         entry.extra_size;
+}
+
+// Where the stub's walk goes on after the entry.
+uint64_t EntryEnd(const WalkedEntry& entry) {
+  return DataOffset(entry) + entry.compressed_size +
+         (entry.has_descriptor() ? kDescriptorSize : 0);
+}
+
+// Compares the local header with the central record. Under bit 3 of an
+// archive as written, the local CRC-32 and sizes are whatever the writer
+// knew before the data (0, or with Info-ZIP's encryption the check bytes in
+// the CRC field); the builder replaces them with the record's, so they are
+// taken from it here.
+void MatchLocalHeader(const CentralRecord& record, LocalFields fields,
+                      WalkedEntry* local) {
+  auto mismatch = [&](const char* what) {
+    RefuseEntry(record, std::string("has another ") + what +
+                            " in its local header than in the central "
+                            "directory");
+  };
+  if (local->name != record.name) mismatch("name");
+  if (local->flags != record.flags) mismatch("flag word");
+  if (local->method != record.method) mismatch("compression method");
+  if (fields == LocalFields::kAsWritten && local->has_descriptor()) {
+    local->crc = record.crc;
+    local->compressed_size = record.compressed_size;
+    local->uncompressed_size = record.uncompressed_size;
+  }
+  if (local->crc != record.crc) mismatch("CRC-32");
+  if (local->compressed_size != record.compressed_size) {
+    mismatch("compressed size");
+  }
+  if (local->uncompressed_size != record.uncompressed_size) {
+    mismatch("uncompressed size");
+  }
+}
+
+const uint64_t kPieceSize = 1 << 16;
+
+uint32_t Crc32Of(const char* bytes, size_t size, uint32_t crc) {
+  return static_cast<uint32_t>(
+      crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size));
+}
+
+// Inflates the entry's data; returns what is wrong with them, or "".
+std::string CheckDeflateData(std::istream& in, const WalkedEntry& entry) {
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) {
+    throw BuildError("cannot start zlib's inflate");
+  }
+  std::string window(kPieceSize, '\0');
+  uint64_t produced = 0;
+  uint32_t crc = 0;
+  int status = Z_OK;
+  uint64_t offset = DataOffset(entry);
+  uint64_t left = entry.compressed_size;
+  while (left > 0 && status == Z_OK) {
+    std::string piece = ReadAt(in, offset, std::min(left, kPieceSize));
+    offset += piece.size();
+    left -= piece.size();
+    stream.next_in = reinterpret_cast<Bytef*>(&piece[0]);
+    stream.avail_in = static_cast<uInt>(piece.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(&window[0]);
+      stream.avail_out = static_cast<uInt>(window.size());
+      status = inflate(&stream, Z_NO_FLUSH);
+      size_t made = window.size() - stream.avail_out;
+      produced += made;
+      crc = Crc32Of(window.data(), made, crc);
+    } while (status == Z_OK && (stream.avail_in > 0 || stream.avail_out == 0));
+    if (status == Z_BUF_ERROR) status = Z_OK;  // wants the next piece
+  }
+  bool trailing = status == Z_STREAM_END && (stream.avail_in > 0 || left > 0);
+  inflateEnd(&stream);
+  if (trailing) {
+    return "has Deflate data that end before its compressed size (the "
+           "self-extractor reads on from its last piece of the stream)";
+  }
+  if (status != Z_STREAM_END) return "has damaged Deflate data";
+  if (produced != entry.uncompressed_size) {
+    return "inflates to " + std::to_string(produced) +
+           " bytes, not the listed " +
+           std::to_string(entry.uncompressed_size);
+  }
+  if (crc != entry.crc) return "has data that do not match its CRC-32";
+  return "";
+}
+
+std::string CheckStoredData(std::istream& in, const WalkedEntry& entry) {
+  if (entry.compressed_size != entry.uncompressed_size) {
+    return "is stored with a compressed size unlike its size";
+  }
+  uint32_t crc = 0;
+  uint64_t offset = DataOffset(entry);
+  for (uint64_t left = entry.compressed_size; left > 0;) {
+    std::string piece = ReadAt(in, offset, std::min(left, kPieceSize));
+    crc = Crc32Of(piece.data(), piece.size(), crc);
+    offset += piece.size();
+    left -= piece.size();
+  }
+  if (crc != entry.crc) return "has data that do not match its CRC-32";
+  return "";
+}
+
+// Whether the stub extracts the file the listing shows: what it would write
+// is checked where that can be done without the password.
+void CheckFileEntry(std::istream& in, const CentralRecord& record,
+                    const WalkedEntry& entry) {
+  if (entry.encrypted()) {
+    // The stub reads the encryption header whatever the size says.
+    if (entry.compressed_size < kEncryptionHeaderSize) {
+      RefuseEntry(record, "is encrypted but too short for its 12-byte "
+                          "encryption header");
+    }
+    return;
+  }
+  if (entry.compressed_size == 0) {
+    if (entry.uncompressed_size != 0 || entry.crc != 0) {
+      RefuseEntry(record, "lists contents but has no data");
+    }
+    return;
+  }
+  std::string problem;
+  if (entry.method == 0) {
+    problem = CheckStoredData(in, entry);
+  } else if (entry.method == 8) {
+    problem = CheckDeflateData(in, entry);
+  }
+  if (!problem.empty()) RefuseEntry(record, problem);
+}
+
+void CheckPassable(std::istream& in, const CentralRecord& record,
+                   const WalkedEntry& entry, uint64_t directory_offset) {
+  uint64_t end = EntryEnd(entry);
+  if (end > directory_offset) {
+    RefuseEntry(record, "runs into the central directory");
+  }
+  if (entry.has_descriptor() &&
+      SignatureAt(in, end - kDescriptorSize) != kDescriptorSignature) {
+    RefuseEntry(record, "has a data descriptor without its signature, which "
+                        "the self-extractor cannot pass over");
+  }
+  if (entry.is_folder()) return;  // its data, if any, are passed over
+  if (entry.compressed_size != 0 && entry.method != 0 && entry.method != 8) {
+    RefuseEntry(record, "uses compression method " +
+                            std::to_string(entry.method) +
+                            ", which the self-extractor cannot decode");
+  }
+  CheckFileEntry(in, record, entry);
+}
+
+// Bytes from `at` to `next` that no listed entry owns: a local header the
+// directory does not list, or anything else the stub would take for a record.
+[[noreturn]] void RefuseGap(std::istream& in, uint64_t at, uint64_t next,
+                            const CentralRecord* previous) {
+  std::string after = previous ? " after " + Describe(*previous) : "";
+  WalkedEntry hidden;
+  if (ReadLocalEntry(in, at, next, &hidden)) {
+    Refuse("has a local header at offset " + Hex(at) + " (" +
+           Quoted(hidden.name) + ")" + after +
+           " that its central directory does not list");
+  }
+  Refuse("has " + std::to_string(next - at) + " bytes at offset " + Hex(at) +
+         after + " that belong to no entry");
+}
+
+}  // namespace
+
+bool WalkedEntry::is_folder() const {
+  return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
+                             uint64_t limit) {
+  ArchiveWalk walk{{}, start, false, ""};
+  uint64_t& at = walk.end;
+  for (;;) {
+    if (at + 4 > limit) {
+      walk.stop = "the file ends at offset " + Hex(at) + " without an end record";
+      return walk;
+    }
+    uint32_t signature = SignatureAt(in, at);
+    if (signature == kLocalHeaderSignature) {
+      WalkedEntry entry;
+      if (!ReadLocalEntry(in, at, limit, &entry)) {
+        walk.stop = "the local header at offset " + Hex(at) + " is cut off";
+        return walk;
+      }
+      walk.entries.push_back(entry);
+      at = EntryEnd(entry);
+    } else if (signature == kCentralHeaderSignature) {
+      if (at + kCentralHeaderSize > limit) {
+        walk.stop = "the central record at offset " + Hex(at) + " is cut off";
+        return walk;
+      }
+      std::string record = ReadAt(in, at, kCentralHeaderSize);
+      at += kCentralHeaderSize + Get16(record, kCentralNameSize) +
+            Get16(record, kCentralExtraSize) +
+            Get16(record, kCentralCommentSize);
+    } else if (signature == kEndRecordSignature) {
+      walk.reached_end_record = true;
+      return walk;
+    } else if (signature == kSpanningMarkerSignature) {
+      at += 4;
+    } else {
+      walk.stop = "the bytes at offset " + Hex(at) +
+                  " are no ZIP record (\"Invalid ZIP header\")";
+      return walk;
+    }
+  }
+}
+
+void CheckArchive(std::istream& in, uint64_t start, LocalFields fields) {
+  Directory directory = ReadDirectory(in);
+  std::vector<const CentralRecord*> by_offset;
+  for (const CentralRecord& record : directory.records) {
+    by_offset.push_back(&record);
+  }
+  std::stable_sort(by_offset.begin(), by_offset.end(),
+                   [](const CentralRecord* a, const CentralRecord* b) {
+                     return a->local_offset < b->local_offset;
+                   });
+
+  uint64_t at = start;
+  if (at + 4 <= directory.offset &&
+      SignatureAt(in, at) == kSpanningMarkerSignature) {
+    at += 4;
+  }
+  const CentralRecord* previous = nullptr;
+  for (const CentralRecord* record : by_offset) {
+    if (record->local_offset < at) {
+      if (!previous) RefuseEntry(*record, "begins before the archive start");
+      RefuseEntry(*record, "overlaps " + Describe(*previous));
+    }
+    if (record->local_offset > at) RefuseGap(in, at, record->local_offset, previous);
+    WalkedEntry entry;
+    if (!ReadLocalEntry(in, at, directory.offset, &entry)) {
+      RefuseEntry(*record,
+                  "has no local header where the central directory says");
+    }
+    MatchLocalHeader(*record, fields, &entry);
+    CheckPassable(in, *record, entry, directory.offset);
+    at = EntryEnd(entry);
+    previous = record;
+  }
+  if (at != directory.offset) RefuseGap(in, at, directory.offset, previous);
+}

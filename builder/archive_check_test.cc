@@ -1,0 +1,370 @@
+#include "builder/archive_check.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <functional>
+#include <sstream>
+
+#include "builder/build_error.h"
+#include "builder/inspect.h"
+#include "builder/little_endian.h"
+#include "builder/make_sfx.h"
+#include "builder/test_support.h"
+
+namespace {
+
+// Field offsets, signature included.
+const size_t kLocalFlags = 6, kLocalMethod = 8, kLocalCrc = 14,
+             kLocalCompressed = 18, kLocalUncompressed = 22;
+const size_t kCentralFlags = 8, kCentralMethod = 10, kCentralCrc = 16,
+             kCentralCompressed = 20, kCentralUncompressed = 24,
+             kCentralOffset = 42;
+const size_t kEndDirectoryOffset = 16;
+
+struct Member {
+  std::string name;
+  std::string data;
+  bool deflate = false;
+};
+
+std::string Le16(uint16_t value) {
+  std::string bytes(2, '\0');
+  Put16(bytes, 0, value);
+  return bytes;
+}
+
+std::string Le32(uint32_t value) {
+  std::string bytes(4, '\0');
+  Put32(bytes, 0, value);
+  return bytes;
+}
+
+std::string RawDeflate(const std::string& data) {
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
+  stream.avail_out = static_cast<uInt>(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A plain archive whose offsets count from `base` (the archive placed after
+// `base` other bytes), with the places of its records, so that a case can
+// change a field or insert bytes and keep the rest consistent.
+struct Layout {
+  uint64_t base;
+  std::string bytes;          // the archive alone
+  std::vector<size_t> local;  // offsets within `bytes`
+  std::vector<size_t> central;
+  size_t end;
+
+  void Set16(size_t at, uint16_t value) { Put16(bytes, at, value); }
+  void Set32(size_t at, uint32_t value) { Put32(bytes, at, value); }
+  uint32_t At32(size_t at) const { return Get32(bytes, at); }
+  // Inserts bytes at `at`, moving everything after it and the offsets that
+  // point there.
+  void Insert(size_t at, const std::string& inserted) {
+    bytes.insert(at, inserted);
+    for (size_t* place : Places()) {
+      if (*place >= at) *place += inserted.size();
+    }
+    for (size_t record : central) {
+      if (At32(record + kCentralOffset) >= base + at) {
+        Set32(record + kCentralOffset,
+              At32(record + kCentralOffset) +
+                  static_cast<uint32_t>(inserted.size()));
+      }
+    }
+    Set32(end + kEndDirectoryOffset,
+          At32(end + kEndDirectoryOffset) +
+              static_cast<uint32_t>(inserted.size()));
+  }
+  std::vector<size_t*> Places() {
+    std::vector<size_t*> places{&end};
+    for (size_t& at : local) places.push_back(&at);
+    for (size_t& at : central) places.push_back(&at);
+    return places;
+  }
+};
+
+std::string LocalRecord(const Member& member) {
+  std::string stored = member.deflate ? RawDeflate(member.data) : member.data;
+  uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(member.data.data()),
+            static_cast<uInt>(member.data.size())));
+  return "PK\x03\x04" + Le16(20) + Le16(0) + Le16(member.deflate ? 8 : 0) +
+         Le16(0) + Le16(0x21) + Le32(crc) +
+         Le32(static_cast<uint32_t>(stored.size())) +
+         Le32(static_cast<uint32_t>(member.data.size())) +
+         Le16(static_cast<uint16_t>(member.name.size())) + Le16(0) +
+         member.name + stored;
+}
+
+Layout Archive(const std::vector<Member>& members, uint64_t base) {
+  Layout layout{base, "", {}, {}, 0};
+  std::string directory;
+  std::vector<size_t> central;
+  for (const Member& member : members) {
+    layout.local.push_back(layout.bytes.size());
+    std::string local = LocalRecord(member);
+    central.push_back(directory.size());
+    directory += "PK\x01\x02" + Le16(20) + local.substr(4, 26) + Le16(0) +
+                 Le16(0) + Le16(0) + Le32(0) +
+                 Le32(static_cast<uint32_t>(base + layout.bytes.size())) +
+                 member.name;
+    layout.bytes += local;
+  }
+  size_t directory_at = layout.bytes.size();
+  for (size_t at : central) layout.central.push_back(directory_at + at);
+  layout.bytes += directory;
+  layout.end = layout.bytes.size();
+  uint16_t count = static_cast<uint16_t>(members.size());
+  layout.bytes += "PK\x05\x06" + Le16(0) + Le16(0) + Le16(count) + Le16(count) +
+                  Le32(static_cast<uint32_t>(directory.size())) +
+                  Le32(static_cast<uint32_t>(base + directory_at)) + Le16(0);
+  return layout;
+}
+
+const std::vector<Member> kMembers = {
+    {"a.txt", "alpha alpha alpha alpha\n"},
+    {"docs/", ""},
+    {"docs/b.txt", std::string(3000, 'b') + "bravo\n", true},
+    {"c.txt", "charlie\n"},
+};
+
+void BothFields(Layout& zip, size_t entry, size_t local_field,
+                size_t central_field, uint32_t value, bool wide = true) {
+  if (wide) {
+    zip.Set32(zip.local[entry] + local_field, value);
+    zip.Set32(zip.central[entry] + central_field, value);
+  } else {
+    zip.Set16(zip.local[entry] + local_field, static_cast<uint16_t>(value));
+    zip.Set16(zip.central[entry] + central_field,
+              static_cast<uint16_t>(value));
+  }
+}
+
+struct Lie {
+  const char* what;
+  std::function<void(Layout&)> tell;
+  const char* message;  // a part of the expected message
+};
+
+const Lie kLies[] = {
+    {"central name differs from the local name",
+     [](Layout& zip) { zip.bytes[zip.local[3] + 30] = 'x'; },
+     "entry 4 (\"c.txt\") has another name in its local header"},
+    {"central offset points into another entry's data",
+     [](Layout& zip) {
+       zip.Set32(zip.central[3] + kCentralOffset,
+                 static_cast<uint32_t>(zip.base + zip.local[2] + 45));
+     },
+     "entry 4 (\"c.txt\") overlaps entry 3 (\"docs/b.txt\")"},
+    {"extra local header hidden between entries",
+     [](Layout& zip) {
+       zip.Insert(zip.local[1], LocalRecord({"hidden.exe", "MZ evil"}));
+     },
+     "(\"hidden.exe\") after entry 1 (\"a.txt\") that its central "
+     "directory does not list"},
+    {"two central records share one local header",
+     [](Layout& zip) {
+       zip.Set32(zip.central[3] + kCentralOffset,
+                 zip.At32(zip.central[0] + kCentralOffset));
+     },
+     "entry 4 (\"c.txt\") overlaps entry 1 (\"a.txt\")"},
+    {"stray bytes between entries",
+     [](Layout& zip) { zip.Insert(zip.local[3], "JUNK"); },
+     "4 bytes at offset"},
+    {"stray bytes before the central directory",
+     [](Layout& zip) { zip.Insert(zip.central[0], "PK\x01\x02xx"); },
+     "6 bytes at offset"},
+    {"central CRC differs",
+     [](Layout& zip) { zip.Set32(zip.central[0] + kCentralCrc, 1); },
+     "another CRC-32"},
+    {"central compressed size differs",
+     [](Layout& zip) { zip.Set32(zip.central[2] + kCentralCompressed, 7); },
+     "another compressed size"},
+    {"central uncompressed size differs",
+     [](Layout& zip) { zip.Set32(zip.central[3] + kCentralUncompressed, 9); },
+     "another uncompressed size"},
+    {"central method differs",
+     [](Layout& zip) { zip.Set16(zip.central[2] + kCentralMethod, 0); },
+     "another compression method"},
+    {"encrypted in the local header only",
+     [](Layout& zip) { zip.Set16(zip.local[0] + kLocalFlags, 1); },
+     "another flag word"},
+    {"data that do not match the CRC-32",
+     [](Layout& zip) { zip.bytes[zip.local[3] + 35] ^= 1; },
+     "entry 4 (\"c.txt\") has data that do not match its CRC-32"},
+    // unzip -t finds nothing wrong; the stub reads the data in 2048-byte
+    // pieces and takes the next record where the piece with the end of the
+    // stream ends, so it extracts hidden.exe.
+    {"Deflate stream ends early, a local header behind it",
+     [](Layout& zip) {
+       uint32_t stream = zip.At32(zip.local[2] + kLocalCompressed);
+       std::string hidden = std::string(2048 - stream, '\0') +
+                            LocalRecord({"hidden.exe", "MZ evil"});
+       zip.Insert(zip.local[3], hidden);
+       uint32_t size = stream + static_cast<uint32_t>(hidden.size());
+       BothFields(zip, 2, kLocalCompressed, kCentralCompressed, size);
+     },
+     "entry 3 (\"docs/b.txt\") has Deflate data that end before its "
+     "compressed size"},
+    {"damaged Deflate data",
+     [](Layout& zip) { zip.bytes[zip.local[2] + 40] ^= 0x55; },
+     "entry 3 (\"docs/b.txt\")"},
+    {"stored sizes differ",
+     [](Layout& zip) {
+       BothFields(zip, 0, kLocalUncompressed, kCentralUncompressed, 99);
+     },
+     "entry 1 (\"a.txt\") is stored with a compressed size unlike its size"},
+    {"encrypted entry shorter than its encryption header",
+     [](Layout& zip) { BothFields(zip, 3, kLocalFlags, kCentralFlags, 1, false); },
+     "entry 4 (\"c.txt\") is encrypted but too short"},
+    {"unsupported method",
+     [](Layout& zip) {
+       BothFields(zip, 0, kLocalMethod, kCentralMethod, 12, false);
+     },
+     "entry 1 (\"a.txt\") uses compression method 12"},
+    {"entry runs into the central directory",
+     [](Layout& zip) {
+       BothFields(zip, 3, kLocalCompressed, kCentralCompressed, 100);
+     },
+     "entry 4 (\"c.txt\") runs into the central directory"},
+    {"empty entry that claims contents",
+     [](Layout& zip) {
+       BothFields(zip, 1, kLocalUncompressed, kCentralUncompressed, 5);
+       BothFields(zip, 1, kLocalCrc, kCentralCrc, 5);
+       zip.bytes[zip.local[1] + 30 + 4] = 'x';  // "docs/" becomes a file
+       zip.bytes[zip.central[1] + 46 + 4] = 'x';
+     },
+     "entry 2 (\"docsx\") lists contents but has no data"},
+};
+
+class ArchiveCheck : public testing::Test {
+ protected:
+  void SetUp() override { WriteFile(folder_ / "stub.exe", SyntheticStub()); }
+
+  BuildRequest Request(const std::string& archive) {
+    BuildRequest request;
+    request.stub_path = (folder_ / "stub.exe").string();
+    request.archive_path = (folder_ / archive).string();
+    request.output_path = (folder_ / "out.exe").string();
+    return request;
+  }
+
+  // A self-extractor of kMembers whose archive is replaced by `zip`, laid
+  // out for the same place, with the block's end record and CRC made to fit.
+  std::string Spliced(const Layout& zip) {
+    std::string image = ReadFile(folder_ / "good.exe");
+    uint32_t start = Get32(image, kStubBlock + kFieldArchiveStart);
+    image = image.substr(0, start) + zip.bytes;
+    Put32(image, kStubBlock + kFieldEndRecord,
+          static_cast<uint32_t>(start + zip.end));
+    Put32(image, kStubBlock + kFieldImageCrc, 0);
+    Put32(image, kStubBlock + kFieldImageCrc,
+          static_cast<uint32_t>(crc32(
+              0, reinterpret_cast<const Bytef*>(image.data()), start)));
+    return image;
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(ArchiveCheck, HonestArchiveIsBuiltAndVerified) {
+  WriteFile(folder_ / "good.zip", Archive(kMembers, 0).bytes);
+  MakeSelfExtractor(Request("good.zip"));
+  Verdict verdict = VerifySelfExtractor((folder_ / "out.exe").string());
+  EXPECT_TRUE(verdict.problems.empty()) << verdict.problems[0];
+
+  // The same archive spliced in by the test's own means is valid too.
+  std::filesystem::rename(folder_ / "out.exe", folder_ / "good.exe");
+  uint32_t start = Get32(ReadFile(folder_ / "good.exe"),
+                         kStubBlock + kFieldArchiveStart);
+  WriteFile(folder_ / "spliced.exe", Spliced(Archive(kMembers, start)));
+  EXPECT_EQ(ReadFile(folder_ / "spliced.exe"), ReadFile(folder_ / "good.exe"));
+}
+
+TEST_F(ArchiveCheck, LyingArchiveIsRefusedByTheBuilderAndByVerify) {
+  WriteFile(folder_ / "good.zip", Archive(kMembers, 0).bytes);
+  MakeSelfExtractor(Request("good.zip"));
+  std::filesystem::rename(folder_ / "out.exe", folder_ / "good.exe");
+  uint32_t start = Get32(ReadFile(folder_ / "good.exe"),
+                         kStubBlock + kFieldArchiveStart);
+  WriteFile(folder_ / "out.exe", "previous contents");
+
+  for (const Lie& lie : kLies) {
+    SCOPED_TRACE(lie.what);
+    Layout zip = Archive(kMembers, 0);
+    lie.tell(zip);
+    WriteFile(folder_ / "lying.zip", zip.bytes);
+    try {
+      MakeSelfExtractor(Request("lying.zip"));
+      ADD_FAILURE() << "built";
+    } catch (const BuildError& error) {
+      EXPECT_NE(std::string(error.what()).find(lie.message), std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(ReadFile(folder_ / "out.exe"), "previous contents");
+
+    Layout embedded = Archive(kMembers, start);
+    lie.tell(embedded);
+    WriteFile(folder_ / "lying.exe", Spliced(embedded));
+    Verdict verdict = VerifySelfExtractor((folder_ / "lying.exe").string());
+    ASSERT_EQ(verdict.problems.size(), 1u);
+    EXPECT_NE(verdict.problems[0].find(lie.message), std::string::npos)
+        << verdict.problems[0];
+  }
+  EXPECT_EQ(folder_.Names(),
+            (std::vector<std::string>{"good.exe", "good.zip", "lying.exe",
+                                      "lying.zip", "out.exe", "stub.exe"}));
+}
+
+// Archives as real tools write them, among them data descriptors and
+// encryption.
+const char* const kToolArchives[] = {
+    "zip -q -r made.zip docs data.bin empty.txt",
+    "zip -q -0 -r made.zip docs data.bin empty.txt",
+    "zip -q -fz- -r - docs data.bin empty.txt | cat >made.zip",
+    "zip -q -fd -r made.zip docs data.bin empty.txt",
+    "zip -q -P secret -r made.zip docs data.bin empty.txt",
+    "zip -q -fz- -P secret -r - docs data.bin empty.txt | cat >made.zip",
+    "7zz a -tzip -bso0 -bsp0 made.zip docs data.bin empty.txt",
+    "7zz a -tzip -bso0 -bsp0 -psecret made.zip docs data.bin empty.txt",
+    "7zz a -tzip -mx0 -bso0 -bsp0 made.zip docs data.bin empty.txt",
+    "python3 -c \"import zipfile; z = zipfile.ZipFile('made.zip', 'w', "
+    "zipfile.ZIP_DEFLATED); z.write('docs'); z.write('docs/readme.txt'); "
+    "z.write('data.bin'); z.write('empty.txt'); z.comment = b'c'; z.close()\"",
+    // zipfile writes data descriptors when it cannot seek back.
+    "python3 -c \"import sys, zipfile; z = zipfile.ZipFile(sys.stdout.buffer, "
+    "'w', zipfile.ZIP_DEFLATED); z.write('docs'); z.write('docs/readme.txt'); "
+    "z.write('data.bin'); z.write('empty.txt'); z.close()\" | cat >made.zip",
+};
+
+TEST_F(ArchiveCheck, ArchivesOfRealToolsAreAccepted) {
+  std::filesystem::create_directory(folder_ / "docs");
+  WriteFile(folder_ / "docs/readme.txt", "Read me.\n");
+  std::string data;
+  for (int i = 0; i < 40000; ++i) data += std::to_string(i * 7919 % 10007);
+  WriteFile(folder_ / "data.bin", data);
+  WriteFile(folder_ / "empty.txt", "");
+  for (const char* command : kToolArchives) {
+    SCOPED_TRACE(command);
+    std::filesystem::remove(folder_ / "made.zip");
+    std::string output;
+    ASSERT_EQ(RunShell(folder_.path(), command, &output), 0) << output;
+    MakeSelfExtractor(Request("made.zip"));
+    Verdict verdict = VerifySelfExtractor((folder_ / "out.exe").string());
+    EXPECT_TRUE(verdict.problems.empty()) << verdict.problems[0];
+    EXPECT_EQ(RunShell(folder_.path(), "unzip -P secret -tq out.exe", &output),
+              0) << output;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+#include "builder/inspect.h"
+
+#include <stdint.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "builder/archive_check.h"
+#include "builder/archive_read.h"
+#include "builder/build_error.h"
+#include "builder/little_endian.h"
+#include "builder/payload_header.h"
+#include "builder/sfx_image.h"
+
+namespace {
+
+const uint64_t kScanPiece = 1 << 20;
+const size_t kDosHeaderSize = 64;
+const size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew
+const size_t kEntryPointField = 40;         // within the NT headers
+const char kEndRecordSignature[] = "PK\x05\x06";
+
+struct FlagName {
+  uint32_t bit;
+  const char* name;
+};
+
+const FlagName kFlagNames[] = {
+    {SFX_OVERWRITE_DEFAULT, "SFX_OVERWRITE_DEFAULT"},
+    {SFX_CUSTOM_TITLE, "SFX_CUSTOM_TITLE"},
+    {SFX_PASSWORD_PROMPT, "SFX_PASSWORD_PROMPT"},
+    {SFX_AUTO_UNZIP, "SFX_AUTO_UNZIP"},
+    {SFX_CRC_SKIP_HEADERS, "SFX_CRC_SKIP_HEADERS"},
+    {SFX_SPANNED, "SFX_SPANNED"},
+    {SFX_VOLUMES_EXE, "SFX_VOLUMES_EXE"},
+    {SFX_INSTALL_VERB, "SFX_INSTALL_VERB"},
+    {SFX_SETUP_TITLE, "SFX_SETUP_TITLE"},
+    {SFX_STARTUP_QUERY, "SFX_STARTUP_QUERY"},
+    {SFX_STARTUP_OKCANCEL, "SFX_STARTUP_OKCANCEL"},
+};
+
+// The payload header's strings in order, with the stub's limit for each
+// (0: only needs to end inside the header).
+struct HeaderString {
+  const char* name;
+  size_t limit;
+};
+
+const HeaderString kHeaderStrings[] = {
+    {"default folder", kMaxDefaultFolder}, {"reserved", 0},
+    {"startup message", kMaxStartupMessage}, {"title", kMaxTitle},
+    {"information text", kMaxInfo},
+};
+
+std::string Hex(uint64_t value, int digits = 0) {
+  std::string text;
+  do {
+    text.insert(text.begin(), "0123456789abcdef"[value & 15]);
+    value >>= 4;
+  } while (value || static_cast<int>(text.size()) < digits);
+  return "0x" + text;
+}
+
+// C-style, so that every byte of a text is visible.
+std::string Escaped(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 0x20 || c >= 0x7F) {
+      out += "\\x" + Hex(c, 2).substr(2);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The file, its configuration block and the ranges the block names.
+struct Image {
+  std::ifstream in;
+  uint64_t size;
+  uint64_t block;       // offset of the marker
+  std::string fields;   // the block's bytes
+
+  uint32_t Word(int field) const { return Get32(fields, field); }
+  bool Flag(uint32_t bit) const { return Word(kFieldFlags) & bit; }
+};
+
+// The first occurrence of the marker, read piece by piece.
+uint64_t FindMarker(std::istream& in, uint64_t size) {
+  const std::string marker(kConfigMarker, kConfigMarkerSize);
+  for (uint64_t at = 0; at < size; at += kScanPiece) {
+    std::string piece =
+        ReadAt(in, at, std::min(size - at, kScanPiece + marker.size() - 1));
+    size_t found = piece.find(marker);
+    if (found != std::string::npos) return at + found;
+  }
+  throw BuildError("holds no configuration block (its marker is not there)");
+}
+
+void OpenImage(const std::string& path, Image* image) {
+  image->in.open(path, std::ios::binary);
+  if (!image->in) throw BuildError("cannot open the file");
+  image->in.seekg(0, std::ios::end);
+  std::streamoff size = image->in.tellg();
+  if (size < 0) throw BuildError("cannot read the file");
+  image->size = static_cast<uint64_t>(size);
+}
+
+void LoadBlock(Image* image) {
+  image->block = FindMarker(image->in, image->size);
+  if (image->block + kConfigBlockSize > image->size) {
+    throw BuildError("has its configuration block cut off by the end of the "
+                     "file");
+  }
+  image->fields = ReadAt(image->in, image->block, kConfigBlockSize);
+}
+
+template <typename Step>
+auto ForFile(const std::string& path, Step step) {
+  try {
+    return step();
+  } catch (const BuildError& error) {
+    throw BuildError(path + ": " + error.what());
+  }
+}
+
+// The payload header's strings as far as they end inside it; `problem` says
+// what is wrong with the header, if anything, as the stub would see it.
+std::vector<std::string> SplitPayloadHeader(Image& image,
+                                            std::string* problem) {
+  uint32_t offset = image.Word(kFieldPayloadHeader);
+  uint32_t start = image.Word(kFieldArchiveStart);
+  if (start <= offset || start - offset > kMaxPayloadHeader) {
+    *problem = "the payload header's length (archive start " + Hex(start) +
+               " minus its offset " + Hex(offset) + ") is not 1 to " +
+               std::to_string(kMaxPayloadHeader) + " bytes";
+    return {};
+  }
+  if (start > image.size) {
+    *problem = "the payload header reaches beyond the end of the file";
+    return {};
+  }
+  std::string header = ReadAt(image.in, offset, start - offset);
+  std::vector<std::string> strings;
+  for (size_t at = 0; strings.size() < 5;) {
+    size_t nul = header.find('\0', at);
+    if (nul == std::string::npos) {
+      *problem = "the payload header ends inside its " +
+                 std::string(kHeaderStrings[strings.size()].name) + " string";
+      return strings;
+    }
+    strings.push_back(header.substr(at, nul - at));
+    at = nul + 1;
+  }
+  for (size_t i = 0; i < strings.size(); ++i) {
+    const HeaderString& kind = kHeaderStrings[i];
+    bool used = i != 3 || image.Flag(SFX_CUSTOM_TITLE);
+    if (kind.limit && used && strings[i].size() > kind.limit) {
+      *problem = "the payload header's " + std::string(kind.name) + " is " +
+                 std::to_string(strings[i].size()) + " bytes long; the limit "
+                 "is " + std::to_string(kind.limit);
+    }
+  }
+  return strings;
+}
+
+std::string FlagNames(uint32_t flags) {
+  std::string names;
+  for (const FlagName& flag : kFlagNames) {
+    if (flags & flag.bit) names += std::string(" ") + flag.name;
+    flags &= ~flag.bit;
+  }
+  if (flags) names += " " + Hex(flags, 8) + " (no effect)";
+  return names.empty() ? " (none)" : names;
+}
+
+void ListBlock(const Image& image, std::ostream& out) {
+  auto line = [&](const char* name, const std::string& value) {
+    std::string label = name;
+    label.resize(18, ' ');
+    out << "  " << label << value << "\n";
+  };
+  out << "Configuration block at offset " << Hex(image.block) << ":\n";
+  uint32_t crc = image.Word(kFieldImageCrc);
+  line("image CRC", crc ? Hex(crc, 8) : "0 (no check)");
+  line("archive start", Hex(image.Word(kFieldArchiveStart)));
+  uint32_t header = image.Word(kFieldPayloadHeader);
+  line("payload header", header ? Hex(header) : "0 (none)");
+  uint32_t end = image.Word(kFieldEndRecord);
+  line("end record", end ? Hex(end) : "0 (no check)");
+  line("total size", std::to_string(image.Word(kFieldTotalSize)) + " bytes");
+  uint32_t flags = image.Word(kFieldFlags);
+  line("flags", Hex(flags, 8) + FlagNames(flags));
+  line("complete mark", std::to_string(Get16(image.fields, kFieldCompleteMark)));
+  line("entry point", Hex(image.Word(kFieldEntryPoint)));
+}
+
+void ListPayloadHeader(Image& image, std::ostream& out) {
+  if (image.Word(kFieldPayloadHeader) == 0) {
+    out << "Payload header: none\n";
+    return;
+  }
+  std::string problem;
+  std::vector<std::string> strings = SplitPayloadHeader(image, &problem);
+  out << "Payload header:\n";
+  for (size_t i = 0; i < strings.size(); ++i) {
+    std::string label = kHeaderStrings[i].name;
+    label.resize(18, ' ');
+    out << "  " << label << Escaped(strings[i]) << "\n";
+  }
+  if (!problem.empty()) out << "  (" << problem << ")\n";
+}
+
+std::string MethodName(uint16_t method) {
+  if (method == 0) return "stored";
+  if (method == 8) return "deflated";
+  return "method " + std::to_string(method);
+}
+
+std::string Column(const std::string& text, size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') +
+         text;
+}
+
+void ListEntries(Image& image, std::ostream& out) {
+  if (image.Flag(SFX_SPANNED) && !image.Flag(SFX_VOLUMES_EXE)) {
+    out << "Entries: read from the .ZIP volumes of the spanned set, not from "
+           "this file\n";
+    return;
+  }
+  uint32_t start = image.Word(kFieldArchiveStart);
+  ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
+  out << "Entries, in the order the self-extractor extracts them:\n"
+      << "        size  compressed  method    encrypted  name\n";
+  for (const WalkedEntry& entry : walk.entries) {
+    std::string method = MethodName(entry.method);
+    method.resize(8, ' ');
+    out << "  " << Column(std::to_string(entry.uncompressed_size), 10) << "  "
+        << Column(std::to_string(entry.compressed_size), 10) << "  " << method
+        << "  " << (entry.encrypted() ? "yes" : "no ") << "        "
+        << Escaped(entry.name) << "\n";
+  }
+  out << "  " << walk.entries.size() << " entries; ";
+  if (walk.reached_end_record) {
+    out << "the walk ends at the end record at offset " << Hex(walk.end)
+        << "\n";
+  } else {
+    out << "the walk stops: " << walk.stop << "\n";
+  }
+}
+
+void CheckImageCrc(Image& image, Verdict* verdict) {
+  uint32_t expected = image.Word(kFieldImageCrc);
+  if (expected == 0) {
+    verdict->notes.push_back("no image CRC is recorded: the image is not "
+                             "checked at start-up");
+    return;
+  }
+  uint32_t length = image.Word(kFieldArchiveStart);
+  uint64_t field = image.block + kFieldImageCrc;
+  if (length > image.size || image.block + kConfigMarkerSize > length) {
+    verdict->problems.push_back("the image CRC cannot be checked: the archive "
+                                "start " + Hex(length) + " does not lie "
+                                "after the block and inside the file");
+    return;
+  }
+  std::string prefix = ReadAt(image.in, 0, length);
+  for (uint64_t at = field; at < field + 4 && at < length; ++at) prefix[at] = 0;
+  uint64_t start = 0;
+  if (image.Flag(SFX_CRC_SKIP_HEADERS)) {
+    start = length >= kDosHeaderSize
+                ? uint64_t{Get32(prefix, kNtHeadersOffsetField)} + kNtHeadersSize
+                : length;
+    if (start >= length) {
+      verdict->problems.push_back("the PE headers do not end before the "
+                                  "archive start, where the image CRC begins");
+      return;
+    }
+  }
+  uint32_t crc = static_cast<uint32_t>(
+      crc32_z(0, reinterpret_cast<const Bytef*>(prefix.data()) + start,
+              length - start));
+  if (crc != expected) {
+    verdict->problems.push_back("the image CRC is " + Hex(crc, 8) +
+                                ", the block records " + Hex(expected, 8) +
+                                " (the stub says \"header corrupt\")");
+  }
+}
+
+void CheckEntryPoint(Image& image, Verdict* verdict) {
+  uint32_t expected = image.Word(kFieldEntryPoint);
+  if (image.size >= kDosHeaderSize) {
+    uint64_t nt = Get32(ReadAt(image.in, 0, kDosHeaderSize), kNtHeadersOffsetField);
+    if (nt + kNtHeadersSize <= image.size) {
+      uint32_t actual = Get32(ReadAt(image.in, nt, kNtHeadersSize), kEntryPointField);
+      if (actual == expected) return;
+      verdict->problems.push_back("the PE header's entry point is " +
+                                  Hex(actual) + ", the block records " +
+                                  Hex(expected));
+      return;
+    }
+  }
+  verdict->problems.push_back("the file has no PE headers to compare the "
+                              "entry point with");
+}
+
+void CheckEndRecordOffset(Image& image, Verdict* verdict) {
+  uint32_t end = image.Word(kFieldEndRecord);
+  if (end == 0) {
+    verdict->notes.push_back("no end-record offset is recorded: the end "
+                             "record is not checked at start-up");
+    return;
+  }
+  if (uint64_t{end} + 4 > image.size ||
+      ReadAt(image.in, end, 4) != std::string(kEndRecordSignature, 4)) {
+    verdict->problems.push_back("there is no end record at the recorded "
+                                "offset " + Hex(end) + " (the stub says the "
+                                "file is damaged or truncated)");
+  }
+}
+
+void CheckEmbeddedArchive(Image& image, Verdict* verdict) {
+  uint32_t start = image.Word(kFieldArchiveStart);
+  try {
+    CheckArchive(image.in, start, LocalFields::kAsStubReadsThem);
+  } catch (const BuildError& error) {
+    verdict->problems.push_back(error.what());
+    return;
+  }
+  ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
+  uint64_t total = 0;
+  for (const WalkedEntry& entry : walk.entries) total += entry.uncompressed_size;
+  if (total != image.Word(kFieldTotalSize)) {
+    verdict->problems.push_back("the block records a total size of " +
+                                std::to_string(image.Word(kFieldTotalSize)) +
+                                " bytes, the entries hold " +
+                                std::to_string(total));
+  }
+  uint32_t end = image.Word(kFieldEndRecord);
+  if (end != 0 && walk.end != end) {
+    verdict->problems.push_back("the block records the end record at " +
+                                Hex(end) + ", the archive's is at " +
+                                Hex(walk.end));
+  }
+}
+
+}  // namespace
+
+void ListSelfExtractor(const std::string& path, std::ostream& out) {
+  ForFile(path, [&] {
+    Image image;
+    OpenImage(path, &image);
+    LoadBlock(&image);
+    ListBlock(image, out);
+    ListPayloadHeader(image, out);
+    ListEntries(image, out);
+  });
+}
+
+Verdict VerifySelfExtractor(const std::string& path) {
+  return ForFile(path, [&] {
+    Verdict verdict;
+    Image image;
+    OpenImage(path, &image);
+    try {
+      LoadBlock(&image);
+    } catch (const BuildError& error) {
+      verdict.problems.push_back(std::string("the file ") + error.what());
+      return verdict;
+    }
+    if (Get16(image.fields, kFieldCompleteMark) == 0) {
+      verdict.problems.push_back("the block is marked incomplete (the stub "
+                                 "refuses to run)");
+    }
+    CheckImageCrc(image, &verdict);
+    if (image.Word(kFieldPayloadHeader) != 0) {
+      std::string problem;
+      SplitPayloadHeader(image, &problem);
+      if (!problem.empty()) verdict.problems.push_back(problem);
+    }
+    CheckEntryPoint(image, &verdict);
+    if (image.Flag(SFX_SPANNED)) {
+      verdict.notes.push_back("a spanned set: its archive lies on the volumes, "
+                              "so the end record and the archive are not "
+                              "checked");
+      return verdict;
+    }
+    CheckEndRecordOffset(image, &verdict);
+    CheckEmbeddedArchive(image, &verdict);
+    return verdict;
+  });
+}

@@ -1,0 +1,179 @@
+// mksfx --list and --verify on self-extractors made by the real program from
+// the real stub.
+#include "builder/inspect.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "builder/little_endian.h"
+#include "builder/test_support.h"
+#include "payload/config_block.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kStub = fs::path(MKSFX_PATH).parent_path() / "sfxstub.exe";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool HasLine(const std::string& text, const std::string& line) {
+  for (const std::string& each : Lines(text)) {
+    if (each == line) return true;
+  }
+  return false;
+}
+
+class Inspect : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(kStub)) GTEST_SKIP() << "no stub built at " << kStub;
+    fs::create_directory(folder_ / "docs");
+    WriteFile(folder_ / "docs/readme.txt", "Read me.\n");
+    std::string data;
+    for (int i = 0; i < 20000; ++i) data += std::to_string(i % 977) + ",";
+    WriteFile(folder_ / "data.bin", data);
+    WriteFile(folder_ / "secret.txt", "the secret\n");
+    // Encrypted and plain entries, a folder, stored and deflated data.
+    ASSERT_EQ(Shell("zip -q -r made.zip docs data.bin && "
+                    "zip -q -0 -P pw made.zip secret.txt"),
+              0);
+  }
+
+  int Shell(const std::string& command, std::string* output = nullptr) {
+    return RunShell(folder_.path(), command, output);
+  }
+
+  // Runs the real mksfx with `arguments`; returns its exit status.
+  int Mksfx(const std::string& arguments, std::string* output = nullptr) {
+    return Shell("'" MKSFX_PATH "' " + arguments, output);
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
+  ASSERT_EQ(Mksfx("--default-folder 'C:\\Out' --title 'My \"Demo\"' "
+                  "--custom-title --auto-unzip --info '-win32 -le' "
+                  "-o out.exe made.zip"),
+            0);
+  std::string listing;
+  ASSERT_EQ(Mksfx("--list out.exe", &listing), 0) << listing;
+
+  std::string image = ReadFile(folder_ / "out.exe");
+  size_t block = image.find(std::string("KXV\x01sfx\x02", 8));
+  ASSERT_NE(block, std::string::npos);
+  std::ostringstream start;
+  start << "  archive start     0x" << std::hex
+        << Get32(image, block + kFieldArchiveStart);
+  for (const std::string& line :
+       {start.str(),
+        std::string("  flags             0x00000210 SFX_CUSTOM_TITLE "
+                    "SFX_AUTO_UNZIP"),
+        std::string("  complete mark     1"),
+        std::string("  default folder    \"C:\\\\Out\""),
+        std::string("  reserved          \"\""),
+        std::string("  startup message   \"\""),
+        std::string("  title             \"My \\\"Demo\\\"\""),
+        std::string("  information text  \"-win32 -le\"")}) {
+    EXPECT_TRUE(HasLine(listing, line)) << line << "\n" << listing;
+  }
+
+  // The oracle: Python's zipfile, from the central directory, in file order.
+  std::string expected;
+  ASSERT_EQ(Shell("python3 -c \"import zipfile\n"
+                  "for i in sorted(zipfile.ZipFile('made.zip').infolist(),"
+                  " key=lambda i: i.header_offset):\n"
+                  "  m = {0: 'stored  ', 8: 'deflated'}[i.compress_type]\n"
+                  "  e = 'yes' if i.flag_bits & 1 else 'no '\n"
+                  "  print(f'  {i.file_size:>10}  {i.compress_size:>10}  "
+                  "{m}  {e}        \\\"{i.filename}\\\"')\"",
+                  &expected),
+            0)
+      << expected;
+  std::vector<std::string> rows = Lines(expected);
+  ASSERT_EQ(rows.size(), 4u);
+  std::vector<std::string> lines = Lines(listing);
+  auto header = std::find(lines.begin(), lines.end(),
+                          "        size  compressed  method    encrypted  name");
+  ASSERT_LE(header + 6, lines.end()) << listing;
+  EXPECT_EQ(std::vector<std::string>(header + 1, header + 5), rows);
+  EXPECT_EQ(header[5].rfind("  4 entries; the walk ends at the end record", 0),
+            0u) << header[5];
+
+  std::string verdict;
+  EXPECT_EQ(Mksfx("--verify out.exe", &verdict), 0) << verdict;
+  EXPECT_EQ(verdict, "out.exe: valid\n");
+}
+
+struct Damage {
+  const char* what;
+  const char* options;  // for building
+  std::function<void(std::string&)> change;
+  int status;           // of --verify
+  const char* message;  // a part of what it prints
+};
+
+uint32_t BlockOf(const std::string& image) {
+  return static_cast<uint32_t>(image.find(std::string("KXV\x01sfx\x02", 8)));
+}
+
+uint32_t ArchiveStart(const std::string& image) {
+  return Get32(image, BlockOf(image) + kFieldArchiveStart);
+}
+
+const Damage kDamage[] = {
+    {"intact", "", [](std::string&) {}, 0, "out.exe: valid"},
+    {"one byte flipped in the stub's code", "",
+     [](std::string& image) { image[0x600] ^= 0x10; }, 1,
+     "the image CRC is"},
+    {"one byte flipped in the payload header", "--info text",
+     [](std::string& image) { image[ArchiveStart(image) - 2] ^= 1; }, 1,
+     "the image CRC is"},
+    {"file cut short", "",
+     [](std::string& image) { image.resize(image.size() - 30); }, 1,
+     "no end record at the recorded offset"},
+    {"other entry point, PE headers outside the CRC", "--crc-skip-headers",
+     [](std::string& image) {
+       uint32_t nt = Get32(image, 0x3C);
+       Put32(image, nt + 40, Get32(image, nt + 40) + 1);
+     },
+     1, "the PE header's entry point is"},
+    {"PE time stamp changed, headers outside the CRC", "--crc-skip-headers",
+     [](std::string& image) { image[Get32(image, 0x3C) + 8] ^= 1; }, 0,
+     "out.exe: valid"},
+    {"no image CRC", "--no-crc", [](std::string&) {}, 0,
+     "note: no image CRC is recorded"},
+    {"marked incomplete", "--incomplete", [](std::string&) {}, 1,
+     "marked incomplete"},
+    {"spanned set", "--spanned --volumes-exe",
+     [](std::string& image) { image.resize(ArchiveStart(image) + 100); }, 0,
+     "note: a spanned set"},
+    {"not a self-extractor", "",
+     [](std::string& image) { image = image.substr(ArchiveStart(image)); }, 1,
+     "holds no configuration block"},
+};
+
+TEST_F(Inspect, VerifyFindsDamage) {
+  for (const Damage& damage : kDamage) {
+    SCOPED_TRACE(damage.what);
+    ASSERT_EQ(Mksfx(std::string(damage.options) + " -o out.exe made.zip"), 0);
+    std::string image = ReadFile(folder_ / "out.exe");
+    damage.change(image);
+    WriteFile(folder_ / "out.exe", image);
+    std::string output;
+    EXPECT_EQ(Mksfx("--verify out.exe", &output), damage.status) << output;
+    EXPECT_NE(output.find(damage.message), std::string::npos) << output;
+  }
+}
+
+}  // namespace
