@@ -1,0 +1,18 @@
+// Rewriting an archive so that every name that is not plain ASCII is UTF-8
+// with general-purpose bit 11 set, in the local and the central header (see
+// name_encoding.h for how each name is read). Renaming changes header
+// lengths, so every header, offset and the end record are written anew; the
+// entries' data and descriptors are copied unchanged.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+// When some name of `archive` is not plain ASCII and not yet marked UTF-8,
+// writes the rewritten archive to `out` and returns true; otherwise writes
+// nothing and returns false. Unicode Path fields are dropped from renamed
+// entries (their CRC would no longer match). Local headers of entries with
+// a data descriptor get the central directory's CRC-32 and sizes. Throws
+// BuildError naming an entry whose name cannot be decided or would be too
+// long once in UTF-8, and for anything ShiftArchive refuses.
+bool NormaliseArchiveNames(std::istream& archive, std::ostream& out);
