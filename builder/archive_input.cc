@@ -35,8 +35,7 @@ ArchiveInput::ArchiveInput(const BuildRequest& request)
                      "archive are taken as they are");
   }
   if (fs::is_regular_file(request.archive_path, error)) {
-    temporary_ = TemporaryArchiveBeside(request.output_path);
-    NormaliseNames(request.archive_path);
+    NormaliseNames(request.archive_path, request.output_path);
   }
 }
 
@@ -60,19 +59,20 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
   encrypted_ = !password.empty();
 }
 
-void ArchiveInput::NormaliseNames(const std::string& archive_path) {
-  std::ifstream in(archive_path, std::ios::binary);
-  std::ofstream out;
-  bool renamed;
+void ArchiveInput::NormaliseNames(const std::string& archive_path,
+                                  const std::string& output_path) {
   try {
+    std::ifstream in(archive_path, std::ios::binary);
     if (!in) throw BuildError("cannot open the file");
-    out.open(temporary_, std::ios::binary | std::ios::trunc);
+    if (!HasNamesToNormalise(in)) return;
+    temporary_ = TemporaryArchiveBeside(output_path);
+    std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
     if (!out) throw BuildError(temporary_.string() + ": cannot create the file");
-    renamed = NormaliseArchiveNames(in, out);
+    NormaliseArchiveNames(in, out);
     out.close();
     if (!out) throw BuildError(temporary_.string() + ": cannot write the file");
   } catch (const BuildError& error) {
     throw BuildError(archive_path + ": " + error.what());
   }
-  if (renamed) path_ = temporary_.string();
+  path_ = temporary_.string();
 }

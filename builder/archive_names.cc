@@ -141,12 +141,19 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
 
 }  // namespace
 
-bool NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
+bool HasNamesToNormalise(std::istream& archive) {
+  ShiftedArchive checked = ShiftArchive(archive, 0);
+  std::vector<CentralRecord> records = ReadCentralRecords(
+      checked.directory, checked.end_record_offset - checked.directory_offset,
+      checked.directory_offset);
+  return std::any_of(records.begin(), records.end(), NeedsRenaming);
+}
+
+void NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
   size_t end_at = checked.end_record_offset - checked.directory_offset;
   std::vector<CentralRecord> records = ReadCentralRecords(
       checked.directory, end_at, checked.directory_offset);
-  if (std::none_of(records.begin(), records.end(), NeedsRenaming)) return false;
 
   uint64_t position = 0;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -162,5 +169,4 @@ bool NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
   directory += end;
   out.write(directory.data(), static_cast<std::streamsize>(directory.size()));
   if (!out) throw BuildError("cannot write the renamed archive");
-  return true;
 }

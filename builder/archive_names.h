@@ -8,11 +8,13 @@
 #include <istream>
 #include <ostream>
 
-// When some name of `archive` is not plain ASCII and not yet marked UTF-8,
-// writes the rewritten archive to `out` and returns true; otherwise writes
-// nothing and returns false. Unicode Path fields are dropped from renamed
+// True when some name of `archive` is not plain ASCII and not yet marked
+// UTF-8. Throws BuildError for anything ShiftArchive refuses.
+bool HasNamesToNormalise(std::istream& archive);
+
+// Writes the rewritten archive to `out`. Unicode Path fields are dropped from renamed
 // entries (their CRC would no longer match). Local headers of entries with
 // a data descriptor get the central directory's CRC-32 and sizes. Throws
 // BuildError naming an entry whose name cannot be decided or would be too
 // long once in UTF-8, and for anything ShiftArchive refuses.
-bool NormaliseArchiveNames(std::istream& archive, std::ostream& out);
+void NormaliseArchiveNames(std::istream& archive, std::ostream& out);

@@ -329,15 +329,15 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
                                     const std::string& destination) {
   fs::path root(folder);
   std::vector<FolderEntry> entries;
-  std::string refusals;
+  std::vector<std::string> refused;  // sorted at the end, for a stable report
   std::error_code error;
   fs::recursive_directory_iterator walk(root, error), end;
   for (; !error && walk != end; walk.increment(error)) {
     fs::path path = walk->path();
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) {
-      refusals += Refusal(path.lexically_relative(root).generic_string(),
-                          "cannot be read");
+      refused.push_back(Refusal(path.lexically_relative(root).generic_string(),
+                                "cannot be read"));
       continue;
     }
     std::string name = path.lexically_relative(root).generic_string();
@@ -346,7 +346,7 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
       entries.push_back(DescribeEntry(root, path, status));
       why = WhyEntryRefused(entries.back(), destination);
     }
-    if (!why.empty()) refusals += Refusal(name, why);
+    if (!why.empty()) refused.push_back(Refusal(name, why));
   }
   if (error) {
     throw BuildError(folder + ": cannot read the folder (" + error.message() +
@@ -360,11 +360,14 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
   for (const FolderEntry& entry : entries) {
     auto [at, fresh] = keys.emplace(WindowsNameKey(entry.name), entry.name);
     if (!fresh) {
-      refusals += Refusal(entry.name, "would be written over '" + at->second +
+      refused.push_back(Refusal(entry.name, "would be written over '" + at->second +
                                           "' on Windows, where case does "
-                                          "not count in names");
+                                          "not count in names"));
     }
   }
+  std::sort(refused.begin(), refused.end());
+  std::string refusals;
+  for (const std::string& refusal : refused) refusals += refusal;
   refusals += WhyArchiveRefused(entries);
   if (!refusals.empty()) {
     throw BuildError(folder +
