@@ -15,6 +15,8 @@ namespace {
 const size_t kLocalHeaderSize = 30;
 const size_t kCentralHeaderSize = 46;
 const uint16_t kDescriptorFlag = 0x0008;
+const char kMsDosHost = 0;
+const char kNtfsHost = 11;
 
 enum LocalField {
   kLocalFlags = 6,
@@ -122,6 +124,12 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
     Put16(record.fixed, kCentralFlags,
           Get16(record.fixed, kCentralFlags) | kUtf8NameFlag);
     Put16(local, kLocalFlags, Get16(local, kLocalFlags) | kUtf8NameFlag);
+    // Info-ZIP unzip converts names from MS-DOS hosts out of the OEM code
+    // page even when bit 11 says UTF-8; Windows NTFS keeps the same
+    // attribute layout and is read as bit 11 says.
+    if (record.fixed[kCentralMadeBy + 1] == kMsDosHost) {
+      record.fixed[kCentralMadeBy + 1] = kNtfsHost;
+    }
   }
   if (Get16(local, kLocalFlags) & kDescriptorFlag) {
     local.replace(kLocalCrc, 12, record.fixed.substr(kCentralCrc, 12));

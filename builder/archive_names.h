@@ -13,7 +13,9 @@
 bool HasNamesToNormalise(std::istream& archive);
 
 // Writes the rewritten archive to `out`. Unicode Path fields are dropped from renamed
-// entries (their CRC would no longer match). Local headers of entries with
+// entries (their CRC would no longer match), and renamed entries from an
+// MS-DOS host are marked as from Windows NTFS, since Info-ZIP unzip reads
+// MS-DOS names as OEM text whatever bit 11 says. Local headers of entries with
 // a data descriptor get the central directory's CRC-32 and sizes. Throws
 // BuildError naming an entry whose name cannot be decided or would be too
 // long once in UTF-8, and for anything ShiftArchive refuses.
