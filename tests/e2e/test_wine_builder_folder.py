@@ -10,14 +10,15 @@ import zipfile
 import zlib
 
 from sfxtest import BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, write_file
-from stub_driver import StubRun, answer_box, enter_password, make_stub, wine_prefix
-from wine_box import IDOK, windows_path
+from stub_driver import (CLOSE, FOLDER_FIELD, MAIN_DIALOG, UNZIP, StubRun, answer_box,
+                         enter_password, make_stub, set_text, wait_for, wine_prefix)
+from wine_box import IDOK, press, windows_path
 
 PASSWORD = "Pass word 7"
 HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
                   "bad disk or file transfer error")
 LONG_NAME = "n" * 196 + ".txt"  # 200 bytes, the longest name the stub reads
-UNICODE_NAMES = ["Grüße €.txt", "données/çà.txt"]
+UNICODE_NAMES = ["Grüße ░.txt", "données/çà.txt"]  # all in code page 437
 
 
 def contents(root):
@@ -75,14 +76,25 @@ class FolderBuilds(ScratchFolderTest):
         run(["unzip", "-q", *options, str(exe), "-d", str(dest)])
         return contents(dest)
 
-    def stub_tree(self, exe, dest, password=None):
-        """Runs EXE unattended into DEST, typing PASSWORD when asked."""
+    def stub_tree(self, exe, dest):
+        """Runs EXE unattended into DEST."""
         with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
-            if password is not None:
-                enter_password(password, stub_run)
             stub_run.wait()
         self.assertEqual(stub_run.exit_code, 0)
         self.assertEqual(stub_run.boxes, [])
+        return contents(dest)
+
+    def stub_tree_with_password(self, exe, dest, password, files):
+        """Unzips EXE into DEST from the main dialog, typing PASSWORD."""
+        with StubRun(exe) as stub_run:
+            wait_for(MAIN_DIALOG, stub_run)
+            set_text(MAIN_DIALOG, FOLDER_FIELD, windows_path(dest))
+            press(MAIN_DIALOG, UNZIP)
+            enter_password(password, stub_run)
+            self.assertEqual(answer_box(IDOK, stub_run),
+                             f"{files} file(s) unzipped successfully")
+            press(MAIN_DIALOG, CLOSE)
+            stub_run.wait()
         return contents(dest)
 
     def test_folder_build_extracts_like_unzip(self):
@@ -105,7 +117,9 @@ class FolderBuilds(ScratchFolderTest):
         with zipfile.ZipFile(exe) as archive:
             self.assertTrue(all(info.flag_bits & 1 for info in archive.infolist()
                                 if not info.is_dir()))
-        self.assertEqual(self.stub_tree(exe, case / "stub", PASSWORD), expected)
+        files = sum(1 for name in expected if not name.endswith("/"))
+        self.assertEqual(self.stub_tree_with_password(exe, case / "stub", PASSWORD, files),
+                         expected)
 
     def test_password_refused_on_the_command_line_alone(self):
         case = self.case_folder("no password")
@@ -137,8 +151,9 @@ class NamesBeyondAscii(ScratchFolderTest):
                                    for name in UNICODE_NAMES]))
         unicode_path = case / "unicode-path.zip"
         unicode_path.write_bytes(raw_zip([
-            (name.encode("latin-1"), 3,
-             unicode_path_field(name.encode("latin-1"), name.encode()), name.encode())
+            # Not UTF-8 and from a Unix host: only the field can tell.
+            (name.encode("cp437"), 3,
+             unicode_path_field(name.encode("cp437"), name.encode()), name.encode())
             for name in UNICODE_NAMES]))
         return {"folder": folder, "code page 437": cp437, "Unicode Path": unicode_path}
 
