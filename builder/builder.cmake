@@ -1,12 +1,19 @@
 # The builder: mksfx and its tests (host side only).
 add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
-  ${CMAKE_SOURCE_DIR}/builder/inspect.cc
+  ${CMAKE_SOURCE_DIR}/builder/archive_input.cc
+  ${CMAKE_SOURCE_DIR}/builder/archive_names.cc
   ${CMAKE_SOURCE_DIR}/builder/command_line.cc
+  ${CMAKE_SOURCE_DIR}/builder/entry_name_check.cc
+  ${CMAKE_SOURCE_DIR}/builder/folder_zip.cc
+  ${CMAKE_SOURCE_DIR}/builder/inspect.cc
   ${CMAKE_SOURCE_DIR}/builder/local_header_fill.cc
   ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
+  ${CMAKE_SOURCE_DIR}/builder/name_encoding.cc
+  ${CMAKE_SOURCE_DIR}/builder/password_input.cc
   ${CMAKE_SOURCE_DIR}/builder/payload_header.cc
   ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
+  ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
   ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc)
 # "builder/..." for the builder's own headers, "payload/..." for the block
 # layout it shares with the stub.

@@ -110,6 +110,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.options.image_crc = false;
     } else if (arg == "--incomplete") {
       request.options.complete = false;
+    } else if (arg == "--encrypt") {
+      request.encrypt = true;
+    } else if (arg == "--password-file") {
+      request.password_file = value();
     } else if (const FlagOption* flag = FindFlagOption(arg)) {
       request.options.flags |= flag->bit;
     } else if (const TextOption* text = FindTextOption(arg)) {
@@ -132,16 +136,20 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
   std::string help =
-      "Usage: mksfx [options] -o OUT.exe ARCHIVE.zip\n"
+      "Usage: mksfx [options] -o OUT.exe ARCHIVE.zip|FOLDER\n"
       "       mksfx --list FILE.exe | --verify FILE.exe\n"
-      "Makes a self-extracting file from the stub and a ZIP archive, or shows\n"
-      "(--list) or checks (--verify: exit status 0 valid, 1 not) one made.\n"
+      "Makes a self-extracting file from the stub and a ZIP archive, or from\n"
+      "a folder, which it archives itself; or shows (--list) or checks\n"
+      "(--verify: exit status 0 valid, 1 not) one made.\n"
       "\n"
       "  -o OUT.exe              the file to write (replaced only on success)\n"
       "  --stub PATH             the stub (default: sfxstub.exe beside mksfx)\n"
       "  --flags HEX             raw ConfigFlags word, ORed with the options\n"
       "  --no-crc                store no image CRC (no integrity check)\n"
       "  --incomplete            mark the image unfinished (for tests)\n"
+      "  --encrypt               encrypt the folder's files (traditional ZIP\n"
+      "                          encryption); asks for the password twice\n"
+      "  --password-file FILE    with --encrypt: the password is FILE's first line\n"
       "  -h, --help              show this help\n"
       "\nTexts (bytes, stored as given, not counting the NUL):\n";
   for (const TextOption& option : kTextOptions) {

@@ -53,6 +53,15 @@ TEST(ParseCommandLine, NoCrcAndIncomplete) {
   EXPECT_FALSE(line.request.options.complete);
 }
 
+TEST(ParseCommandLine, EncryptWithAPasswordFile) {
+  CommandLine line = ParseCommandLine(
+      {"--encrypt", "--password-file", "pw.txt", "-o", "o", "folder"});
+  EXPECT_TRUE(line.request.encrypt);
+  EXPECT_EQ(line.request.password_file, "pw.txt");
+  EXPECT_EQ(line.request.archive_path, "folder");
+  EXPECT_FALSE(ParseCommandLine({"-o", "o", "a"}).request.encrypt);
+}
+
 TEST(ParseCommandLine, HelpNeedsNothingElse) {
   EXPECT_TRUE(ParseCommandLine({"-h"}).help);
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "builder/archive_check.h"
+#include "builder/archive_input.h"
 #include "builder/build_error.h"
 #include "builder/zip_shift.h"
 
@@ -77,16 +78,19 @@ void MakeSelfExtractor(const BuildRequest& request) {
   std::string header = ComposePayloadHeader(request.texts);
   StubImage stub = LoadStub(request.stub_path);
 
-  std::ifstream archive = OpenInput(request.archive_path);
+  ArchiveInput input(request);
+  std::ifstream archive = OpenInput(input.path());
   ShiftedArchive shifted = ForFile(request.archive_path, [&] {
     return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
   });
   // The stub walks local headers only: they must show what the listing does.
   ForFile(request.archive_path,
           [&] { CheckArchive(archive, 0, LocalFields::kAsWritten); });
+  ImageOptions options = request.options;
+  if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   std::string prefix = ComposeImagePrefix(
       stub, header, {shifted.end_record_offset, shifted.total_uncompressed},
-      request.options);
+      options);
 
   fs::path temporary = TemporaryPathBeside(request.output_path);
   try {

@@ -8,10 +8,12 @@
 
 struct BuildRequest {
   std::string stub_path;
-  std::string archive_path;
+  std::string archive_path;  // a ZIP archive, or a folder to archive
   std::string output_path;
   PayloadTexts texts;
   ImageOptions options;
+  bool encrypt = false;       // folder input only; sets SFX_PASSWORD_PROMPT
+  std::string password_file;  // empty: ask at the terminal
 };
 
 // Writes the self-extracting file at output_path. The file is written beside

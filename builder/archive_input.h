@@ -1,0 +1,32 @@
+// The archive that goes into a self-extractor: the one given when all its
+// names are fine as they are, else a copy with its names in UTF-8
+// (archive_names.h), or one built from a folder (folder_zip.h). Copies and
+// built archives are temporary files beside the output, removed again.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "builder/make_sfx.h"
+
+class ArchiveInput {
+ public:
+  // Throws BuildError as ListFolder, WriteFolderZip and
+  // NormaliseArchiveNames do, and for --encrypt with an archive.
+  explicit ArchiveInput(const BuildRequest& request);
+  ~ArchiveInput();
+  ArchiveInput(const ArchiveInput&) = delete;
+  ArchiveInput& operator=(const ArchiveInput&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool encrypted() const { return encrypted_; }
+
+ private:
+  void BuildFromFolder(const BuildRequest& request);
+  void NormaliseNames(const std::string& archive_path,
+                      const std::string& output_path);
+
+  std::string path_;
+  std::filesystem::path temporary_;
+  bool encrypted_ = false;
+};

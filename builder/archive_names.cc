@@ -1,0 +1,180 @@
+#include "builder/archive_names.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "builder/archive_read.h"
+#include "builder/build_error.h"
+#include "builder/entry_name_check.h"
+#include "builder/little_endian.h"
+#include "builder/name_encoding.h"
+#include "builder/zip_shift.h"
+
+namespace {
+
+const size_t kLocalHeaderSize = 30;
+const size_t kCentralHeaderSize = 46;
+const uint16_t kDescriptorFlag = 0x0008;
+const char kMsDosHost = 0;
+const char kNtfsHost = 11;
+
+enum LocalField {
+  kLocalFlags = 6,
+  kLocalCrc = 14,
+  kLocalNameSize = 26,
+  kLocalExtraSize = 28
+};
+
+enum CentralField {
+  kCentralMadeBy = 4,
+  kCentralFlags = 8,
+  kCentralCrc = 16,
+  kCentralNameSize = 28,
+  kCentralExtraSize = 30,
+  kCentralCommentSize = 32,
+  kCentralLocalOffset = 42
+};
+
+struct CentralRecord {
+  std::string fixed;  // the 46 bytes before the name
+  std::string name;
+  std::string extra;
+  std::string comment;
+  uint32_t local_offset;
+  uint64_t data_end;  // where the next entry (or the directory) begins
+};
+
+// The records of a directory that ShiftArchive has already checked.
+std::vector<CentralRecord> ReadCentralRecords(const std::string& directory,
+                                              size_t directory_size,
+                                              uint64_t directory_offset) {
+  std::vector<CentralRecord> records;
+  for (size_t at = 0; at < directory_size;) {
+    CentralRecord record;
+    record.fixed = directory.substr(at, kCentralHeaderSize);
+    size_t name_size = Get16(directory, at + kCentralNameSize);
+    size_t extra_size = Get16(directory, at + kCentralExtraSize);
+    size_t comment_size = Get16(directory, at + kCentralCommentSize);
+    at += kCentralHeaderSize;
+    record.name = directory.substr(at, name_size);
+    record.extra = directory.substr(at + name_size, extra_size);
+    record.comment = directory.substr(at + name_size + extra_size, comment_size);
+    record.local_offset = Get32(record.fixed, kCentralLocalOffset);
+    at += name_size + extra_size + comment_size;
+    records.push_back(record);
+  }
+  std::vector<uint64_t> starts;
+  for (const CentralRecord& record : records) starts.push_back(record.local_offset);
+  std::sort(starts.begin(), starts.end());
+  for (CentralRecord& record : records) {
+    auto next = std::upper_bound(starts.begin(), starts.end(), record.local_offset);
+    record.data_end = next == starts.end() ? directory_offset : *next;
+  }
+  return records;
+}
+
+bool NeedsRenaming(const CentralRecord& record) {
+  return !IsPlainAscii(record.name) &&
+         !(Get16(record.fixed, kCentralFlags) & kUtf8NameFlag);
+}
+
+// The entry's name in UTF-8, refused when it cannot be decided or is too
+// long for the self-extractor.
+std::string Utf8Name(const CentralRecord& record, const std::string& local_extra,
+                     size_t number) {
+  EntryNameFacts facts{record.name, Get16(record.fixed, kCentralFlags),
+                       static_cast<uint8_t>(record.fixed[kCentralMadeBy + 1]),
+                       record.extra, local_extra};
+  std::string utf8, why;
+  if (!DecideUtf8Name(facts, &utf8, &why)) {
+    throw BuildError("the archive's entry " + std::to_string(number) + " " + why);
+  }
+  if (utf8.size() > kMaxStoredName) {
+    throw BuildError("the archive's entry " + std::to_string(number) + " '" +
+                     utf8 + "' is " + std::to_string(utf8.size()) +
+                     " bytes long in UTF-8; at most " +
+                     std::to_string(kMaxStoredName) + " can be extracted");
+  }
+  return utf8;
+}
+
+void CopyRange(std::istream& in, uint64_t from, uint64_t to, std::ostream& out) {
+  const uint64_t kChunk = 1 << 16;
+  for (uint64_t at = from; at < to; at += kChunk) {
+    std::string bytes = ReadAt(in, at, std::min(kChunk, to - at));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// Writes one entry at `position`: its local header under the new name, then
+// its data and descriptor as they were. Updates `record` for the directory.
+uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
+                      size_t number, uint64_t position, std::ostream& out) {
+  std::string local = ReadAt(archive, record.local_offset, kLocalHeaderSize);
+  uint64_t name_at = record.local_offset + kLocalHeaderSize;
+  size_t name_size = Get16(local, kLocalNameSize);
+  std::string extra = ReadAt(archive, name_at + name_size,
+                             Get16(local, kLocalExtraSize));
+  uint64_t data_start = name_at + name_size + extra.size();
+
+  if (NeedsRenaming(record)) {
+    record.name = Utf8Name(record, extra, number);
+    extra = RemoveExtraField(extra, kUnicodePathExtraId);
+    record.extra = RemoveExtraField(record.extra, kUnicodePathExtraId);
+    Put16(record.fixed, kCentralFlags,
+          Get16(record.fixed, kCentralFlags) | kUtf8NameFlag);
+    Put16(local, kLocalFlags, Get16(local, kLocalFlags) | kUtf8NameFlag);
+    // Info-ZIP unzip converts names from MS-DOS hosts out of the OEM code
+    // page even when bit 11 says UTF-8; Windows NTFS keeps the same
+    // attribute layout and is read as bit 11 says.
+    if (record.fixed[kCentralMadeBy + 1] == kMsDosHost) {
+      record.fixed[kCentralMadeBy + 1] = kNtfsHost;
+    }
+  }
+  if (Get16(local, kLocalFlags) & kDescriptorFlag) {
+    local.replace(kLocalCrc, 12, record.fixed.substr(kCentralCrc, 12));
+  }
+  Put16(local, kLocalNameSize, static_cast<uint16_t>(record.name.size()));
+  Put16(local, kLocalExtraSize, static_cast<uint16_t>(extra.size()));
+  Put16(record.fixed, kCentralNameSize, static_cast<uint16_t>(record.name.size()));
+  Put16(record.fixed, kCentralExtraSize, static_cast<uint16_t>(record.extra.size()));
+  if (position > 0xFFFFFFFE) throw BuildError("the archive grows beyond 4 GiB");
+  Put32(record.fixed, kCentralLocalOffset, static_cast<uint32_t>(position));
+
+  std::string header = local + record.name + extra;
+  out.write(header.data(), static_cast<std::streamsize>(header.size()));
+  CopyRange(archive, data_start, record.data_end, out);
+  return position + header.size() + (record.data_end - data_start);
+}
+
+}  // namespace
+
+bool HasNamesToNormalise(std::istream& archive) {
+  ShiftedArchive checked = ShiftArchive(archive, 0);
+  std::vector<CentralRecord> records = ReadCentralRecords(
+      checked.directory, checked.end_record_offset - checked.directory_offset,
+      checked.directory_offset);
+  return std::any_of(records.begin(), records.end(), NeedsRenaming);
+}
+
+void NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
+  ShiftedArchive checked = ShiftArchive(archive, 0);
+  size_t end_at = checked.end_record_offset - checked.directory_offset;
+  std::vector<CentralRecord> records = ReadCentralRecords(
+      checked.directory, end_at, checked.directory_offset);
+
+  uint64_t position = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    position = RewriteEntry(archive, records[i], i + 1, position, out);
+  }
+  std::string directory;
+  for (const CentralRecord& record : records) {
+    directory += record.fixed + record.name + record.extra + record.comment;
+  }
+  std::string end = checked.directory.substr(end_at);  // with its comment
+  Put32(end, 12, static_cast<uint32_t>(directory.size()));
+  Put32(end, 16, static_cast<uint32_t>(position));
+  directory += end;
+  out.write(directory.data(), static_cast<std::streamsize>(directory.size()));
+  if (!out) throw BuildError("cannot write the renamed archive");
+}

@@ -1,0 +1,115 @@
+#include "builder/entry_name_check.h"
+
+#include <cctype>
+#include <vector>
+
+#include "builder/name_encoding.h"
+
+namespace {
+
+// Windows reserves these as device names in every folder, whatever the
+// extension.
+const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL",
+                                "CONIN$", "CONOUT$", "CLOCK$"};
+// COM and LPT followed by one of these.
+const char* const kPortSuffixes[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                     "8", "9", "\xC2\xB9", "\xC2\xB2",
+                                     "\xC2\xB3"};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The part Windows compares with the device names: up to the first dot,
+// without trailing blanks.
+std::string DeviceStem(const std::string& component) {
+  std::string stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  return Upper(stem);
+}
+
+bool IsDeviceName(const std::string& component) {
+  std::string stem = DeviceStem(component);
+  for (const char* device : kDevices) {
+    if (stem == device) return true;
+  }
+  for (const char* port : {"COM", "LPT"}) {
+    for (const char* suffix : kPortSuffixes) {
+      if (stem == std::string(port) + suffix) return true;
+    }
+  }
+  return false;
+}
+
+std::string WhyComponentRefused(const std::string& component) {
+  if (component.empty()) return "has an empty folder name (two '/' in a row)";
+  if (component.find_first_not_of(". ") == std::string::npos) {
+    return "has the component '" + component +
+           "', which Windows reads as a reference to a parent folder";
+  }
+  for (char c : component) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (c == ':') {
+      return "holds ':', which names a drive or stream on Windows";
+    }
+    if (byte < 0x20 || std::string("<>\"\\|?*").find(c) != std::string::npos) {
+      std::string shown = byte < 0x20 ? "control character " + std::to_string(byte)
+                                      : "'" + std::string(1, c) + "'";
+      return "holds " + shown + ", which Windows forbids in names";
+    }
+  }
+  if (IsDeviceName(component)) {
+    return "has the component '" + component +
+           "', a device name that Windows reserves in every folder";
+  }
+  if (component.back() == '.' || component.back() == ' ') {
+    return "has the component '" + component +
+           "', which ends in a dot or blank that Windows drops";
+  }
+  return "";
+}
+
+std::vector<std::string> Components(const std::string& name) {
+  std::vector<std::string> components;
+  size_t start = 0;
+  for (size_t slash; (slash = name.find('/', start)) != std::string::npos;
+       start = slash + 1) {
+    components.push_back(name.substr(start, slash - start));
+  }
+  if (start < name.size()) components.push_back(name.substr(start));
+  return components;
+}
+
+}  // namespace
+
+std::string WhyNotExtractable(const std::string& name,
+                              const std::string& destination) {
+  if (!IsValidUtf8(name)) return "is not valid UTF-8";
+  if (name.size() > kMaxStoredName) {
+    return "is " + std::to_string(name.size()) + " bytes long; at most " +
+           std::to_string(kMaxStoredName) + " can be extracted";
+  }
+  if (name.empty() || name[0] == '/') return "is not a relative name";
+  for (const std::string& component : Components(name)) {
+    std::string why = WhyComponentRefused(component);
+    if (!why.empty()) return why;
+  }
+  size_t separator =
+      destination.empty() || destination.back() == '\\' || destination.back() == '/'
+          ? 0
+          : 1;
+  size_t target = destination.size() + separator + name.size();
+  if (!destination.empty() && target > kMaxTargetPath) {
+    return "would need a path of " + std::to_string(target) +
+           " bytes below the folder '" + destination + "'; at most " +
+           std::to_string(kMaxTargetPath) + " fit";
+  }
+  return "";
+}
+
+std::string WindowsNameKey(const std::string& name) {
+  std::string key = Upper(name);
+  if (!key.empty() && key.back() == '/') key.pop_back();
+  return key;
+}

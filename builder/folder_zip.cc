@@ -1,0 +1,385 @@
+#include "builder/folder_zip.h"
+
+#include <sys/stat.h>
+#include <time.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "builder/build_error.h"
+#include "builder/entry_name_check.h"
+#include "builder/little_endian.h"
+#include "builder/name_encoding.h"
+#include "builder/traditional_encrypt.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const size_t kMaxEntries = 0xFFFF;
+// 0xFFFFFFFF in a size or offset field would mean "see the ZIP64 record".
+const uint64_t kMaxZipValue = 0xFFFFFFFE;
+const uint16_t kVersionNeeded = 20;
+const uint16_t kVersionMadeBy = 3 << 8 | 20;  // Unix, so unzip keeps modes
+const uint16_t kEncryptedFlag = 0x0001;
+const uint16_t kMethodStored = 0;
+const uint16_t kMethodDeflated = 8;
+const uint32_t kDosFolderAttribute = 0x10;
+const size_t kChunk = 1 << 16;
+
+// MS-DOS times cover 1980 to 2107 in 2-second steps; times outside are
+// pinned to the nearest end.
+void DosTimeOf(time_t when, uint16_t* dos_time, uint16_t* dos_date) {
+  struct tm local;
+  localtime_r(&when, &local);
+  if (local.tm_year < 80) {
+    local = tm{};
+    local.tm_year = 80, local.tm_mday = 1;
+  } else if (local.tm_year > 207) {
+    local = tm{};
+    local.tm_year = 207, local.tm_mon = 11, local.tm_mday = 31;
+    local.tm_hour = 23, local.tm_min = 59, local.tm_sec = 58;
+  }
+  *dos_time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
+                                    local.tm_sec / 2);
+  *dos_date = static_cast<uint16_t>((local.tm_year - 80) << 9 |
+                                    (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+std::string Refusal(const std::string& name, const std::string& why) {
+  return "\n  " + name + ": " + why;
+}
+
+// "" for a regular file or folder, else why it cannot go in the archive.
+std::string WhyNotAFileOrFolder(const struct stat& status) {
+  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return "";
+  if (S_ISLNK(status.st_mode)) return "is a symbolic link";
+  return "is neither a regular file nor a folder";
+}
+
+FolderEntry DescribeEntry(const fs::path& root, const fs::path& path,
+                          const struct stat& status) {
+  FolderEntry entry;
+  entry.path = path;
+  entry.folder = S_ISDIR(status.st_mode);
+  entry.name = path.lexically_relative(root).generic_string();
+  if (entry.folder) entry.name += '/';
+  entry.size = entry.folder ? 0 : static_cast<uint64_t>(status.st_size);
+  entry.mode = static_cast<uint32_t>(status.st_mode);
+  DosTimeOf(status.st_mtime, &entry.dos_time, &entry.dos_date);
+  return entry;
+}
+
+std::string WhyEntryRefused(const FolderEntry& entry,
+                            const std::string& destination) {
+  std::string why = WhyNotExtractable(entry.name, destination);
+  if (why.empty() && entry.size > kMaxZipValue) {
+    why = "is " + std::to_string(entry.size) +
+          " bytes; files of 4 GiB and more cannot be stored";
+  }
+  return why;
+}
+
+// Checks that concern the archive as a whole.
+std::string WhyArchiveRefused(const std::vector<FolderEntry>& entries) {
+  std::string refusals;
+  if (entries.size() > kMaxEntries) {
+    refusals += "\n  the folder holds " + std::to_string(entries.size()) +
+                " files and folders; at most " + std::to_string(kMaxEntries) +
+                " fit in one archive";
+  }
+  uint64_t total = 0;
+  for (const FolderEntry& entry : entries) total += entry.size;
+  if (total > 0xFFFFFFFF) {
+    refusals += "\n  the files hold " + std::to_string(total) +
+                " bytes together; the self-extractor counts at most 4 GiB";
+  }
+  return refusals;
+}
+
+struct EntryRecord {
+  uint16_t flags = 0;
+  uint16_t method = kMethodStored;
+  uint32_t crc = 0;
+  uint64_t compressed = 0;
+  uint32_t uncompressed = 0;
+  uint32_t offset = 0;
+};
+
+// Version needed, flags, method, time, date, CRC-32, sizes, name size,
+// extra size: the fields local and central headers share.
+std::string CommonFields(const FolderEntry& entry, const EntryRecord& record) {
+  std::string fields(26, '\0');
+  Put16(fields, 0, kVersionNeeded);
+  Put16(fields, 2, record.flags);
+  Put16(fields, 4, record.method);
+  Put16(fields, 6, entry.dos_time);
+  Put16(fields, 8, entry.dos_date);
+  Put32(fields, 10, record.crc);
+  Put32(fields, 14, static_cast<uint32_t>(record.compressed));
+  Put32(fields, 18, record.uncompressed);
+  Put16(fields, 22, static_cast<uint16_t>(entry.name.size()));
+  return fields;
+}
+
+std::string LocalHeader(const FolderEntry& entry, const EntryRecord& record) {
+  return std::string("PK\3\4", 4) + CommonFields(entry, record) + entry.name;
+}
+
+std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
+  // comment size, disk, internal attributes (all 0), external attributes,
+  // local header offset
+  std::string tail(14, '\0');
+  Put32(tail, 6, entry.mode << 16 | (entry.folder ? kDosFolderAttribute : 0));
+  Put32(tail, 10, record.offset);
+  std::string made_by(2, '\0');
+  Put16(made_by, 0, kVersionMadeBy);
+  return std::string("PK\1\2", 4) + made_by + CommonFields(entry, record) +
+         tail + entry.name;
+}
+
+class ZipFileWriter {
+ public:
+  ZipFileWriter(const fs::path& path, const std::string& password)
+      : path_(path), password_(password) {
+    out_.open(path, std::ios::binary | std::ios::in | std::ios::out |
+                        std::ios::trunc);
+    if (!out_) throw BuildError(path.string() + ": cannot create the file");
+  }
+
+  void Add(const FolderEntry& entry);
+  void Finish();
+
+ private:
+  // Reads the file once for its CRC-32, which the encryption header needs
+  // before the data.
+  uint32_t FileCrc(const FolderEntry& entry);
+  // Each returns the bytes written at the current position, or, for Deflate,
+  // 0 as soon as the output grows beyond the file's size: storing is better.
+  uint64_t WriteDeflated(const FolderEntry& entry, const EntryRecord& record);
+  uint64_t WriteStored(const FolderEntry& entry, const EntryRecord& record);
+  // Streams the file's chunks through `each`; checks the file did not change.
+  template <typename Each>
+  void ReadChunks(const FolderEntry& entry, Each each);
+  std::unique_ptr<TraditionalEncryptor> StartEncryption(uint32_t crc);
+  void Write(const std::string& bytes);
+  void WriteAt(uint64_t position, const std::string& bytes);
+
+  fs::path path_;
+  std::string password_;
+  std::fstream out_;
+  uint64_t position_ = 0;
+  std::string directory_;
+  size_t count_ = 0;
+};
+
+template <typename Each>
+void ZipFileWriter::ReadChunks(const FolderEntry& entry, Each each) {
+  std::ifstream in(entry.path, std::ios::binary);
+  if (!in) throw BuildError(entry.path.string() + ": cannot open the file");
+  std::vector<char> buffer(kChunk);
+  uint64_t total = 0;
+  bool more = true;
+  while (more) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in.bad()) throw BuildError(entry.path.string() + ": cannot read the file");
+    size_t got = static_cast<size_t>(in.gcount());
+    total += got;
+    more = got == buffer.size();
+    if (!each(buffer.data(), got, !more)) return;
+  }
+  if (total != entry.size) {
+    throw BuildError(entry.path.string() + ": the file changed while it was read");
+  }
+}
+
+uint32_t ZipFileWriter::FileCrc(const FolderEntry& entry) {
+  uLong crc = crc32(0, Z_NULL, 0);
+  ReadChunks(entry, [&](char* data, size_t size, bool) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(data),
+                static_cast<uInt>(size));
+    return true;
+  });
+  return static_cast<uint32_t>(crc);
+}
+
+std::unique_ptr<TraditionalEncryptor> ZipFileWriter::StartEncryption(
+    uint32_t crc) {
+  if (password_.empty()) return nullptr;
+  auto encryptor = std::make_unique<TraditionalEncryptor>(password_);
+  Write(encryptor->Header(crc, RandomHeaderBytes()));
+  return encryptor;
+}
+
+void ZipFileWriter::Write(const std::string& bytes) {
+  out_.seekp(static_cast<std::streamoff>(position_));
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  position_ += bytes.size();
+}
+
+void ZipFileWriter::WriteAt(uint64_t position, const std::string& bytes) {
+  uint64_t end = position_;
+  position_ = position;
+  Write(bytes);
+  position_ = end;
+}
+
+uint64_t ZipFileWriter::WriteStored(const FolderEntry& entry,
+                                    const EntryRecord& record) {
+  uint64_t start = position_;
+  auto encryptor = StartEncryption(record.crc);
+  ReadChunks(entry, [&](char* data, size_t size, bool) {
+    if (encryptor) encryptor->EncryptInPlace(data, size);
+    Write(std::string(data, size));
+    return true;
+  });
+  return position_ - start;
+}
+
+uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
+                                      const EntryRecord& record) {
+  uint64_t start = position_;
+  auto encryptor = StartEncryption(record.crc);
+  z_stream stream{};
+  if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw BuildError("cannot start the Deflate compressor");
+  }
+  std::vector<char> output(kChunk);
+  bool smaller = true;
+  ReadChunks(entry, [&](char* data, size_t size, bool last) {
+    stream.next_in = reinterpret_cast<Bytef*>(data);
+    stream.avail_in = static_cast<uInt>(size);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(output.data());
+      stream.avail_out = static_cast<uInt>(output.size());
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      size_t have = output.size() - stream.avail_out;
+      if (encryptor) encryptor->EncryptInPlace(output.data(), have);
+      Write(std::string(output.data(), have));
+    } while (stream.avail_out == 0);
+    smaller = stream.total_out < entry.size;
+    return smaller;
+  });
+  deflateEnd(&stream);
+  return smaller ? position_ - start : 0;
+}
+
+void ZipFileWriter::Add(const FolderEntry& entry) {
+  EntryRecord record;
+  if (position_ > kMaxZipValue) {
+    throw BuildError("the archive would grow beyond 4 GiB, where 32-bit ZIP "
+                     "offsets end");
+  }
+  record.offset = static_cast<uint32_t>(position_);
+  if (!IsPlainAscii(entry.name)) record.flags |= kUtf8NameFlag;
+  if (!entry.folder) {
+    record.uncompressed = static_cast<uint32_t>(entry.size);
+    record.crc = FileCrc(entry);
+    if (!password_.empty()) record.flags |= kEncryptedFlag;
+  }
+  Write(LocalHeader(entry, record));
+  uint64_t data_start = position_;
+  if (!entry.folder) {
+    if (entry.size > 0) {
+      record.method = kMethodDeflated;
+      record.compressed = WriteDeflated(entry, record);
+    }
+    if (record.compressed == 0) {
+      position_ = data_start;
+      record.method = kMethodStored;
+      record.compressed = WriteStored(entry, record);
+    }
+    position_ = data_start + record.compressed;
+    if (record.compressed > kMaxZipValue) {
+      throw BuildError(entry.path.string() + ": too large to store");
+    }
+    WriteAt(record.offset, LocalHeader(entry, record));
+  }
+  directory_ += CentralHeader(entry, record);
+  ++count_;
+}
+
+void ZipFileWriter::Finish() {
+  uint64_t directory_offset = position_;
+  if (directory_offset + directory_.size() > kMaxZipValue) {
+    throw BuildError("the archive would grow beyond 4 GiB, where 32-bit ZIP "
+                     "offsets end");
+  }
+  std::string end(22, '\0');
+  end.replace(0, 4, "PK\5\6");
+  Put16(end, 8, static_cast<uint16_t>(count_));
+  Put16(end, 10, static_cast<uint16_t>(count_));
+  Put32(end, 12, static_cast<uint32_t>(directory_.size()));
+  Put32(end, 16, static_cast<uint32_t>(directory_offset));
+  Write(directory_ + end);
+  out_.close();
+  if (!out_) throw BuildError(path_.string() + ": cannot write the file");
+  // A file stored after a longer Deflate attempt at the end leaves bytes.
+  std::error_code error;
+  fs::resize_file(path_, position_, error);
+  if (error) throw BuildError(path_.string() + ": cannot write the file");
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& folder,
+                                    const std::string& destination) {
+  fs::path root(folder);
+  std::vector<FolderEntry> entries;
+  std::vector<std::string> refused;  // sorted at the end, for a stable report
+  std::error_code error;
+  fs::recursive_directory_iterator walk(root, error), end;
+  for (; !error && walk != end; walk.increment(error)) {
+    fs::path path = walk->path();
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0) {
+      refused.push_back(Refusal(path.lexically_relative(root).generic_string(),
+                                "cannot be read"));
+      continue;
+    }
+    std::string name = path.lexically_relative(root).generic_string();
+    std::string why = WhyNotAFileOrFolder(status);
+    if (why.empty()) {
+      entries.push_back(DescribeEntry(root, path, status));
+      why = WhyEntryRefused(entries.back(), destination);
+    }
+    if (!why.empty()) refused.push_back(Refusal(name, why));
+  }
+  if (error) {
+    throw BuildError(folder + ": cannot read the folder (" + error.message() +
+                     ")");
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const FolderEntry& a, const FolderEntry& b) {
+              return a.name < b.name;
+            });
+  std::map<std::string, std::string> keys;
+  for (const FolderEntry& entry : entries) {
+    auto [at, fresh] = keys.emplace(WindowsNameKey(entry.name), entry.name);
+    if (!fresh) {
+      refused.push_back(Refusal(entry.name, "would be written over '" + at->second +
+                                          "' on Windows, where case does "
+                                          "not count in names"));
+    }
+  }
+  std::sort(refused.begin(), refused.end());
+  std::string refusals;
+  for (const std::string& refusal : refused) refusals += refusal;
+  refusals += WhyArchiveRefused(entries);
+  if (!refusals.empty()) {
+    throw BuildError(folder +
+                     ": the self-extractor could not extract these; nothing "
+                     "was written:" + refusals);
+  }
+  return entries;
+}
+
+void WriteFolderZip(const std::vector<FolderEntry>& entries,
+                    const std::string& password, const fs::path& zip_path) {
+  ZipFileWriter writer(zip_path, password);
+  for (const FolderEntry& entry : entries) writer.Add(entry);
+  writer.Finish();
+}

@@ -1,0 +1,38 @@
+// Building the archive from a folder, so that a publisher needs no other
+// archiver. Entries come in a stable order (sorted by stored name, a
+// folder's entry before its contents), names are UTF-8 with '/' between
+// components, and every entry is one the self-extractor can extract.
+#pragma once
+
+#include <stdint.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct FolderEntry {
+  std::string name;  // stored name; a folder's ends with '/'
+  std::filesystem::path path;
+  bool folder;
+  uint64_t size;
+  uint32_t mode;      // st_mode, kept for unzip on Unix
+  uint16_t dos_time;  // modification time, local, MS-DOS format
+  uint16_t dos_date;
+};
+
+// Lists everything below `folder`, sorted by stored name. `destination` is
+// the folder the self-extractor will propose (may be empty); target paths
+// are checked against it. Throws BuildError, before anything is written,
+// naming every entry that cannot be extracted with its reason, and for
+// entry counts and sizes the archive cannot hold.
+std::vector<FolderEntry> ListFolder(const std::string& folder,
+                                    const std::string& destination);
+
+// Writes the ZIP archive of `entries` as a new file at `zip_path`: each file
+// deflated or stored, whichever is smaller; every file encrypted with the
+// traditional scheme when `password` is not empty. Throws BuildError when a
+// file cannot be read, changed while it was read, or the archive would not
+// fit 32-bit offsets.
+void WriteFolderZip(const std::vector<FolderEntry>& entries,
+                    const std::string& password,
+                    const std::filesystem::path& zip_path);

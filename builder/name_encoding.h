@@ -1,0 +1,40 @@
+// Entry names as UTF-8. The self-extractor reads names of one encoding only,
+// so every name that is not plain ASCII is turned into UTF-8 while building
+// and marked with general-purpose bit 11.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+
+const uint16_t kUtf8NameFlag = 0x0800;
+const uint16_t kUnicodePathExtraId = 0x7075;
+
+bool IsPlainAscii(const std::string& text);
+// Well-formed UTF-8: shortest forms only, no surrogates, at most U+10FFFF.
+bool IsValidUtf8(const std::string& text);
+std::string Cp437ToUtf8(const std::string& text);
+
+// Info-ZIP's Unicode Path extra field: when `extra` holds one of version 1
+// whose CRC-32 matches `name` (the header's own name) and whose name is
+// valid UTF-8, stores that name in `utf8` and returns true.
+bool FindUnicodePath(const std::string& extra, const std::string& name,
+                     std::string* utf8);
+
+// `extra` without the fields of the given id (other fields kept in order).
+std::string RemoveExtraField(const std::string& extra, uint16_t id);
+
+struct EntryNameFacts {
+  std::string name;           // as stored in the header
+  uint16_t flags;             // general purpose
+  uint8_t host;               // high byte of "version made by"
+  std::string central_extra;  // searched first for the Unicode Path field
+  std::string local_extra;
+};
+
+// The name in UTF-8. In order: a name flagged UTF-8 (bit 11) must be valid
+// UTF-8; a matching Unicode Path field; a name from an MS-DOS or Windows
+// host (0, 11, 14) read as code page 437; any other name that
+// is valid UTF-8. Returns false, with `why` set, when none applies.
+bool DecideUtf8Name(const EntryNameFacts& facts, std::string* utf8,
+                    std::string* why);

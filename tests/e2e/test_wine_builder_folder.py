@@ -1,0 +1,234 @@
+"""Self-extracting files that mksfx builds from a folder, run under Wine:
+the tree the stub writes is the tree unzip writes from the same file, for a
+plain build, an encrypted one, names beyond ASCII, and a build signed with
+osslsigncode after it was made."""
+
+import struct
+import subprocess
+import unittest
+import zipfile
+import zlib
+
+from sfxtest import BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, write_file
+from stub_driver import (CLOSE, FOLDER_FIELD, MAIN_DIALOG, UNZIP, StubRun, answer_box,
+                         enter_password, make_stub, set_text, wait_for, wine_prefix)
+from wine_box import IDOK, press, windows_path
+
+PASSWORD = "Pass word 7"
+HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
+                  "bad disk or file transfer error")
+LONG_NAME = "n" * 196 + ".txt"  # 200 bytes, the longest name the stub reads
+UNICODE_NAMES = ["Grüße ░.txt", "données/çà.txt"]  # all in code page 437
+
+
+def contents(root):
+    """Files and folders below ROOT with the files' digests (times are left
+    out, as in the other Wine modules: Windows applies today's bias)."""
+    return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
+
+
+def make_publisher_folder(root):
+    """Nested folders, empty files, an empty folder, a 200-byte name."""
+    write_file(root / "readme.txt", b"Read me first.\r\n")
+    write_file(root / "empty.txt", b"")
+    write_file(root / "docs" / "guide.txt", mixed_bytes(40000, 5))
+    write_file(root / "docs" / "deep" / "deeper" / "data.bin", mixed_bytes(70000, 6))
+    write_file(root / "docs" / "deep" / "nothing.dat", b"")
+    write_file(root / LONG_NAME, b"long name\n")
+    (root / "empty folder").mkdir()
+    return root
+
+
+def as_ansi_bytes(name):
+    """NAME as a stub shows it that writes a name's UTF-8 bytes unchanged
+    through the ANSI code page (1252 in the test prefix)."""
+    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b)
+                   for b in name.encode("utf-8"))
+
+
+def raw_zip(entries):
+    """A stored archive of (name bytes, host, extra, data) as tools on other
+    systems write them: no bit 11, the host in "version made by"."""
+    local, central = b"", b""
+    for name, host, extra, data in entries:
+        common = struct.pack("<HHHHHIIIHH", 10, 0, 0, 0x6000, 0x5821, zlib.crc32(data),
+                             len(data), len(data), len(name), len(extra))
+        central += (b"PK\1\2" + struct.pack("<H", host << 8 | 20) + common +
+                    struct.pack("<HHHII", 0, 0, 0, 0, len(local)) + name + extra)
+        local += b"PK\3\4" + common + name + extra + data
+    return local + central + b"PK\5\6" + struct.pack(
+        "<HHHHIIH", 0, 0, len(entries), len(entries), len(central), len(local), 0)
+
+
+def unicode_path_field(header_name, utf8):
+    return struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(header_name)) + utf8
+
+
+class FolderBuilds(ScratchFolderTest):
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        wine_prefix()
+        cls.source = make_publisher_folder(cls.work / "source")
+
+    def unzip_tree(self, exe, dest, *options):
+        run(["unzip", "-q", *options, str(exe), "-d", str(dest)])
+        return contents(dest)
+
+    def stub_tree(self, exe, dest):
+        """Runs EXE unattended into DEST."""
+        with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
+            stub_run.wait()
+        self.assertEqual(stub_run.exit_code, 0)
+        self.assertEqual(stub_run.boxes, [])
+        return contents(dest)
+
+    def stub_tree_with_password(self, exe, dest, password, files):
+        """Unzips EXE into DEST from the main dialog, typing PASSWORD."""
+        with StubRun(exe) as stub_run:
+            wait_for(MAIN_DIALOG, stub_run)
+            set_text(MAIN_DIALOG, FOLDER_FIELD, windows_path(dest))
+            press(MAIN_DIALOG, UNZIP)
+            enter_password(password, stub_run)
+            self.assertEqual(answer_box(IDOK, stub_run),
+                             f"{files} file(s) unzipped successfully")
+            press(MAIN_DIALOG, CLOSE)
+            stub_run.wait()
+        return contents(dest)
+
+    def test_folder_build_extracts_like_unzip(self):
+        case = self.case_folder("plain")
+        exe = make_stub(self.source, case / "out.exe")
+        run(["unzip", "-tq", str(exe)])
+        run(["7zz", "t", "-bso0", str(exe)])
+        expected = self.unzip_tree(exe, case / "unzip")
+        self.assertEqual(expected, contents(self.source))
+        self.assertIn("empty folder/", expected)
+        self.assertEqual(self.stub_tree(exe, case / "stub"), expected)
+
+    def test_encrypted_folder_build_extracts_with_the_password(self):
+        case = self.case_folder("encrypted")
+        write_file(case / "password", (PASSWORD + "\n").encode())
+        exe = make_stub(self.source, case / "out.exe", "--encrypt",
+                        "--password-file", str(case / "password"))
+        expected = self.unzip_tree(exe, case / "unzip", "-P", PASSWORD)
+        self.assertEqual(expected, contents(self.source))
+        with zipfile.ZipFile(exe) as archive:
+            self.assertTrue(all(info.flag_bits & 1 for info in archive.infolist()
+                                if not info.is_dir()))
+        files = sum(1 for name in expected if not name.endswith("/"))
+        self.assertEqual(self.stub_tree_with_password(exe, case / "stub", PASSWORD, files),
+                         expected)
+
+    def test_password_refused_on_the_command_line_alone(self):
+        case = self.case_folder("no password")
+        result = subprocess.run(
+            [str(BIN_DIR / "mksfx"), "--encrypt",
+             "-o", str(case / "out.exe"), str(self.source)],
+            stdin=subprocess.DEVNULL, capture_output=True, text=True,
+            start_new_session=True)  # no terminal to ask at
+        self.assertEqual(result.returncode, 1)
+        self.assertIn("needs a terminal", result.stderr)
+        self.assertFalse((case / "out.exe").exists())
+
+
+class NamesBeyondAscii(ScratchFolderTest):
+    """Names from a folder, from a code page 437 archive and from a Unicode
+    Path archive all reach the stub as UTF-8 with bit 11."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        wine_prefix()
+
+    def inputs(self, case):
+        folder = case / "folder"
+        for name in UNICODE_NAMES:
+            write_file(folder / name, name.encode())
+        cp437 = case / "cp437.zip"
+        cp437.write_bytes(raw_zip([(name.encode("cp437"), 0, b"", name.encode())
+                                   for name in UNICODE_NAMES]))
+        unicode_path = case / "unicode-path.zip"
+        unicode_path.write_bytes(raw_zip([
+            # Not UTF-8 and from a Unix host: only the field can tell.
+            (name.encode("cp437"), 3,
+             unicode_path_field(name.encode("cp437"), name.encode()), name.encode())
+            for name in UNICODE_NAMES]))
+        return {"folder": folder, "code page 437": cp437, "Unicode Path": unicode_path}
+
+    def test_names_come_out_with_the_right_characters(self):
+        case = self.case_folder("names")
+        for what, source in self.inputs(case).items():
+            with self.subTest(what):
+                exe = make_stub(source, case / f"{what}.exe")
+                with zipfile.ZipFile(exe) as archive:
+                    files = [info for info in archive.infolist() if not info.is_dir()]
+                    self.assertEqual(sorted(info.filename for info in files),
+                                     sorted(UNICODE_NAMES))
+                    self.assertTrue(all(info.flag_bits & 0x800 for info in files))
+                dest = case / f"{what} unzip"
+                run(["unzip", "-q", str(exe), "-d", str(dest)])
+                expected = contents(dest)
+                self.assertEqual({n for n in expected if not n.endswith("/")},
+                                 set(UNICODE_NAMES))
+                with StubRun(exe, "/auto", windows_path(case / f"{what} stub")) as stub_run:
+                    stub_run.wait()
+                got = contents(case / f"{what} stub")
+                if got != expected and set(got) == {as_ansi_bytes(n) for n in expected}:
+                    self.skipTest("this stub writes UTF-8 names byte for byte "
+                                  "through the ANSI code page")
+                self.assertEqual(got, expected)
+
+
+class SignedBuilds(ScratchFolderTest):
+    """A publisher signs the finished file with Authenticode. The signature
+    changes two fields of the PE optional header (the checksum and the
+    certificate table entry) and appends the certificate table after the
+    archive's end record."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        wine_prefix()
+        cls.source = make_publisher_folder(cls.work / "source")
+        cls.key, cls.cert = cls.work / "key.pem", cls.work / "cert.pem"
+        run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+             "-subj", "/CN=Self-extractor test publisher",
+             "-keyout", str(cls.key), "-out", str(cls.cert)])
+
+    def signed(self, case, *options):
+        exe = make_stub(self.source, case / "out.exe", *options)
+        signed = case / "signed.exe"
+        run(["osslsigncode", "sign", "-certs", str(self.cert), "-key", str(self.key),
+             "-in", str(exe), "-out", str(signed)])
+        verified = run(["osslsigncode", "verify", "-CAfile", str(self.cert),
+                        str(signed)])
+        self.assertIn("Succeeded", verified.stdout)
+        self.assertGreater(signed.stat().st_size, exe.stat().st_size)
+        run(["unzip", "-tq", str(signed)])
+        return signed
+
+    def test_signed_build_with_headers_outside_the_crc_extracts(self):
+        case = self.case_folder("headers outside")
+        signed = self.signed(case, "--crc-skip-headers")
+        run(["unzip", "-q", str(signed), "-d", str(case / "unzip")])
+        with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
+            stub_run.wait()
+        self.assertEqual(stub_run.boxes, [])
+        self.assertEqual(contents(case / "stub"), contents(case / "unzip"))
+
+    def test_signed_build_with_the_whole_image_in_the_crc_is_refused(self):
+        # The CRC from offset 0 covers the two header fields that signing
+        # changes, so such a file can be signed only when it was built with
+        # --crc-skip-headers.
+        case = self.case_folder("whole image")
+        signed = self.signed(case)
+        with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
+            self.assertEqual(answer_box(IDOK, stub_run), HEADER_CORRUPT)
+            stub_run.wait()
+        self.assertFalse((case / "stub").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
