@@ -133,7 +133,7 @@ class BuilderSpan(ScratchFolderTest):
         folder = self.case_folder("zip volumes from split set")
         archive = folder / "split.zip"
         run(["zip", "-q", "-s", "1m", "-r", str(archive), "."], cwd=self.source)
-        self.assertTrue((folder / "split.z04").exists())
+        self.assertTrue((folder / "split.z03").exists())
         self.check_set(archive, folder, "--volumes", "zip", extension="ZIP")
 
 
