@@ -11,13 +11,14 @@ struct FloppyFormat {
 
 // Data areas of freshly formatted FAT12 floppies: clusters times cluster size.
 const FloppyFormat kFloppyFormats[] = {
-    {"360K", {362496, 1024}},  {"720K", {730112, 1024}},
-    {"1.2M", {1213952, 512}},  {"1.44M", {1457664, 512}},
+    {"360K", {362496, 1024}},   {"720K", {730112, 1024}},
+    {"1.2M", {1213952, 512}},   {"1.44M", {1457664, 512}},
     {"2.88M", {2915328, 1024}},
 };
 
 std::string UpperCase(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -32,7 +33,8 @@ bool ParseDiskSize(const std::string& text, DiskSize* size) {
     }
   }
   bool digits = !text.empty() && text.size() <= 10;
-  for (char c : text) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  for (char c : text)
+    digits = digits && std::isdigit(static_cast<unsigned char>(c));
   uint64_t bytes = digits ? std::stoull(text) : 0;
   if (bytes == 0 || bytes > 0xFFFFFFFF) return false;
   *size = {bytes, 1};

@@ -9,10 +9,10 @@ TEST(SpanSize, FloppyNamesAndPlainBytes) {
     uint32_t cluster;
   };
   const Case cases[] = {
-      {"360K", 362496, 1024},   {"720k", 730112, 1024},
-      {"1.2M", 1213952, 512},   {"1.44M", 1457664, 512},
-      {"1.44m", 1457664, 512},  {"2.88M", 2915328, 1024},
-      {"100000", 100000, 1},    {"1", 1, 1},
+      {"360K", 362496, 1024},         {"720k", 730112, 1024},
+      {"1.2M", 1213952, 512},         {"1.44M", 1457664, 512},
+      {"1.44m", 1457664, 512},        {"2.88M", 2915328, 1024},
+      {"100000", 100000, 1},          {"1", 1, 1},
       {"4294967295", 4294967295u, 1},
   };
   for (const Case& c : cases) {
@@ -24,8 +24,8 @@ TEST(SpanSize, FloppyNamesAndPlainBytes) {
 }
 
 TEST(SpanSize, RefusesWhatIsNoSize) {
-  for (const char* text : {"", "0", "1.4M", "1.44", "-5", "4294967296",
-                           "12abc", " 1000", "0x100", "99999999999"}) {
+  for (const char* text : {"", "0", "1.4M", "1.44", "-5", "4294967296", "12abc",
+                           " 1000", "0x100", "99999999999"}) {
     DiskSize size{7, 7};
     EXPECT_FALSE(ParseDiskSize(text, &size)) << text;
     EXPECT_EQ(size.bytes, 7u) << text;

@@ -81,10 +81,13 @@ std::vector<LocalEntry> ListEntries(const std::string& bytes,
 uint64_t HeadSize(const std::string& bytes, const LocalEntry& entry) {
   if (entry.offset + kLocalHeaderSize > bytes.size() ||
       Get32(bytes, entry.offset) != kLocalHeaderSignature) {
-    throw BuildError("the archive has no local header where the central "
-                     "directory puts " + Quoted(entry.name));
+    throw BuildError(
+        "the archive has no local header where the central "
+        "directory puts " +
+        Quoted(entry.name));
   }
-  uint64_t size = kLocalHeaderSize + Get16(bytes, entry.offset + kLocalNameSize) +
+  uint64_t size = kLocalHeaderSize +
+                  Get16(bytes, entry.offset + kLocalNameSize) +
                   Get16(bytes, entry.offset + kLocalExtraSize);
   if (entry.flags & 1) {
     size += std::min<uint64_t>(entry.compressed, kEncryptionHeaderSize);
@@ -95,9 +98,10 @@ uint64_t HeadSize(const std::string& bytes, const LocalEntry& entry) {
 void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
                     uint64_t next, std::vector<SpanBlock>* blocks) {
   uint64_t head = HeadSize(bytes, entry);
-  uint64_t data = entry.compressed - (head - kLocalHeaderSize -
-                                      Get16(bytes, entry.offset + kLocalNameSize) -
-                                      Get16(bytes, entry.offset + kLocalExtraSize));
+  uint64_t data =
+      entry.compressed -
+      (head - kLocalHeaderSize - Get16(bytes, entry.offset + kLocalNameSize) -
+       Get16(bytes, entry.offset + kLocalExtraSize));
   uint64_t end = entry.offset + head + data;
   if (end > next) {
     throw BuildError("the archive's entry " + Quoted(entry.name) +
@@ -113,8 +117,8 @@ void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
   blocks->push_back({head, false, false, what});
   blocks->push_back({data, true, false, "the data of " + Quoted(entry.name)});
   if (trailer > 0) {
-    blocks->push_back({trailer, false, true,
-                       "the data descriptor of " + Quoted(entry.name)});
+    blocks->push_back(
+        {trailer, false, true, "the data descriptor of " + Quoted(entry.name)});
   }
 }
 
@@ -144,7 +148,8 @@ Place Locate(const std::vector<uint64_t>& cuts, uint64_t at,
   size_t disk = std::upper_bound(cuts.begin(), cuts.end(), at) - cuts.begin();
   uint64_t start = disk == 0 ? 0 : cuts[disk - 1];
   uint64_t base = disk == 0 ? first_base : 0;
-  return {static_cast<uint16_t>(disk), static_cast<uint32_t>(at - start + base)};
+  return {static_cast<uint16_t>(disk),
+          static_cast<uint32_t>(at - start + base)};
 }
 
 }  // namespace
@@ -179,8 +184,8 @@ SpanSource PrepareSpanSource(const std::string& archive) {
   source.blocks.push_back({4, false, false, "the spanning signature"});
   uint64_t first = entries.empty() ? source.directory : entries[0].offset;
   if (first > 4) {
-    source.blocks.push_back({first - 4, false, false,
-                             "the bytes before the first entry"});
+    source.blocks.push_back(
+        {first - 4, false, false, "the bytes before the first entry"});
   }
   for (size_t i = 0; i < entries.size(); ++i) {
     uint64_t next =
@@ -197,10 +202,10 @@ SpanSource PrepareSpanSource(const std::string& archive) {
     source.blocks.push_back(
         {next - at, false, false, "the central record of " + Quoted(name)});
   }
-  source.blocks.push_back({kEndRecordSize +
-                               Get16(source.bytes, source.end_record +
-                                                       kEndCommentSize),
-                           false, false, "the end record with its comment"});
+  source.blocks.push_back(
+      {kEndRecordSize +
+           Get16(source.bytes, source.end_record + kEndCommentSize),
+       false, false, "the end record with its comment"});
   return source;
 }
 
@@ -217,8 +222,9 @@ std::vector<std::string> CutIntoVolumes(SpanSource source,
   uint16_t last = static_cast<uint16_t>(cuts.size());
   uint16_t records_on_last = 0;
   for (uint64_t at : source.central_records) {
-    Place local = Locate(
-        cuts, Get32(bytes, at + kCentralLocalOffset) + source.shift, first_base);
+    Place local =
+        Locate(cuts, Get32(bytes, at + kCentralLocalOffset) + source.shift,
+               first_base);
     Put16(bytes, at + kCentralDiskStart, local.disk);
     Put32(bytes, at + kCentralLocalOffset, local.offset);
     if (Locate(cuts, at, first_base).disk == last) ++records_on_last;
@@ -260,7 +266,8 @@ struct SetPlace {
 SetPlace PlaceOfSet(const std::string& output) {
   fs::path path(output);
   std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension != ".exe") return {path, "SETUP"};
   fs::path folder = path.parent_path();
   return {folder.empty() ? fs::path(".") : folder, path.stem().string()};
@@ -316,7 +323,8 @@ fs::path TemporaryFolderIn(const fs::path& folder) {
 // Refuses to replace anything that the set would put in `folder`.
 void CheckFreeNames(const fs::path& folder, size_t disks) {
   std::vector<std::string> names = {"LABELS.TXT"};
-  for (size_t i = 1; i <= disks; ++i) names.push_back("disk" + std::to_string(i));
+  for (size_t i = 1; i <= disks; ++i)
+    names.push_back("disk" + std::to_string(i));
   for (const std::string& name : names) {
     std::error_code error;
     if (fs::exists(folder / name, error)) {
@@ -333,7 +341,8 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
                                    const std::vector<std::string>& volumes,
                                    bool exe_volumes) {
   std::error_code error;
-  if (fs::exists(place.folder, error) && !fs::is_directory(place.folder, error)) {
+  if (fs::exists(place.folder, error) &&
+      !fs::is_directory(place.folder, error)) {
     throw BuildError(place.folder.string() + " exists and is not a folder");
   }
   CheckFreeNames(place.folder, volumes.size());
@@ -374,14 +383,16 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
   });
 
   ImageOptions options = request.options;
-  options.flags |= SFX_SPANNED | (span.exe_volumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
+  options.flags |=
+      SFX_SPANNED | (span.exe_volumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
   // No end record lies in the program's file, and none is checked.
   std::string program =
       ComposeImagePrefix(stub, header, {0, source.total_uncompressed}, options);
 
   uint64_t capacity = span.disk.bytes / span.disk.cluster * span.disk.cluster;
-  uint64_t program_space =
-      span.exe_volumes ? program.size() : SpaceOnDisk(program.size(), span.disk);
+  uint64_t program_space = span.exe_volumes
+                               ? program.size()
+                               : SpaceOnDisk(program.size(), span.disk);
   if (program_space >= capacity) {
     throw BuildError("the disks are too small: the program alone takes " +
                      std::to_string(program_space) + " bytes of a disk's " +

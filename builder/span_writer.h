@@ -14,7 +14,7 @@
 #include "builder/span_size.h"
 
 struct SpanOptions {
-  bool enabled = false;     // --span given
+  bool enabled = false;  // --span given
   DiskSize disk{0, 1};
   bool exe_volumes = true;  // NAME.EXE on every disk, disk 1 the program;
                             // else NAME.EXE alone on disk 1 and NAME.ZIP
@@ -42,9 +42,9 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
 // bytes (local headers filled in), as the blocks that PlanVolumeCuts places.
 struct SpanSource {
   std::string bytes;
-  std::vector<SpanBlock> blocks;        // covering `bytes` exactly
+  std::vector<SpanBlock> blocks;          // covering `bytes` exactly
   std::vector<uint64_t> central_records;  // where each one begins in `bytes`
-  uint64_t directory;                   // where the central directory begins
+  uint64_t directory;                     // where the central directory begins
   uint64_t end_record;
   uint64_t shift;  // position in `bytes` minus offset in the archive
   uint32_t total_uncompressed;

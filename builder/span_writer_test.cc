@@ -49,8 +49,9 @@ void ExpectRecordsPointIntoVolumes(const std::vector<std::string>& volumes,
   // Walk the directory across volumes.
   std::string rest;
   for (size_t v = Get16(last, end + 6); v < volumes.size(); ++v) {
-    rest += v == Get16(last, end + 6) ? directory.first->substr(directory.second)
-                                      : volumes[v];
+    rest += v == Get16(last, end + 6)
+                ? directory.first->substr(directory.second)
+                : volumes[v];
   }
   size_t at = 0;
   for (unsigned i = 0; i < Get16(last, end + 10); ++i) {
@@ -67,12 +68,13 @@ void ExpectRecordsPointIntoVolumes(const std::vector<std::string>& volumes,
 
 TEST(SpanWriter, VolumesForATableOfRooms) {
   std::string zip = StoredZip(kEntries, "a comment");
-  const VolumeRoom rooms[] = {{100000, 100000}, {3000, 3000}, {400, 1000},
-                              {1000, 700},       {150, 300}};
+  const VolumeRoom rooms[] = {
+      {100000, 100000}, {3000, 3000}, {400, 1000}, {1000, 700}, {150, 300}};
   for (const VolumeRoom& room : rooms) {
     for (uint64_t base : {uint64_t{0}, uint64_t{2048}}) {
-      SCOPED_TRACE(std::to_string(room.first) + "/" + std::to_string(room.rest) +
-                   " after " + std::to_string(base));
+      SCOPED_TRACE(std::to_string(room.first) + "/" +
+                   std::to_string(room.rest) + " after " +
+                   std::to_string(base));
       std::vector<std::string> volumes =
           CutIntoVolumes(PrepareSpanSource(zip), room, base);
       ASSERT_FALSE(volumes.empty());
@@ -91,8 +93,9 @@ TEST(SpanWriter, RefusesRoomsThatHoldNoHeader) {
     CutIntoVolumes(PrepareSpanSource(zip), {30, 30}, 0);
     FAIL() << "no error";
   } catch (const BuildError& error) {
-    EXPECT_NE(std::string(error.what()).find("the local header of 'readme.txt'"),
-              std::string::npos)
+    EXPECT_NE(
+        std::string(error.what()).find("the local header of 'readme.txt'"),
+        std::string::npos)
         << error.what();
   }
 }
@@ -106,25 +109,31 @@ class SpanTools : public ::testing::Test {
 };
 
 // A set renamed the way zip names split parts is joined by zip itself and
-// then tests clean with unzip, also with data descriptors.
+// then tests clean with unzip, also with data descriptors and with the
+// program in front of the first volume.
 TEST_F(SpanTools, ZipJoinsTheVolumes) {
   WriteFile(folder_ / "big.bin", RandomBytes(9000, 4));
   WriteFile(folder_ / "small.txt", "small\n");
   ASSERT_EQ(Shell("zip -q -0 plain.zip big.bin small.txt"), 0);
-  ASSERT_EQ(Shell("cat big.bin small.txt | zip -q -0 -fz- - - > streamed.zip"), 0);
+  ASSERT_EQ(Shell("cat big.bin small.txt | zip -q -0 -fz- - - > streamed.zip"),
+            0);
+  const std::string program = SyntheticStub();
   for (const char* name : {"plain.zip", "streamed.zip"}) {
-    SCOPED_TRACE(name);
-    std::vector<std::string> volumes = CutIntoVolumes(
-        PrepareSpanSource(ReadFile(folder_ / name)), {2500, 4000}, 0);
-    ASSERT_GE(volumes.size(), 3u);
-    ASSERT_EQ(Shell("rm -f set.* joined.zip"), 0);
-    for (size_t v = 0; v + 1 < volumes.size(); ++v) {
-      WriteFile(folder_ / ("set.z0" + std::to_string(v + 1)), volumes[v]);
+    for (uint64_t base : {uint64_t{0}, uint64_t{program.size()}}) {
+      SCOPED_TRACE(std::string(name) + (base ? " after the program" : ""));
+      std::vector<std::string> volumes = CutIntoVolumes(
+          PrepareSpanSource(ReadFile(folder_ / name)), {2500, 4000}, base);
+      ASSERT_GE(volumes.size(), 3u);
+      if (base) volumes[0].insert(0, program);
+      ASSERT_EQ(Shell("rm -f set.* joined.zip"), 0);
+      for (size_t v = 0; v + 1 < volumes.size(); ++v) {
+        WriteFile(folder_ / ("set.z0" + std::to_string(v + 1)), volumes[v]);
+      }
+      WriteFile(folder_ / "set.zip", volumes.back());
+      ASSERT_EQ(Shell("zip -q -s 0 set.zip --out joined.zip"), 0);
+      std::string listing;
+      EXPECT_EQ(Shell("unzip -tq joined.zip", &listing), 0) << listing;
     }
-    WriteFile(folder_ / "set.zip", volumes.back());
-    ASSERT_EQ(Shell("zip -q -s 0 set.zip --out joined.zip"), 0);
-    std::string listing;
-    EXPECT_EQ(Shell("unzip -tq joined.zip", &listing), 0) << listing;
   }
 }
 
@@ -186,8 +195,9 @@ TEST_F(MakeSpanned, BothVolumeFormsFitTheirDisks) {
       EXPECT_EQ(disks[i].files, want);
       uint64_t used = 0;
       for (const std::string& file : disks[i].files) {
-        used += (ReadFile(folder_ / out / disks[i].folder / file).size() + 511) /
-                512 * 512;
+        used +=
+            (ReadFile(folder_ / out / disks[i].folder / file).size() + 511) /
+            512 * 512;
       }
       EXPECT_LE(used, kDisk) << disks[i].folder;
     }

@@ -115,10 +115,7 @@ class BuilderSpan(ScratchFolderTest):
     def check_set(self, archive, folder, *options, extension):
         disks = self.build_set(archive, folder / "set", *options)
         expected = folder / "unzipped"
-        if extension == "ZIP":
-            unzip_extract(self.joined_by_zip(disks, extension, folder), expected)
-        else:
-            unzip_extract(archive, expected)
+        unzip_extract(self.joined_by_zip(disks, extension, folder), expected)
         out = folder / "out"
         self.run_from_floppies(disks, out)
         self.assertEqual(tree_snapshot(out), tree_snapshot(expected))
