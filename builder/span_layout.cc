@@ -54,6 +54,18 @@ void PlaceWhole(const SpanBlock& block, VolumeFiller& filler,
   filler.Place(block.size);
 }
 
+// How many of `take` bytes to place so that the rest of the data and its
+// tail come to whole 4-byte steps. A reader that passes over an entry it
+// does not extract seeks beyond the end of the volume and then looks for the
+// next header on the following volume from its offset 0, 4 bytes at a time;
+// this way it lands on it. A volume that would stay empty takes them all.
+uint64_t AlignedTake(uint64_t take, uint64_t left, uint64_t tail,
+                     bool volume_empty) {
+  uint64_t excess = (4 - (left - take + tail) % 4) % 4;
+  if (excess >= take && volume_empty) return take;
+  return excess >= take ? 0 : take - excess;
+}
+
 // Cuts data wherever a volume is full, but keeps at least one byte of it for
 // the volume of a block that has to follow it there (`tail` bytes).
 void PlaceSplittable(const SpanBlock& block, uint64_t tail,
@@ -68,7 +80,8 @@ void PlaceSplittable(const SpanBlock& block, uint64_t tail,
       filler.Place(left);
       return;
     }
-    uint64_t take = std::min(filler.Left(), left - keep);
+    uint64_t take = AlignedTake(std::min(filler.Left(), left - keep), left,
+                                tail, filler.Empty());
     filler.Place(take);
     left -= take;
     if (filler.Empty()) RefuseTooSmall(block.what, 1, filler.Left());

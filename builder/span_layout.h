@@ -4,7 +4,9 @@
 // extra field and encryption header, a data descriptor, a central record, the
 // end record) has to lie whole on one disk. A data descriptor also has to
 // share its disk with the end of the data before it: the reader passes over
-// it by seeking within the volume where the data ended.
+// it by seeking within the volume where the data ended. Data are cut so
+// that what remains of them, with their descriptor, is a multiple of 4 bytes
+// (see AlignedTake in span_layout.cc).
 #pragma once
 
 #include <stdint.h>

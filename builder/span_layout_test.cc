@@ -51,12 +51,12 @@ const Case kCases[] = {
     {"a descriptor goes with the last byte of the data",
      {Whole(4), Whole(30), Data(20), Descriptor(16)},
      {60, 100},
-     {53},
+     {50},
      nullptr},
     {"data that would fill the volume leaves a byte for the descriptor",
      {Whole(4), Whole(30), Data(26), Descriptor(16)},
      {60, 100},
-     {59},
+     {56},
      nullptr},
     {"a descriptor that fits right after its data stays",
      {Whole(4), Whole(30), Data(10), Descriptor(16)},
@@ -66,7 +66,7 @@ const Case kCases[] = {
     {"a smaller first volume (the program before it)",
      {Whole(4), Whole(30), Data(300)},
      {40, 100},
-     {40, 140, 240},
+     {38, 138, 238},
      nullptr},
     {"a header larger than a disk",
      {Whole(4), Whole(200, "the local header of 'x'")},
@@ -102,8 +102,9 @@ TEST(SpanLayout, CutsFallWhereTheReaderCanContinue) {
   }
 }
 
-// Whatever the sizes, no volume is empty or over its room, and whole blocks
-// are never cut.
+// Whatever the sizes, no volume is empty or over its room, whole blocks are
+// never cut, and what follows a cut in data up to the next block that is not
+// tied to it comes in whole 4-byte steps.
 TEST(SpanLayout, VolumesKeepTheirRoomAndWholeBlocks) {
   std::vector<SpanBlock> blocks = {Whole(4)};
   for (uint64_t i = 1; i <= 30; ++i) {
@@ -127,7 +128,12 @@ TEST(SpanLayout, VolumesKeepTheirRoomAndWholeBlocks) {
     uint64_t at = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
       uint64_t end = at + blocks[b].size;
+      bool tied = b + 1 < blocks.size() && blocks[b + 1].keep_with_last;
+      uint64_t rest_end = end + (tied ? blocks[b + 1].size : 0);
       for (uint64_t cut : cuts) {
+        if (blocks[b].splittable && cut > at && cut < end) {
+          ASSERT_EQ((rest_end - cut) % 4, 0u) << rest << " block " << b;
+        }
         if (!blocks[b].splittable) {
           ASSERT_FALSE(cut > at && cut < end) << rest << " block " << b;
         }

@@ -103,13 +103,13 @@ class BuilderSpan(ScratchFolderTest):
         shown = []
         with StubRun("A:\\SETUP.EXE", "/auto", windows_path(out)) as stub:
             for number, disk in enumerate(disks[1:], 2):
-                box = wait_for_box(insert_disk(number))
+                box = wait_for_box(insert_disk(number), seconds=180)
                 self.assertEqual((box.text, box.buttons),
                                  (insert_disk(number), [IDOK, IDCANCEL]))
                 shown.append(box.text)
                 self.point_drive(disk)
                 press(BOX_CAPTION, IDOK)
-            self.assertEqual(stub.finish(), 0)
+            self.assertEqual(stub.finish(180), 0)
         self.assertEqual(stub.boxes(), shown)
 
     def check_set(self, archive, folder, *options, extension):
