@@ -76,9 +76,8 @@ std::vector<LocalEntry> ListEntries(const std::string& bytes,
   return entries;
 }
 
-// The bytes the reader takes in one go before the data: header, name, extra
-// field and, for an encrypted entry, the encryption header.
-uint64_t HeadSize(const std::string& bytes, const LocalEntry& entry) {
+// The local header with its name and extra field.
+uint64_t LocalHeaderSize(const std::string& bytes, const LocalEntry& entry) {
   if (entry.offset + kLocalHeaderSize > bytes.size() ||
       Get32(bytes, entry.offset) != kLocalHeaderSignature) {
     throw BuildError(
@@ -86,22 +85,20 @@ uint64_t HeadSize(const std::string& bytes, const LocalEntry& entry) {
         "directory puts " +
         Quoted(entry.name));
   }
-  uint64_t size = kLocalHeaderSize +
-                  Get16(bytes, entry.offset + kLocalNameSize) +
-                  Get16(bytes, entry.offset + kLocalExtraSize);
-  if (entry.flags & 1) {
-    size += std::min<uint64_t>(entry.compressed, kEncryptionHeaderSize);
-  }
-  return size;
+  return kLocalHeaderSize + Get16(bytes, entry.offset + kLocalNameSize) +
+         Get16(bytes, entry.offset + kLocalExtraSize);
 }
 
+// The reader takes the header and, for an encrypted entry, the encryption
+// header from one volume; only the data after them may go on to the next.
 void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
                     uint64_t next, std::vector<SpanBlock>* blocks) {
-  uint64_t head = HeadSize(bytes, entry);
-  uint64_t data =
-      entry.compressed -
-      (head - kLocalHeaderSize - Get16(bytes, entry.offset + kLocalNameSize) -
-       Get16(bytes, entry.offset + kLocalExtraSize));
+  uint64_t encryption =
+      entry.flags & 1
+          ? std::min<uint64_t>(entry.compressed, kEncryptionHeaderSize)
+          : 0;
+  uint64_t head = LocalHeaderSize(bytes, entry) + encryption;
+  uint64_t data = entry.compressed - encryption;
   uint64_t end = entry.offset + head + data;
   if (end > next) {
     throw BuildError("the archive's entry " + Quoted(entry.name) +
