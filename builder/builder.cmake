@@ -13,6 +13,10 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/password_input.cc
   ${CMAKE_SOURCE_DIR}/builder/payload_header.cc
   ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
+  ${CMAKE_SOURCE_DIR}/builder/span_layout.cc
+  ${CMAKE_SOURCE_DIR}/builder/span_size.cc
+  ${CMAKE_SOURCE_DIR}/builder/span_writer.cc
+  ${CMAKE_SOURCE_DIR}/builder/split_join.cc
   ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
   ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc)
 # "builder/..." for the builder's own headers, "payload/..." for the block

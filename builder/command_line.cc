@@ -83,11 +83,28 @@ const TextOption* FindTextOption(const std::string& name) {
   return nullptr;
 }
 
+DiskSize ParseSpanSize(const std::string& text) {
+  DiskSize size;
+  if (!ParseDiskSize(text, &size)) {
+    throw UsageError("--span needs a disk size in bytes or 360K, 720K, 1.2M, "
+                     "1.44M, 2.88M, not '" + text + "'");
+  }
+  return size;
+}
+
+bool ParseVolumeForm(const std::string& text) {
+  if (text != "exe" && text != "zip") {
+    throw UsageError("--volumes takes exe or zip, not '" + text + "'");
+  }
+  return text == "exe";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   BuildRequest& request = line.request;
+  bool volumes_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
@@ -106,6 +123,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.stub_path = value();
     } else if (arg == "--flags") {
       request.options.flags |= ParseFlagWord(value());
+    } else if (arg == "--span") {
+      line.span.enabled = true;
+      line.span.disk = ParseSpanSize(value());
+    } else if (arg == "--volumes") {
+      volumes_given = true;
+      line.span.exe_volumes = ParseVolumeForm(value());
     } else if (arg == "--no-crc") {
       request.options.image_crc = false;
     } else if (arg == "--incomplete") {
@@ -129,6 +152,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (line.help || !line.list_path.empty() || !line.verify_path.empty()) {
     return line;
   }
+  if (volumes_given && !line.span.enabled) {
+    throw UsageError("--volumes needs --span");
+  }
   if (request.output_path.empty()) throw UsageError("no output file (-o)");
   if (request.archive_path.empty()) throw UsageError("no archive given");
   return line;
@@ -150,6 +176,10 @@ std::string HelpText() {
       "  --encrypt               encrypt the folder's files (traditional ZIP\n"
       "                          encryption); asks for the password twice\n"
       "  --password-file FILE    with --encrypt: the password is FILE's first line\n"
+      "  --span SIZE             write a spanned set for disks of SIZE bytes\n"
+      "                          (or 360K 720K 1.2M 1.44M 2.88M): -o names the\n"
+      "                          folder (or FOLDER/NAME.EXE; NAME is SETUP)\n"
+      "  --volumes exe|zip       volume files NAME.EXE (default) or NAME.ZIP\n"
       "  -h, --help              show this help\n"
       "\nTexts (bytes, stored as given, not counting the NUL):\n";
   for (const TextOption& option : kTextOptions) {

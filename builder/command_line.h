@@ -6,6 +6,7 @@
 
 #include "builder/build_error.h"
 #include "builder/make_sfx.h"
+#include "builder/span_writer.h"
 
 // A command line that cannot be understood; the message says why.
 struct UsageError : BuildError {
@@ -15,6 +16,7 @@ struct UsageError : BuildError {
 struct CommandLine {
   bool help = false;     // -h/--help: nothing else is required
   BuildRequest request;  // stub_path is empty unless --stub was given
+  SpanOptions span;      // --span, --volumes
   std::string list_path;    // --list: show this self-extractor, build nothing
   std::string verify_path;  // --verify: check this self-extractor
 };

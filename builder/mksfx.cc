@@ -5,6 +5,7 @@
 #include "builder/command_line.h"
 #include "builder/inspect.h"
 #include "builder/make_sfx.h"
+#include "builder/span_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +33,15 @@ int Verify(const std::string& path) {
   return verdict.problems.empty() ? 0 : 1;
 }
 
+// What goes on each disk and the label it must carry.
+void PrintDisks(const std::vector<DiskFolder>& disks) {
+  for (const DiskFolder& disk : disks) {
+    std::cout << disk.folder << ": label \"" << disk.label << "\",";
+    for (const std::string& file : disk.files) std::cout << " " << file;
+    std::cout << "\n";
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +60,11 @@ int main(int argc, char** argv) {
     if (line.request.stub_path.empty()) {
       line.request.stub_path = (OwnFolder(argc > 0 ? argv[0] : "") / "sfxstub.exe").string();
     }
-    MakeSelfExtractor(line.request);
+    if (line.span.enabled) {
+      PrintDisks(MakeSpannedSet(line.request, line.span));
+    } else {
+      MakeSelfExtractor(line.request);
+    }
     return 0;
   } catch (const UsageError& error) {
     std::cerr << "mksfx: " << error.what() << "\nTry 'mksfx --help'.\n";

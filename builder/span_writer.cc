@@ -1,0 +1,403 @@
+#include "builder/span_writer.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "builder/build_error.h"
+#include "builder/little_endian.h"
+#include "builder/payload_header.h"
+#include "builder/sfx_image.h"
+#include "builder/split_join.h"
+#include "builder/zip_shift.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kSpanningSignature[] = "PK\x07\x08";
+const char kOneDiskSplitMarker[] = "PK00";
+const uint32_t kLocalHeaderSignature = 0x04034b50;
+const uint64_t kLocalHeaderSize = 30;
+const uint64_t kCentralHeaderSize = 46;
+const uint64_t kEndRecordSize = 22;
+const uint64_t kEncryptionHeaderSize = 12;
+// Three digits fill the eleven characters of a FAT volume label.
+const unsigned kMaxDisks = 999;
+
+enum Field {
+  kLocalNameSize = 26,
+  kLocalExtraSize = 28,
+  kCentralFlags = 8,
+  kCentralCompressedSize = 20,
+  kCentralNameSize = 28,
+  kCentralExtraSize = 30,
+  kCentralCommentSize = 32,
+  kCentralDiskStart = 34,
+  kCentralLocalOffset = 42,
+  kEndDisk = 4,
+  kEndDirectoryDisk = 6,
+  kEndDiskEntries = 8,
+  kEndEntries = 10,
+  kEndDirectoryOffset = 16,
+  kEndCommentSize = 20
+};
+
+struct LocalEntry {
+  uint64_t offset;  // of its local header, in the source bytes
+  uint32_t compressed;
+  uint16_t flags;
+  std::string name;
+};
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// The entries in file order, read from the central records at `records`.
+std::vector<LocalEntry> ListEntries(const std::string& bytes,
+                                    const std::vector<uint64_t>& records,
+                                    uint64_t shift) {
+  std::vector<LocalEntry> entries;
+  for (uint64_t at : records) {
+    entries.push_back({Get32(bytes, at + kCentralLocalOffset) + shift,
+                       Get32(bytes, at + kCentralCompressedSize),
+                       Get16(bytes, at + kCentralFlags),
+                       bytes.substr(at + kCentralHeaderSize,
+                                    Get16(bytes, at + kCentralNameSize))});
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const LocalEntry& a, const LocalEntry& b) {
+              return a.offset < b.offset;
+            });
+  return entries;
+}
+
+// The local header with its name and extra field.
+uint64_t LocalHeaderSize(const std::string& bytes, const LocalEntry& entry) {
+  if (entry.offset + kLocalHeaderSize > bytes.size() ||
+      Get32(bytes, entry.offset) != kLocalHeaderSignature) {
+    throw BuildError(
+        "the archive has no local header where the central "
+        "directory puts " +
+        Quoted(entry.name));
+  }
+  return kLocalHeaderSize + Get16(bytes, entry.offset + kLocalNameSize) +
+         Get16(bytes, entry.offset + kLocalExtraSize);
+}
+
+// The reader takes the header and, for an encrypted entry, the encryption
+// header from one volume; only the data after them may go on to the next.
+void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
+                    uint64_t next, std::vector<SpanBlock>* blocks) {
+  uint64_t encryption =
+      entry.flags & 1
+          ? std::min<uint64_t>(entry.compressed, kEncryptionHeaderSize)
+          : 0;
+  uint64_t head = LocalHeaderSize(bytes, entry) + encryption;
+  uint64_t data = entry.compressed - encryption;
+  uint64_t end = entry.offset + head + data;
+  if (end > next) {
+    throw BuildError("the archive's entry " + Quoted(entry.name) +
+                     " overlaps what follows it");
+  }
+  // What lies between the data and the next record: the data descriptor.
+  uint64_t trailer = next - end;
+  std::string what = "the local header of " + Quoted(entry.name);
+  if (data == 0) {
+    blocks->push_back({head + trailer, false, false, what});
+    return;
+  }
+  blocks->push_back({head, false, false, what});
+  blocks->push_back({data, true, false, "the data of " + Quoted(entry.name)});
+  if (trailer > 0) {
+    blocks->push_back(
+        {trailer, false, true, "the data descriptor of " + Quoted(entry.name)});
+  }
+}
+
+// The source's position of every central record, checked to lie inside the
+// directory.
+std::vector<uint64_t> FindCentralRecords(const std::string& bytes,
+                                         uint64_t directory,
+                                         uint64_t end_record) {
+  std::vector<uint64_t> records;
+  uint16_t entries = Get16(bytes, end_record + kEndEntries);
+  for (uint64_t at = directory; records.size() < entries;) {
+    records.push_back(at);
+    at += kCentralHeaderSize + Get16(bytes, at + kCentralNameSize) +
+          Get16(bytes, at + kCentralExtraSize) +
+          Get16(bytes, at + kCentralCommentSize);
+  }
+  return records;
+}
+
+struct Place {
+  uint16_t disk;    // counting from 0
+  uint32_t offset;  // in that volume's file
+};
+
+Place Locate(const std::vector<uint64_t>& cuts, uint64_t at,
+             uint64_t first_base) {
+  size_t disk = std::upper_bound(cuts.begin(), cuts.end(), at) - cuts.begin();
+  uint64_t start = disk == 0 ? 0 : cuts[disk - 1];
+  uint64_t base = disk == 0 ? first_base : 0;
+  return {static_cast<uint16_t>(disk),
+          static_cast<uint32_t>(at - start + base)};
+}
+
+}  // namespace
+
+std::string DiskLabel(unsigned number) {
+  char label[16];
+  snprintf(label, sizeof label, "PKBACK# %03u", number);
+  return label;
+}
+
+SpanSource PrepareSpanSource(const std::string& archive) {
+  std::istringstream in(archive);
+  ShiftedArchive shifted = ShiftArchive(in, 0);
+  std::ostringstream out;
+  CopyShiftedArchive(in, shifted, out);
+  std::string zip = out.str();
+
+  // The spanning signature goes first; Info-ZIP's marker of a one-disk split
+  // archive takes exactly its place.
+  uint64_t lead = zip.compare(0, 4, kOneDiskSplitMarker) == 0 ? 4 : 0;
+  SpanSource source;
+  source.bytes = kSpanningSignature + zip.substr(lead);
+  source.shift = 4 - lead;
+  source.directory = shifted.directory_offset + source.shift;
+  source.end_record = shifted.end_record_offset + source.shift;
+  source.total_uncompressed = shifted.total_uncompressed;
+  source.central_records =
+      FindCentralRecords(source.bytes, source.directory, source.end_record);
+
+  std::vector<LocalEntry> entries =
+      ListEntries(source.bytes, source.central_records, source.shift);
+  source.blocks.push_back({4, false, false, "the spanning signature"});
+  uint64_t first = entries.empty() ? source.directory : entries[0].offset;
+  if (first > 4) {
+    source.blocks.push_back(
+        {first - 4, false, false, "the bytes before the first entry"});
+  }
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint64_t next =
+        i + 1 < entries.size() ? entries[i + 1].offset : source.directory;
+    AddEntryBlocks(source.bytes, entries[i], next, &source.blocks);
+  }
+  for (size_t i = 0; i < source.central_records.size(); ++i) {
+    uint64_t at = source.central_records[i];
+    uint64_t next = i + 1 < source.central_records.size()
+                        ? source.central_records[i + 1]
+                        : source.end_record;
+    std::string name = source.bytes.substr(
+        at + kCentralHeaderSize, Get16(source.bytes, at + kCentralNameSize));
+    source.blocks.push_back(
+        {next - at, false, false, "the central record of " + Quoted(name)});
+  }
+  source.blocks.push_back(
+      {kEndRecordSize +
+           Get16(source.bytes, source.end_record + kEndCommentSize),
+       false, false, "the end record with its comment"});
+  return source;
+}
+
+std::vector<std::string> CutIntoVolumes(SpanSource source,
+                                        const VolumeRoom& room,
+                                        uint64_t first_base) {
+  std::vector<uint64_t> cuts = PlanVolumeCuts(source.blocks, room);
+  if (cuts.size() + 1 > kMaxDisks) {
+    throw BuildError("the set would take " + std::to_string(cuts.size() + 1) +
+                     " disks; disk labels number at most " +
+                     std::to_string(kMaxDisks));
+  }
+  std::string& bytes = source.bytes;
+  uint16_t last = static_cast<uint16_t>(cuts.size());
+  uint16_t records_on_last = 0;
+  for (uint64_t at : source.central_records) {
+    Place local =
+        Locate(cuts, Get32(bytes, at + kCentralLocalOffset) + source.shift,
+               first_base);
+    Put16(bytes, at + kCentralDiskStart, local.disk);
+    Put32(bytes, at + kCentralLocalOffset, local.offset);
+    if (Locate(cuts, at, first_base).disk == last) ++records_on_last;
+  }
+  Place directory = Locate(cuts, source.directory, first_base);
+  Put16(bytes, source.end_record + kEndDisk, last);
+  Put16(bytes, source.end_record + kEndDirectoryDisk, directory.disk);
+  Put16(bytes, source.end_record + kEndDiskEntries, records_on_last);
+  Put32(bytes, source.end_record + kEndDirectoryOffset, directory.offset);
+
+  std::vector<std::string> volumes;
+  uint64_t start = 0;
+  cuts.push_back(bytes.size());
+  for (uint64_t cut : cuts) {
+    volumes.push_back(bytes.substr(start, cut - start));
+    start = cut;
+  }
+  return volumes;
+}
+
+namespace {
+
+// Prefixes a library message with the file it concerns.
+template <typename Step>
+auto ForFile(const std::string& path, Step step) {
+  try {
+    return step();
+  } catch (const BuildError& error) {
+    throw BuildError(path + ": " + error.what());
+  }
+}
+
+struct SetPlace {
+  fs::path folder;
+  std::string name;  // of the volume files, without extension
+};
+
+// FOLDER/NAME.EXE names the program; anything else is the folder.
+SetPlace PlaceOfSet(const std::string& output) {
+  fs::path path(output);
+  std::string extension = path.extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension != ".exe") return {path, "SETUP"};
+  fs::path folder = path.parent_path();
+  return {folder.empty() ? fs::path(".") : folder, path.stem().string()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& first,
+                const std::string& second = "") {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(first.data(), static_cast<std::streamsize>(first.size()));
+  out.write(second.data(), static_cast<std::streamsize>(second.size()));
+  out.close();
+  if (!out) throw BuildError(path.string() + ": cannot write the file");
+}
+
+std::vector<DiskFolder> WriteDisks(const fs::path& folder,
+                                   const std::string& name,
+                                   const std::string& program,
+                                   const std::vector<std::string>& volumes,
+                                   bool exe_volumes) {
+  std::vector<DiskFolder> disks;
+  std::string labels;
+  for (size_t i = 0; i < volumes.size(); ++i) {
+    DiskFolder disk{"disk" + std::to_string(i + 1), DiskLabel(i + 1), {}};
+    fs::path path = folder / disk.folder;
+    fs::create_directory(path);
+    std::string volume = name + (exe_volumes ? ".EXE" : ".ZIP");
+    if (i == 0 && exe_volumes) {
+      WriteBytes(path / volume, program, volumes[i]);
+    } else {
+      if (i == 0) {
+        disk.files.push_back(name + ".EXE");
+        WriteBytes(path / disk.files.back(), program);
+      }
+      WriteBytes(path / volume, volumes[i]);
+    }
+    disk.files.push_back(volume);
+    labels += disk.folder + "\t" + disk.label + "\n";
+    disks.push_back(disk);
+  }
+  WriteBytes(folder / "LABELS.TXT", labels);
+  return disks;
+}
+
+fs::path TemporaryFolderIn(const fs::path& folder) {
+  std::random_device random;
+  for (;;) {
+    fs::path candidate = folder / (".mksfx-" + std::to_string(random()));
+    std::error_code error;
+    if (!fs::exists(candidate, error)) return candidate;
+  }
+}
+
+// Refuses to replace anything that the set would put in `folder`.
+void CheckFreeNames(const fs::path& folder, size_t disks) {
+  std::vector<std::string> names = {"LABELS.TXT"};
+  for (size_t i = 1; i <= disks; ++i)
+    names.push_back("disk" + std::to_string(i));
+  for (const std::string& name : names) {
+    std::error_code error;
+    if (fs::exists(folder / name, error)) {
+      throw BuildError((folder / name).string() +
+                       " already exists; remove it or choose another folder");
+    }
+  }
+}
+
+// Writes the disks in a temporary folder inside the output folder and moves
+// them up once all are there.
+std::vector<DiskFolder> InstallSet(const SetPlace& place,
+                                   const std::string& program,
+                                   const std::vector<std::string>& volumes,
+                                   bool exe_volumes) {
+  std::error_code error;
+  if (fs::exists(place.folder, error) &&
+      !fs::is_directory(place.folder, error)) {
+    throw BuildError(place.folder.string() + " exists and is not a folder");
+  }
+  CheckFreeNames(place.folder, volumes.size());
+  bool made_folder = fs::create_directories(place.folder, error);
+  if (error) {
+    throw BuildError(place.folder.string() + ": cannot create the folder (" +
+                     error.message() + ")");
+  }
+  fs::path temporary = TemporaryFolderIn(place.folder);
+  try {
+    fs::create_directory(temporary);
+    std::vector<DiskFolder> disks =
+        WriteDisks(temporary, place.name, program, volumes, exe_volumes);
+    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+      fs::rename(entry.path(), place.folder / entry.path().filename());
+    }
+    fs::remove(temporary);
+    return disks;
+  } catch (const std::exception& failure) {
+    fs::remove_all(temporary, error);
+    if (made_folder) fs::remove(place.folder, error);
+    if (dynamic_cast<const BuildError*>(&failure)) throw;
+    throw BuildError(place.folder.string() + ": cannot write the set (" +
+                     failure.what() + ")");
+  }
+}
+
+}  // namespace
+
+std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
+                                       const SpanOptions& span) {
+  std::string header = ComposePayloadHeader(request.texts);
+  StubImage stub = ForFile(request.stub_path, [&] {
+    return ParseStub(ReadWholeFile(request.stub_path));
+  });
+  SpanSource source = ForFile(request.archive_path, [&] {
+    return PrepareSpanSource(ReadArchiveJoined(request.archive_path));
+  });
+
+  ImageOptions options = request.options;
+  options.flags |=
+      SFX_SPANNED | (span.exe_volumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
+  // No end record lies in the program's file, and none is checked.
+  std::string program =
+      ComposeImagePrefix(stub, header, {0, source.total_uncompressed}, options);
+
+  uint64_t capacity = span.disk.bytes / span.disk.cluster * span.disk.cluster;
+  uint64_t program_space = span.exe_volumes
+                               ? program.size()
+                               : SpaceOnDisk(program.size(), span.disk);
+  if (program_space >= capacity) {
+    throw BuildError("the disks are too small: the program alone takes " +
+                     std::to_string(program_space) + " bytes of a disk's " +
+                     std::to_string(capacity));
+  }
+  std::vector<std::string> volumes =
+      CutIntoVolumes(std::move(source), {capacity - program_space, capacity},
+                     span.exe_volumes ? program.size() : 0);
+  return InstallSet(PlaceOfSet(request.output_path), program, volumes,
+                    span.exe_volumes);
+}

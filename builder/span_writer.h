@@ -1,0 +1,63 @@
+// Spanned sets: one self-extracting program and its archive cut into volume
+// files, one per floppy disk. Each disk is a folder diskN under the output
+// folder; the label each disk must carry ("PKBACK# 001" ...) is listed in
+// LABELS.TXT beside them. Central records and the end record give disk
+// numbers and offsets per volume, the way ZIP spanning does, so the volumes
+// (renamed NAME.z01 ... NAME.zip) form a set that zip and unzip can join.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "builder/make_sfx.h"
+#include "builder/span_layout.h"
+#include "builder/span_size.h"
+
+struct SpanOptions {
+  bool enabled = false;  // --span given
+  DiskSize disk{0, 1};
+  bool exe_volumes = true;  // NAME.EXE on every disk, disk 1 the program;
+                            // else NAME.EXE alone on disk 1 and NAME.ZIP
+                            // volumes on all disks
+};
+
+struct DiskFolder {
+  std::string folder;  // under the output folder: disk1, disk2, ...
+  std::string label;   // PKBACK# 001, ...
+  std::vector<std::string> files;
+};
+
+// The label of disk `number` (counting from 1).
+std::string DiskLabel(unsigned number);
+
+// Writes the set for `request` (its output path names the folder, or the
+// program inside it as FOLDER/NAME.EXE; NAME is SETUP otherwise) and returns
+// its disks. Nothing is written unless the whole set can be: the set is made
+// in a temporary folder and moved into place, and names already present in
+// the output folder are refused. Throws BuildError.
+std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
+                                       const SpanOptions& span);
+
+// The archive laid out for spanning: a spanning signature, then the archive's
+// bytes (local headers filled in), as the blocks that PlanVolumeCuts places.
+struct SpanSource {
+  std::string bytes;
+  std::vector<SpanBlock> blocks;          // covering `bytes` exactly
+  std::vector<uint64_t> central_records;  // where each one begins in `bytes`
+  uint64_t directory;                     // where the central directory begins
+  uint64_t end_record;
+  uint64_t shift;  // position in `bytes` minus offset in the archive
+  uint32_t total_uncompressed;
+};
+
+// Takes a single-disk archive (see ShiftArchive for what is accepted).
+// Throws BuildError.
+SpanSource PrepareSpanSource(const std::string& archive);
+
+// Cuts the source into volumes and gives every central record and the end
+// record their disk numbers and offsets in them. Offsets on the first volume
+// count from `first_base` bytes before it (the program in front of it).
+// Throws BuildError when the volumes are too small or too many for labels.
+std::vector<std::string> CutIntoVolumes(SpanSource source,
+                                        const VolumeRoom& room,
+                                        uint64_t first_base);
