@@ -18,7 +18,7 @@ PASSWORD = "Pass word 7"
 HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
                   "bad disk or file transfer error")
 LONG_NAME = "n" * 196 + ".txt"  # 200 bytes, the longest name the stub reads
-UNICODE_NAMES = ["Grüße ░.txt", "données/çà.txt"]  # all in code page 437
+UNICODE_NAMES = ["Grüße ░.txt", "données/çà.txt"]  # all in code page 437, ░ not in 1252
 
 
 def contents(root):
@@ -39,11 +39,10 @@ def make_publisher_folder(root):
     return root
 
 
-def as_ansi_bytes(name):
-    """NAME as a stub shows it that writes a name's UTF-8 bytes unchanged
-    through the ANSI code page (1252 in the test prefix)."""
-    return "".join(bytes([b]).decode("cp1252", errors="ignore") or chr(b)
-                   for b in name.encode("utf-8"))
+def in_ansi_code_page(name):
+    """NAME as the stub writes it in the test prefix's ANSI code page (1252):
+    a character the code page cannot hold becomes '_'."""
+    return "".join(c if c.encode("cp1252", errors="ignore") else "_" for c in name)
 
 
 def raw_zip(entries):
@@ -169,15 +168,13 @@ class NamesBeyondAscii(ScratchFolderTest):
                     self.assertTrue(all(info.flag_bits & 0x800 for info in files))
                 dest = case / f"{what} unzip"
                 run(["unzip", "-q", str(exe), "-d", str(dest)])
-                expected = contents(dest)
-                self.assertEqual({n for n in expected if not n.endswith("/")},
+                unzipped = contents(dest)
+                self.assertEqual({n for n in unzipped if not n.endswith("/")},
                                  set(UNICODE_NAMES))
+                expected = {in_ansi_code_page(n): v for n, v in unzipped.items()}
                 with StubRun(exe, "/auto", windows_path(case / f"{what} stub")) as stub_run:
                     stub_run.wait()
                 got = contents(case / f"{what} stub")
-                if got != expected and set(got) == {as_ansi_bytes(n) for n in expected}:
-                    self.skipTest("this stub writes UTF-8 names byte for byte "
-                                  "through the ANSI code page")
                 self.assertEqual(got, expected)
 
 
