@@ -10,55 +10,10 @@
 
 namespace {
 
-const uint32_t kLocalHeaderSignature = 0x04034b50;
-const uint32_t kCentralHeaderSignature = 0x02014b50;
-const uint32_t kEndRecordSignature = 0x06054b50;
-const uint32_t kDescriptorSignature = 0x08074b50;
-// Info-ZIP writes it ahead of a split archive that ended up on one disk; the
-// stub passes over it.
-const uint32_t kSpanningMarkerSignature = 0x30304b50;
-
-const uint64_t kLocalHeaderSize = 30;
-const uint64_t kCentralHeaderSize = 46;
-const uint64_t kEndRecordSize = 22;
-const uint64_t kMaxCommentSize = 0xFFFF;
 const uint64_t kDescriptorSize = 16;  // with its signature, as the stub skips
 const uint32_t kEncryptionHeaderSize = 12;
 const uint16_t kEncryptedFlag = 1 << 0;
 const uint16_t kDescriptorFlag = 1 << 3;
-
-enum LocalHeaderField {
-  kLocalFlags = 6,
-  kLocalMethod = 8,
-  kLocalCrc = 14,
-  kLocalCompressedSize = 18,
-  kLocalUncompressedSize = 22,
-  kLocalNameSize = 26,
-  kLocalExtraSize = 28
-};
-
-enum CentralHeaderField {
-  kCentralFlags = 8,
-  kCentralMethod = 10,
-  kCentralCrc = 16,
-  kCentralCompressedSize = 20,
-  kCentralUncompressedSize = 24,
-  kCentralNameSize = 28,
-  kCentralExtraSize = 30,
-  kCentralCommentSize = 32,
-  kCentralDiskStart = 34,
-  kCentralLocalOffset = 42
-};
-
-enum EndRecordField {
-  kEndDisk = 4,
-  kEndDirectoryDisk = 6,
-  kEndDiskEntries = 8,
-  kEndEntries = 10,
-  kEndDirectorySize = 12,
-  kEndDirectoryOffset = 16,
-  kEndCommentSize = 20
-};
 
 struct CentralRecord {
   unsigned number;  // counting from 1, for messages
@@ -102,34 +57,20 @@ std::string Describe(const CentralRecord& record) {
   throw BuildError("the archive's " + Describe(record) + " " + why);
 }
 
-uint64_t StreamSize(std::istream& in) {
-  in.clear();
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (!in || size < 0) throw BuildError("cannot read the archive");
-  return static_cast<uint64_t>(size);
-}
-
 uint32_t SignatureAt(std::istream& in, uint64_t offset) {
   return Get32(ReadAt(in, offset, 4), 0);
 }
 
 // The last end record whose comment reaches exactly to the end of the stream.
 uint64_t FindEndRecord(std::istream& in, uint64_t size) {
-  if (size >= kEndRecordSize) {
-    uint64_t tail_offset =
-        size - std::min(size, kEndRecordSize + kMaxCommentSize);
-    std::string tail = ReadAt(in, tail_offset, size - tail_offset);
-    for (size_t at = tail.size() - kEndRecordSize;; --at) {
-      if (Get32(tail, at) == kEndRecordSignature &&
-          at + kEndRecordSize + Get16(tail, at + kEndCommentSize) ==
-              tail.size()) {
-        return tail_offset + at;
-      }
-      if (at == 0) break;
-    }
+  uint64_t tail_offset =
+      size - std::min(size, kEndRecordSize + kMaxCommentSize);
+  std::string tail = ReadAt(in, tail_offset, size - tail_offset);
+  size_t at = FindEndRecordIn(tail);
+  if (at == std::string::npos) {
+    Refuse("has no end-of-central-directory record");
   }
-  Refuse("has no end-of-central-directory record");
+  return tail_offset + at;
 }
 
 CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
@@ -172,16 +113,8 @@ Directory ReadDirectory(std::istream& in) {
   Directory result{offset, {}};
   uint64_t at = 0;
   for (unsigned number = 1; number <= entries; ++number) {
-    if (at + kCentralHeaderSize > size ||
-        Get32(directory, at) != kCentralHeaderSignature) {
-      Refuse("has a damaged central directory (entry " +
-             std::to_string(number) + ")");
-    }
-    uint64_t next = at + kCentralHeaderSize +
-                    Get16(directory, at + kCentralNameSize) +
-                    Get16(directory, at + kCentralExtraSize) +
-                    Get16(directory, at + kCentralCommentSize);
-    if (next > size) {
+    uint64_t next = CentralRecordEnd(directory, at, size);
+    if (next == std::string::npos) {
       Refuse("has a damaged central directory (entry " +
              std::to_string(number) + ")");
     }

@@ -12,28 +12,9 @@
 
 namespace {
 
-const size_t kLocalHeaderSize = 30;
-const size_t kCentralHeaderSize = 46;
 const uint16_t kDescriptorFlag = 0x0008;
 const char kMsDosHost = 0;
 const char kNtfsHost = 11;
-
-enum LocalField {
-  kLocalFlags = 6,
-  kLocalCrc = 14,
-  kLocalNameSize = 26,
-  kLocalExtraSize = 28
-};
-
-enum CentralField {
-  kCentralMadeBy = 4,
-  kCentralFlags = 8,
-  kCentralCrc = 16,
-  kCentralNameSize = 28,
-  kCentralExtraSize = 30,
-  kCentralCommentSize = 32,
-  kCentralLocalOffset = 42
-};
 
 struct CentralRecord {
   std::string fixed;  // the 46 bytes before the name

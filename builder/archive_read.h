@@ -1,12 +1,60 @@
-// Reading exact byte ranges of an archive held in a seekable stream.
+// Reading ZIP records of an archive held in a seekable stream or in memory.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <istream>
 #include <string>
 
 #include "builder/build_error.h"
+#include "builder/little_endian.h"
+
+const uint32_t kLocalHeaderSignature = 0x04034b50;
+const uint32_t kCentralHeaderSignature = 0x02014b50;
+const uint32_t kEndRecordSignature = 0x06054b50;
+const uint32_t kDescriptorSignature = 0x08074b50;
+// Info-ZIP writes it ahead of a split archive that ended up on one disk.
+const uint32_t kSpanningMarkerSignature = 0x30304b50;
+
+const uint64_t kLocalHeaderSize = 30;
+const uint64_t kCentralHeaderSize = 46;
+const uint64_t kEndRecordSize = 22;
+const uint64_t kMaxCommentSize = 0xFFFF;
+
+enum LocalHeaderField {
+  kLocalFlags = 6,
+  kLocalMethod = 8,
+  kLocalCrc = 14,
+  kLocalCompressedSize = 18,
+  kLocalUncompressedSize = 22,
+  kLocalNameSize = 26,
+  kLocalExtraSize = 28
+};
+
+enum CentralHeaderField {
+  kCentralMadeBy = 4,
+  kCentralFlags = 8,
+  kCentralMethod = 10,
+  kCentralCrc = 16,
+  kCentralCompressedSize = 20,
+  kCentralUncompressedSize = 24,
+  kCentralNameSize = 28,
+  kCentralExtraSize = 30,
+  kCentralCommentSize = 32,
+  kCentralDiskStart = 34,
+  kCentralLocalOffset = 42
+};
+
+enum EndRecordField {
+  kEndDisk = 4,
+  kEndDirectoryDisk = 6,
+  kEndDiskEntries = 8,
+  kEndEntries = 10,
+  kEndDirectorySize = 12,
+  kEndDirectoryOffset = 16,
+  kEndCommentSize = 20
+};
 
 // Returns the `size` bytes at `offset`. Throws BuildError unless all of them
 // can be read.
@@ -19,4 +67,45 @@ inline std::string ReadAt(std::istream& in, uint64_t offset, uint64_t size) {
     throw BuildError("cannot read the archive");
   }
   return bytes;
+}
+
+inline uint64_t StreamSize(std::istream& in) {
+  in.clear();
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (!in || size < 0) throw BuildError("cannot read the archive");
+  return static_cast<uint64_t>(size);
+}
+
+// Where in `bytes` the last end record lies whose comment reaches exactly to
+// the end of `bytes`, or npos when there is none; a signature inside a comment
+// does not qualify.
+inline size_t FindEndRecordIn(const std::string& bytes) {
+  if (bytes.size() < kEndRecordSize) return std::string::npos;
+  for (size_t at = bytes.size() - kEndRecordSize;; --at) {
+    if (Get32(bytes, at) == kEndRecordSignature &&
+        at + kEndRecordSize + Get16(bytes, at + kEndCommentSize) ==
+            bytes.size()) {
+      return at;
+    }
+    if (at == 0 || bytes.size() - at > kEndRecordSize + kMaxCommentSize) {
+      break;
+    }
+  }
+  return std::string::npos;
+}
+
+// Where the central record at `at` of `directory` ends, or npos when it does
+// not begin with its signature or runs past `directory_size`.
+inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
+                                 uint64_t directory_size) {
+  if (at + kCentralHeaderSize > directory_size ||
+      Get32(directory, at) != kCentralHeaderSignature) {
+    return std::string::npos;
+  }
+  uint64_t end = at + kCentralHeaderSize +
+                 Get16(directory, at + kCentralNameSize) +
+                 Get16(directory, at + kCentralExtraSize) +
+                 Get16(directory, at + kCentralCommentSize);
+  return end > directory_size ? std::string::npos : end;
 }

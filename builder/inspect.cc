@@ -19,7 +19,6 @@ const uint64_t kScanPiece = 1 << 20;
 const size_t kDosHeaderSize = 64;
 const size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew
 const size_t kEntryPointField = 40;         // within the NT headers
-const char kEndRecordSignature[] = "PK\x05\x06";
 
 struct FlagName {
   uint32_t bit;
@@ -318,7 +317,7 @@ void CheckEndRecordOffset(Image& image, Verdict* verdict) {
     return;
   }
   if (uint64_t{end} + 4 > image.size ||
-      ReadAt(image.in, end, 4) != std::string(kEndRecordSignature, 4)) {
+      Get32(ReadAt(image.in, end, 4), 0) != kEndRecordSignature) {
     verdict->problems.push_back("there is no end record at the recorded "
                                 "offset " + Hex(end) + " (the stub says the "
                                 "file is damaged or truncated)");

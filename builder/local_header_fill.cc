@@ -8,21 +8,9 @@
 
 namespace {
 
-const uint32_t kLocalHeaderSignature = 0x04034b50;
-const uint32_t kDescriptorSignature = 0x08074b50;
 const uint16_t kDescriptorFlag = 1 << 3;
-const uint64_t kLocalHeaderSize = 30;
 const uint64_t kDescriptorSize = 16;  // with its signature
 const uint64_t kFilledSize = 12;      // CRC-32 and the two sizes
-
-enum LocalHeaderField {
-  kLocalFlags = 6,
-  kLocalCrc = 14,
-  kLocalCompressedSize = 18,
-  kLocalUncompressedSize = 22,
-  kLocalNameSize = 26,
-  kLocalExtraSize = 28
-};
 
 [[noreturn]] void RefuseEntry(const CentralEntry& entry,
                               const std::string& why) {

@@ -9,8 +9,8 @@
 #include <random>
 #include <sstream>
 
+#include "builder/archive_read.h"
 #include "builder/build_error.h"
-#include "builder/little_endian.h"
 #include "builder/payload_header.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
@@ -22,31 +22,9 @@ namespace {
 
 const char kSpanningSignature[] = "PK\x07\x08";
 const char kOneDiskSplitMarker[] = "PK00";
-const uint32_t kLocalHeaderSignature = 0x04034b50;
-const uint64_t kLocalHeaderSize = 30;
-const uint64_t kCentralHeaderSize = 46;
-const uint64_t kEndRecordSize = 22;
 const uint64_t kEncryptionHeaderSize = 12;
 // Three digits fill the eleven characters of a FAT volume label.
 const unsigned kMaxDisks = 999;
-
-enum Field {
-  kLocalNameSize = 26,
-  kLocalExtraSize = 28,
-  kCentralFlags = 8,
-  kCentralCompressedSize = 20,
-  kCentralNameSize = 28,
-  kCentralExtraSize = 30,
-  kCentralCommentSize = 32,
-  kCentralDiskStart = 34,
-  kCentralLocalOffset = 42,
-  kEndDisk = 4,
-  kEndDirectoryDisk = 6,
-  kEndDiskEntries = 8,
-  kEndEntries = 10,
-  kEndDirectoryOffset = 16,
-  kEndCommentSize = 20
-};
 
 struct LocalEntry {
   uint64_t offset;  // of its local header, in the source bytes

@@ -5,46 +5,15 @@
 #include <sstream>
 #include <vector>
 
+#include "builder/archive_read.h"
 #include "builder/build_error.h"
-#include "builder/little_endian.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const uint32_t kCentralHeaderSignature = 0x02014b50;
-const uint32_t kEndRecordSignature = 0x06054b50;
 const char kSpanningSignature[] = "PK\x07\x08";
 const char kOneDiskSplitMarker[] = "PK00";
-const size_t kEndRecordSize = 22;
-const size_t kCentralHeaderSize = 46;
-
-enum Field {
-  kEndDisk = 4,
-  kEndDirectoryDisk = 6,
-  kEndDiskEntries = 8,
-  kEndEntries = 10,
-  kEndDirectorySize = 12,
-  kEndDirectoryOffset = 16,
-  kEndCommentSize = 20,
-  kCentralNameSize = 28,
-  kCentralDiskStart = 34,
-  kCentralLocalOffset = 42
-};
-
-// Where the end record lies, or npos when there is none.
-size_t FindEndRecord(const std::string& bytes) {
-  if (bytes.size() < kEndRecordSize) return std::string::npos;
-  for (size_t at = bytes.size() - kEndRecordSize;; --at) {
-    if (Get32(bytes, at) == kEndRecordSignature &&
-        at + kEndRecordSize + Get16(bytes, at + kEndCommentSize) ==
-            bytes.size()) {
-      return at;
-    }
-    if (at == 0 || bytes.size() - at > kEndRecordSize + 0xFFFF) break;
-  }
-  return std::string::npos;
-}
 
 // Info-ZIP numbers the parts .z01 to .z99, then .z100 and on.
 fs::path PartPath(const fs::path& last, unsigned number) {
@@ -72,7 +41,7 @@ uint32_t JoinedOffset(const std::vector<uint64_t>& starts, uint16_t disk,
 
 std::string ReadArchiveJoined(const std::string& path) {
   std::string last = ReadWholeFile(path);
-  size_t end = FindEndRecord(last);
+  size_t end = FindEndRecordIn(last);
   if (end == std::string::npos || Get16(last, end + kEndDisk) == 0) return last;
 
   unsigned parts = Get16(last, end + kEndDisk);
@@ -107,8 +76,8 @@ std::string ReadArchiveJoined(const std::string& path) {
                        Get32(joined, at + kCentralLocalOffset), path));
     Put16(joined, at + kCentralDiskStart, 0);
     at += kCentralHeaderSize + Get16(joined, at + kCentralNameSize) +
-          Get16(joined, at + kCentralNameSize + 2) +
-          Get16(joined, at + kCentralNameSize + 4);
+          Get16(joined, at + kCentralExtraSize) +
+          Get16(joined, at + kCentralCommentSize);
   }
   Put16(joined, record + kEndDisk, 0);
   Put16(joined, record + kEndDirectoryDisk, 0);

@@ -9,42 +9,11 @@
 
 namespace {
 
-const uint32_t kLocalHeaderSignature = 0x04034b50;
-const uint32_t kCentralHeaderSignature = 0x02014b50;
-const uint32_t kEndRecordSignature = 0x06054b50;
 const uint32_t kZip64LocatorSignature = 0x07064b50;
-// Info-ZIP writes it ahead of a split archive that ended up on one disk.
-const uint32_t kSpanningMarkerSignature = 0x30304b50;
-
-const uint64_t kEndRecordSize = 22;
 const uint64_t kZip64LocatorSize = 20;
-const uint64_t kMaxCommentSize = 0xFFFF;
-const uint64_t kCentralHeaderSize = 46;
 const uint16_t kZip64ExtraId = 0x0001;
 // 0xFFFFFFFF in an offset or size field means "see the ZIP64 record".
 const uint64_t kMaxShiftedOffset = 0xFFFFFFFE;
-
-enum EndRecordField {
-  kEndDisk = 4,
-  kEndDirectoryDisk = 6,
-  kEndDiskEntries = 8,
-  kEndEntries = 10,
-  kEndDirectorySize = 12,
-  kEndDirectoryOffset = 16,
-  kEndCommentSize = 20
-};
-
-enum CentralHeaderField {
-  kCentralFlags = 8,
-  kCentralCrc = 16,
-  kCentralCompressedSize = 20,
-  kCentralUncompressedSize = 24,
-  kCentralNameSize = 28,
-  kCentralExtraSize = 30,
-  kCentralCommentSize = 32,
-  kCentralDiskStart = 34,
-  kCentralLocalOffset = 42
-};
 
 struct EndRecord {
   std::string bytes;  // without the comment
@@ -66,16 +35,7 @@ struct EndRecord {
   Refuse("is one part of a multi-disk (split or spanned) set");
 }
 
-uint64_t StreamSize(std::istream& in) {
-  in.clear();
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (!in || size < 0) throw BuildError("cannot read the archive");
-  return static_cast<uint64_t>(size);
-}
-
-// The last end-record signature whose comment reaches exactly to the end of
-// the archive; a signature inside a comment does not qualify.
+// The archive's end record; one that follows a ZIP64 locator is refused.
 EndRecord FindEndRecord(std::istream& in, uint64_t archive_size) {
   if (archive_size < kEndRecordSize) {
     Refuse("is not a ZIP archive (too short for an end record)");
@@ -84,20 +44,16 @@ EndRecord FindEndRecord(std::istream& in, uint64_t archive_size) {
       archive_size - std::min(archive_size, kEndRecordSize + kMaxCommentSize +
                                                 kZip64LocatorSize);
   std::string tail = ReadAt(in, tail_offset, archive_size - tail_offset);
-  for (size_t at = tail.size() - kEndRecordSize;; --at) {
-    if (Get32(tail, at) == kEndRecordSignature &&
-        at + kEndRecordSize + Get16(tail, at + kEndCommentSize) ==
-            tail.size()) {
-      if (at >= kZip64LocatorSize &&
-          Get32(tail, at - kZip64LocatorSize) == kZip64LocatorSignature) {
-        RefuseZip64();
-      }
-      return EndRecord{tail.substr(at, kEndRecordSize), tail_offset + at,
-                       Get16(tail, at + kEndEntries),
-                       Get32(tail, at + kEndDirectorySize),
-                       Get32(tail, at + kEndDirectoryOffset)};
+  size_t at = FindEndRecordIn(tail);
+  if (at != std::string::npos) {
+    if (at >= kZip64LocatorSize &&
+        Get32(tail, at - kZip64LocatorSize) == kZip64LocatorSignature) {
+      RefuseZip64();
     }
-    if (at == 0) break;
+    return EndRecord{tail.substr(at, kEndRecordSize), tail_offset + at,
+                     Get16(tail, at + kEndEntries),
+                     Get32(tail, at + kEndDirectorySize),
+                     Get32(tail, at + kEndDirectoryOffset)};
   }
   Refuse("is not a ZIP archive (no end-of-central-directory record)");
 }
@@ -158,15 +114,10 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
   uint64_t total = 0;
   uint64_t at = 0;
   for (unsigned index = 0; index < end.entries; ++index) {
-    if (at + kCentralHeaderSize > end.directory_size ||
-        Get32(directory, at) != kCentralHeaderSignature) {
-      RefuseDamagedEntry(index);
-    }
+    uint64_t next = CentralRecordEnd(directory, at, end.directory_size);
+    if (next == std::string::npos) RefuseDamagedEntry(index);
     uint64_t name_size = Get16(directory, at + kCentralNameSize);
     uint64_t extra_size = Get16(directory, at + kCentralExtraSize);
-    uint64_t next = at + kCentralHeaderSize + name_size + extra_size +
-                    Get16(directory, at + kCentralCommentSize);
-    if (next > end.directory_size) RefuseDamagedEntry(index);
 
     uint32_t compressed = Get32(directory, at + kCentralCompressedSize);
     uint32_t uncompressed = Get32(directory, at + kCentralUncompressedSize);
