@@ -31,16 +31,6 @@ struct Directory {
   std::vector<CentralRecord> records;
 };
 
-std::string Hex(uint64_t value) {
-  const char* digits = "0123456789abcdef";
-  std::string text;
-  do {
-    text.insert(text.begin(), digits[value & 15]);
-    value >>= 4;
-  } while (value);
-  return "0x" + text;
-}
-
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string Describe(const CentralRecord& record) {

@@ -1,6 +1,8 @@
 // The one way the builder reports a refused input or a failed step.
 #pragma once
 
+#include <stdint.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -9,3 +11,24 @@ struct BuildError : std::runtime_error {
   explicit BuildError(const std::string& message)
       : std::runtime_error(message) {}
 };
+
+// Runs `step`, prefixing any BuildError it throws with the file it concerns.
+template <typename Step>
+auto ForFile(const std::string& path, Step step) {
+  try {
+    return step();
+  } catch (const BuildError& error) {
+    throw BuildError(path + ": " + error.what());
+  }
+}
+
+// `value` in lowercase hexadecimal with a 0x prefix, padded with zeros to at
+// least `digits` digits.
+inline std::string Hex(uint64_t value, int digits = 0) {
+  std::string text;
+  do {
+    text.insert(text.begin(), "0123456789abcdef"[value & 15]);
+    value >>= 4;
+  } while (value || static_cast<int>(text.size()) < digits);
+  return "0x" + text;
+}

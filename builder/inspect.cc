@@ -52,15 +52,6 @@ const HeaderString kHeaderStrings[] = {
     {"information text", kMaxInfo},
 };
 
-std::string Hex(uint64_t value, int digits = 0) {
-  std::string text;
-  do {
-    text.insert(text.begin(), "0123456789abcdef"[value & 15]);
-    value >>= 4;
-  } while (value || static_cast<int>(text.size()) < digits);
-  return "0x" + text;
-}
-
 // C-style, so that every byte of a text is visible.
 std::string Escaped(const std::string& text) {
   std::string out = "\"";
@@ -118,15 +109,6 @@ void LoadBlock(Image* image) {
                      "file");
   }
   image->fields = ReadAt(image->in, image->block, kConfigBlockSize);
-}
-
-template <typename Step>
-auto ForFile(const std::string& path, Step step) {
-  try {
-    return step();
-  } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
-  }
 }
 
 // The payload header's strings as far as they end inside it; `problem` says

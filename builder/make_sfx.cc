@@ -25,16 +25,6 @@ std::ifstream OpenInput(const std::string& path) {
   return in;
 }
 
-// Prefixes a library message with the file it concerns.
-template <typename Step>
-auto ForFile(const std::string& path, Step step) {
-  try {
-    return step();
-  } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
-  }
-}
-
 StubImage LoadStub(const std::string& path) {
   std::ifstream in = OpenInput(path);
   std::ostringstream bytes;

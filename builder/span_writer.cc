@@ -222,16 +222,6 @@ std::vector<std::string> CutIntoVolumes(SpanSource source,
 
 namespace {
 
-// Prefixes a library message with the file it concerns.
-template <typename Step>
-auto ForFile(const std::string& path, Step step) {
-  try {
-    return step();
-  } catch (const BuildError& error) {
-    throw BuildError(path + ": " + error.what());
-  }
-}
-
 struct SetPlace {
   fs::path folder;
   std::string name;  // of the volume files, without extension
