@@ -28,18 +28,6 @@ struct Member {
   bool deflate = false;
 };
 
-std::string Le16(uint16_t value) {
-  std::string bytes(2, '\0');
-  Put16(bytes, 0, value);
-  return bytes;
-}
-
-std::string Le32(uint32_t value) {
-  std::string bytes(4, '\0');
-  Put32(bytes, 0, value);
-  return bytes;
-}
-
 std::string RawDeflate(const std::string& data) {
   z_stream stream{};
   deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
@@ -252,11 +240,7 @@ class ArchiveCheck : public testing::Test {
   void SetUp() override { WriteFile(folder_ / "stub.exe", SyntheticStub()); }
 
   BuildRequest Request(const std::string& archive) {
-    BuildRequest request;
-    request.stub_path = (folder_ / "stub.exe").string();
-    request.archive_path = (folder_ / archive).string();
-    request.output_path = (folder_ / "out.exe").string();
-    return request;
+    return RequestIn(folder_, archive);
   }
 
   // A self-extractor of kMembers whose archive is replaced by `zip`, laid

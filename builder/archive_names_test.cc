@@ -19,23 +19,6 @@ struct RawEntry {
   std::string data;
 };
 
-std::string Le16(uint16_t value) {
-  std::string bytes(2, '\0');
-  Put16(bytes, 0, value);
-  return bytes;
-}
-
-std::string Le32(uint32_t value) {
-  std::string bytes(4, '\0');
-  Put32(bytes, 0, value);
-  return bytes;
-}
-
-uint32_t Crc(const std::string& bytes) {
-  return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-                                     static_cast<uInt>(bytes.size())));
-}
-
 // A stored archive as other hosts' tools write it: names as raw bytes, no
 // bit 11, the made-by host given, the extra field in both headers.
 std::string RawZip(const std::vector<RawEntry>& entries) {

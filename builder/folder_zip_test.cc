@@ -42,11 +42,7 @@ class FolderZip : public testing::Test {
   }
 
   BuildRequest Request(const std::string& input) {
-    BuildRequest request;
-    request.stub_path = (folder_ / "stub.exe").string();
-    request.archive_path = (folder_ / input).string();
-    request.output_path = (folder_ / "out.exe").string();
-    return request;
+    return RequestIn(folder_, input);
   }
 
   ScratchFolder folder_;

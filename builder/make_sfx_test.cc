@@ -31,11 +31,7 @@ class MakeSfx : public testing::Test {
   }
 
   BuildRequest Request(const std::string& archive) {
-    BuildRequest request;
-    request.stub_path = (folder_ / "stub.exe").string();
-    request.archive_path = (folder_ / archive).string();
-    request.output_path = (folder_ / "out.exe").string();
-    return request;
+    return RequestIn(folder_, archive);
   }
 
   ScratchFolder folder_;

@@ -35,8 +35,6 @@ std::string SyntheticStub() {
   return stub;
 }
 
-namespace {
-
 uint32_t Crc(const std::string& data) {
   return static_cast<uint32_t>(crc32(
       0, reinterpret_cast<const Bytef*>(data.data()),
@@ -54,6 +52,8 @@ std::string Le32(uint32_t value) {
   Put32(bytes, 0, value);
   return bytes;
 }
+
+namespace {
 
 // version needed, flags, method, time, date, CRC, sizes, name size, extra size
 std::string CommonHeaderFields(const ZipEntry& entry) {
@@ -101,6 +101,14 @@ std::vector<std::string> ScratchFolder::Names() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+BuildRequest RequestIn(const ScratchFolder& folder, const std::string& input) {
+  BuildRequest request;
+  request.stub_path = (folder / "stub.exe").string();
+  request.archive_path = (folder / input).string();
+  request.output_path = (folder / "out.exe").string();
+  return request;
 }
 
 std::string ReadFile(const fs::path& path) {

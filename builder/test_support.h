@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/make_sfx.h"
+
 // A minimal PE32 image: MZ header, NT headers at kStubNtHeaders with entry
 // point kStubEntryPoint, a zeroed configuration block at kStubBlock, and
 // filler bytes that hold no ZIP signature.
@@ -15,6 +17,11 @@ extern const uint32_t kStubNtHeaders;
 extern const uint32_t kStubEntryPoint;
 extern const size_t kStubBlock;
 std::string SyntheticStub();
+
+// Pieces for writing ZIP records by hand.
+uint32_t Crc(const std::string& data);
+std::string Le16(uint16_t value);
+std::string Le32(uint32_t value);
 
 struct ZipEntry {
   std::string name;
@@ -39,6 +46,9 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A request to build out.exe from stub.exe and `input`, all in `folder`.
+BuildRequest RequestIn(const ScratchFolder& folder, const std::string& input);
 
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
