@@ -7,13 +7,11 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
+#include "builder/traditional_encrypt.h"
 
 namespace {
 
-const uint64_t kDescriptorSize = 16;  // with its signature, as the stub skips
-const uint32_t kEncryptionHeaderSize = 12;
 const uint16_t kEncryptedFlag = 1 << 0;
-const uint16_t kDescriptorFlag = 1 << 3;
 
 struct CentralRecord {
   unsigned number;  // counting from 1, for messages

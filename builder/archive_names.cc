@@ -12,7 +12,6 @@
 
 namespace {
 
-const uint16_t kDescriptorFlag = 0x0008;
 const char kMsDosHost = 0;
 const char kNtfsHost = 11;
 

@@ -16,11 +16,17 @@ const uint32_t kEndRecordSignature = 0x06054b50;
 const uint32_t kDescriptorSignature = 0x08074b50;
 // Info-ZIP writes it ahead of a split archive that ended up on one disk.
 const uint32_t kSpanningMarkerSignature = 0x30304b50;
+// The same two markers as the bytes that begin a set's first volume: a
+// spanned set, and one joined or written to a single disk.
+const char kSpanningSignature[] = "PK\x07\x08";
+const char kOneDiskSplitMarker[] = "PK00";
 
 const uint64_t kLocalHeaderSize = 30;
 const uint64_t kCentralHeaderSize = 46;
 const uint64_t kEndRecordSize = 22;
 const uint64_t kMaxCommentSize = 0xFFFF;
+const uint64_t kDescriptorSize = 16;  // with its signature
+const uint16_t kDescriptorFlag = 1 << 3;
 
 enum LocalHeaderField {
   kLocalFlags = 6,

@@ -8,8 +8,6 @@
 
 namespace {
 
-const uint16_t kDescriptorFlag = 1 << 3;
-const uint64_t kDescriptorSize = 16;  // with its signature
 const uint64_t kFilledSize = 12;      // CRC-32 and the two sizes
 
 [[noreturn]] void RefuseEntry(const CentralEntry& entry,

@@ -14,15 +14,13 @@
 #include "builder/payload_header.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
+#include "builder/traditional_encrypt.h"
 #include "builder/zip_shift.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kSpanningSignature[] = "PK\x07\x08";
-const char kOneDiskSplitMarker[] = "PK00";
-const uint64_t kEncryptionHeaderSize = 12;
 // Three digits fill the eleven characters of a FAT volume label.
 const unsigned kMaxDisks = 999;
 

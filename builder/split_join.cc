@@ -12,9 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kSpanningSignature[] = "PK\x07\x08";
-const char kOneDiskSplitMarker[] = "PK00";
-
 // Info-ZIP numbers the parts .z01 to .z99, then .z100 and on.
 fs::path PartPath(const fs::path& last, unsigned number) {
   std::string suffix = std::to_string(number);
