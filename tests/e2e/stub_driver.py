@@ -11,7 +11,7 @@ import zipfile
 from pathlib import Path
 
 import wine_box
-from sfxtest import BIN_DIR, REPO_DIR, run, wine_seconds
+from sfxtest import BIN_DIR, REPO_DIR, ScratchFolderTest, run, wine_seconds
 from wine_box import WINE_RUN, press, wait_for_window, window_controls, windows_path
 
 MAIN_DIALOG = "Tarvex Self-Extractor - *"
@@ -180,3 +180,60 @@ def enter_password(password, stub_run):
 
 def main_dialog_open():
     return wait_for_window(MAIN_DIALOG, 0)
+
+
+# The registry key that names the archiver's open command.
+ARCHIVER_KEY = "HKCR\\tarvex"
+ARCHIVER_COMMAND_KEY = ARCHIVER_KEY + "\\shell\\open\\command"
+
+
+def forget_archiver():
+    wine_command("reg", "delete", ARCHIVER_KEY, "/f")
+
+
+def wait_for_file(path, seconds=30):
+    """PATH's contents once it exists, None when it did not appear."""
+    deadline = time.monotonic() + wine_seconds(seconds)
+    while not path.exists() and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return path.read_bytes().decode(errors="replace") if path.exists() else None
+
+
+DRIVES_KEY = r"HKLM\Software\Wine\Drives"
+
+
+class FloppyDriveTest(ScratchFolderTest):
+    """Tests that put disks into drive A: (a folder each, its label in
+    .windows-label) with the floppy.exe helper, and leave the prefix's drive
+    as they found it."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.drive_tool = BIN_DIR / "floppy.exe"
+        cls.link = wine_prefix() / "dosdevices" / "a:"
+        cls.old_target = os.readlink(cls.link) if os.path.islink(cls.link) else None
+        cls.had_type = wine_command("reg", "query", DRIVES_KEY, "/v", "a:").returncode == 0
+
+    @classmethod
+    def tearDownClass(cls):
+        try:
+            if hasattr(cls, "link"):
+                cls.point_drive(None)
+                if not cls.had_type:
+                    wine_command("reg", "delete", DRIVES_KEY, "/v", "a:", "/f")
+                if cls.old_target is not None:
+                    os.symlink(cls.old_target, cls.link)
+        finally:
+            super().tearDownClass()
+
+    @classmethod
+    def point_drive(cls, folder):
+        """Puts the disk FOLDER into drive A:; None empties the drive."""
+        if folder:
+            run([str(WINE_RUN), str(cls.drive_tool), "a", str(folder)])
+        else:
+            # Wine may report a removal that it made as a failure.
+            run([str(WINE_RUN), str(cls.drive_tool), "a"], check=False)
+            if os.path.lexists(cls.link):
+                raise AssertionError("drive A: is still defined")

@@ -8,11 +8,11 @@ import shutil
 import time
 import unittest
 
-from sfxtest import (BIN_DIR, SUMMER_TIME, ScratchFolderTest, mixed_bytes, run,
+from sfxtest import (BIN_DIR, SUMMER_TIME, mixed_bytes, run,
                      run_shell, tree_snapshot, unzip_extract, write_file)
-from stub_driver import wine_command, wine_prefix
+from stub_driver import FloppyDriveTest
 from stub_session import BOX_CAPTION, StubRun, wait_for_box
-from wine_box import IDCANCEL, IDOK, WINE_RUN, press, windows_path
+from wine_box import IDCANCEL, IDOK, press, windows_path
 
 # Windows converts file times with today's offset, unzip with the offset at
 # the file's date: a fixed offset keeps the two alike (see test_wine_stub).
@@ -21,7 +21,6 @@ time.tzset()
 
 FLOPPY_144 = 1457664
 CLUSTER_144 = 512
-DRIVES_KEY = r"HKLM\Software\Wine\Drives"
 
 
 def make_folder(root):
@@ -39,36 +38,12 @@ def insert_disk(number):
     return f"Please insert disk {number} in drive A:."
 
 
-class BuilderSpan(ScratchFolderTest):
+class BuilderSpan(FloppyDriveTest):
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.source = make_folder(cls.work / "source")
-        cls.drive_tool = BIN_DIR / "floppy.exe"
-        cls.link = wine_prefix() / "dosdevices" / "a:"
-        cls.old_target = os.readlink(cls.link) if os.path.islink(cls.link) else None
-        cls.had_type = wine_command("reg", "query", DRIVES_KEY, "/v", "a:").returncode == 0
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            if hasattr(cls, "link"):
-                cls.point_drive(None)
-                if not cls.had_type:
-                    wine_command("reg", "delete", DRIVES_KEY, "/v", "a:", "/f")
-                if cls.old_target is not None:
-                    os.symlink(cls.old_target, cls.link)
-        finally:
-            super().tearDownClass()
-
-    @classmethod
-    def point_drive(cls, folder):
-        """Puts the disk FOLDER into drive A:; None empties the drive."""
-        if folder:
-            run([str(WINE_RUN), str(cls.drive_tool), "a", str(folder)])
-        else:
-            run([str(WINE_RUN), str(cls.drive_tool), "a"], check=False)
 
     def build_set(self, archive, out, *options):
         """Runs mksfx --span 1.44M; returns the disk folders, each labelled

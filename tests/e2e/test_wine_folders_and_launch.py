@@ -5,13 +5,13 @@ dialog."""
 
 import contextlib
 import shutil
-import time
 import unittest
 import zipfile
 
 from sfxtest import (BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, unzip_extract,
-                     wine_seconds, write_file)
-from stub_driver import (ABOUT, BOX, BROWSE, CLOSE, FOLDER_BROWSER,
+                     write_file)
+from stub_driver import (ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
+                         ABOUT, BOX, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, MAIN_DIALOG, PASSWORD_DIALOG,
                          RUN_ARCHIVER, STATUS_LINE, UNZIP, StubRun, answer_box,
                          control_text, enter_password, main_dialog_open,
@@ -272,8 +272,6 @@ class DefaultFolder(WineCase):
 
 # --- Help, About, Browse and Run Tarvex ----------------------------------------------------
 
-ARCHIVER_KEY = "HKCR\\tarvex"
-ARCHIVER_COMMAND_KEY = ARCHIVER_KEY + "\\shell\\open\\command"
 
 # what, where the archiver is, registered command, its expected first word
 ARCHIVER_CASES = [
@@ -281,17 +279,6 @@ ARCHIVER_CASES = [
      '"{}" "%1"', '"{}"'),
     ("plain path", "C:\\tarvex-e2e\\tarvex.exe", '{} "%1"', "{}"),
 ]
-
-
-def forget_archiver():
-    wine_command("reg", "delete", ARCHIVER_KEY, "/f")
-
-
-def wait_for_file(path, seconds=30):
-    deadline = time.monotonic() + wine_seconds(seconds)
-    while not path.exists() and time.monotonic() < deadline:
-        time.sleep(0.2)
-    return path.read_bytes().decode(errors="replace") if path.exists() else None
 
 
 class ButtonsThatDoNotUnzip(WineCase):

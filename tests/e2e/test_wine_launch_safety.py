@@ -5,12 +5,12 @@ installer."""
 
 import shutil
 import struct
-import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
 from sfxtest import BIN_DIR, ScratchFolderTest
-from stub_driver import (BOX, CLOSE, MAIN_DIALOG, RUN_ARCHIVER, WINDOW_SECONDS, StubRun,
+from stub_driver import (ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
+                         BOX, CLOSE, MAIN_DIALOG, RUN_ARCHIVER, WINDOW_SECONDS, StubRun,
                          answer_box, main_dialog_open, make_stub, wait_for,
                          wine_command, wine_prefix, write_raw_archive)
 from stub_session import nt_headers_start
@@ -64,8 +64,6 @@ class PlantedDlls(WineCase):
 
 # --- the archiver's command ----------------------------------------------------------
 
-ARCHIVER_KEY = "HKCR\\tarvex"
-ARCHIVER_COMMAND_KEY = ARCHIVER_KEY + "\\shell\\open\\command"
 NOT_FOUND = "Tarvex not found on your system.\n\n"
 REAL = "C:\\Program Files\\Tarvex Dir\\tarvex.exe"
 
@@ -80,20 +78,9 @@ ARCHIVER_CASES = [
 ]
 
 
-def forget_archiver():
-    wine_command("reg", "delete", ARCHIVER_KEY, "/f")
-
-
 def record_of(program):
     """Where recorder.exe, copied to PROGRAM, writes its command line."""
     return program.with_name(program.name + ".cmdline")
-
-
-def wait_for_file(path, seconds=30):
-    deadline = time.monotonic() + seconds
-    while not path.exists() and time.monotonic() < deadline:
-        time.sleep(0.2)
-    return path.read_bytes().decode(errors="replace") if path.exists() else None
 
 
 class ArchiverCommand(WineCase):

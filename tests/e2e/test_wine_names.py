@@ -10,12 +10,11 @@ import unittest
 import zlib
 
 from sfxtest import ScratchFolderTest
-from stub_driver import BOX, StubRun, answer_box, make_stub
-from wine_box import IDOK, wait_for_window, windows_path
+from stub_driver import StubRun, answer_box, make_stub
+from wine_box import IDOK, windows_path
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
-BOX_SECONDS = 120
 
 
 def write_named_archive(path, entries):
@@ -38,8 +37,9 @@ def write_named_archive(path, entries):
 
 
 def shown_name(name):
-    """The text of a name as the program shows it: bytes in code page 1252."""
-    return name.decode("cp1252") if isinstance(name, bytes) else name
+    """The text of a name as the program shows it: the builder reads bytes
+    from an MS-DOS host in code page 437."""
+    return name.decode("cp437") if isinstance(name, bytes) else name
 
 
 def unsafe_name_message(name):
@@ -65,8 +65,6 @@ class NameCase(ScratchFolderTest):
         dest = case / "dest"
         with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
             for button in buttons:
-                # A loaded machine starts Wine programs slowly.
-                wait_for_window(BOX, BOX_SECONDS)
                 answer_box(button, stub_run)
             stub_run.wait()
         self.assertEqual(stub_run.exit_code, 0)
@@ -92,10 +90,12 @@ class EmptyNames(NameCase):
 
 
 # Device names Windows reserves beyond CON, PRN, AUX, NUL, COM1-9 and
-# LPT1-9, as raw names and in UTF-8; ¹ ² ³ are 0xB9, 0xB2, 0xB3 in 1252.
+# LPT1-9. The builder stores names beyond ASCII in UTF-8, so ¹ ² ³ reach the
+# program that way and become 0xB9, 0xB2, 0xB3 in 1252; the engine's own
+# tests cover those bytes in names stored without the flag.
 RESERVED_NAMES = [
     b"CONIN$", b"conout$.txt", b"sub/CLOCK$ .", b"COM0", b"lpt0.log",
-    b"COM\xb9", b"docs/lpt\xb2.txt", "Com\u00b3 ",
+    "COM\u00b9", "docs/lpt\u00b2.txt", "Com\u00b3 ",
 ]
 
 
@@ -117,9 +117,9 @@ UTF8_NAMES = {
     # Fullwidth "con": a best fit would make it the console device.
     "\uff43\uff4f\uff4e.txt": "___.txt",
     "\u65e5\u672c.txt": "__.txt",
-    # No flag: the bytes are taken as they are, in the code page.
-    b"caf\xe9.txt": "caf\u00e9.txt",
-    b"raw-\xc3\xaf.txt": "raw-\u00c3\u00af.txt",
+    # No flag, from an MS-DOS host: the builder reads code page 437.
+    b"caf\x82.txt": "caf\u00e9.txt",
+    b"raw-\x8b.txt": "raw-\u00ef.txt",
 }
 
 

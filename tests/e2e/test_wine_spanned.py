@@ -10,12 +10,11 @@ import unittest
 import zipfile
 from collections import namedtuple
 
-from sfxtest import BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, unzip_extract
+from sfxtest import mixed_bytes, tree_snapshot, unzip_extract
 from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, StubRun, config_word,
                           make_image, wait_for_box)
-from wine_box import (IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, WINE_RUN, press,
-                      windows_path)
-from stub_driver import wine_command, wine_prefix
+from wine_box import IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, press, windows_path
+from stub_driver import FloppyDriveTest
 
 # A fixed offset: Windows converts file times with today's offset, unzip with
 # the offset at the file's date (see test_wine_stub).
@@ -36,7 +35,6 @@ HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
 
 
 # Where the mount manager records the drive's type.
-DRIVES_KEY = r"HKLM\Software\Wine\Drives"
 
 
 def insert_disk(number):
@@ -94,7 +92,7 @@ CASES = [
 ]
 
 
-class Spanned(ScratchFolderTest):
+class Spanned(FloppyDriveTest):
 
     @classmethod
     def setUpClass(cls):
@@ -114,33 +112,6 @@ class Spanned(ScratchFolderTest):
         cls.decoy = cls.work / "decoy.zip"
         with zipfile.ZipFile(cls.decoy, "w") as zf:
             zf.writestr(zipfile.ZipInfo("decoy.txt", FIXED_DATE), b"wrong file\n")
-        cls.drive_tool = BIN_DIR / "floppy.exe"
-        cls.link = wine_prefix() / "dosdevices" / "a:"
-        cls.old_target = os.readlink(cls.link) if os.path.islink(cls.link) else None
-        cls.had_type = wine_command("reg", "query", DRIVES_KEY, "/v", "a:").returncode == 0
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            if hasattr(cls, "link"):
-                cls.point_drive(None)
-                if not cls.had_type:
-                    wine_command("reg", "delete", DRIVES_KEY, "/v", "a:", "/f")
-                if cls.old_target is not None:
-                    os.symlink(cls.old_target, cls.link)
-        finally:
-            super().tearDownClass()
-
-    @classmethod
-    def point_drive(cls, folder):
-        """Puts the disk FOLDER into drive A:; None empties the drive."""
-        if folder:
-            run([str(WINE_RUN), str(cls.drive_tool), "a", str(folder)])
-        else:
-            # Wine may report a removal that it made as a failure.
-            run([str(WINE_RUN), str(cls.drive_tool), "a"], check=False)
-            if os.path.lexists(cls.link):
-                raise AssertionError("drive A: is still defined")
 
     def cut(self, place):
         """An archive offset: ("data", NAME, N) is N bytes into the entry's
