@@ -182,6 +182,29 @@ def main_dialog_open():
     return wait_for_window(MAIN_DIALOG, 0)
 
 
+class WineStubCase(ScratchFolderTest):
+    """A scratch folder for the test class and the prefix's Unix folder."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.prefix = wine_prefix()
+        cls.drive_c = cls.prefix / "drive_c"
+
+    def stub_for(self, case, entries, *options):
+        """A self-extracting file in CASE of the (name, data) entries."""
+        archive = write_raw_archive(case / "archive.zip", entries)
+        return make_stub(archive, case / "out.exe", *options)
+
+    def finish(self, stub_run):
+        """Waits for the program to end; a box still open is named."""
+        try:
+            return stub_run.wait()
+        except Exception:
+            open_box = wine_box.message_text(BOX) if wait_for_window(BOX, 0) else None
+            raise AssertionError(f"the program did not end; open box: {open_box!r}")
+
+
 # The registry key that names the archiver's open command.
 ARCHIVER_KEY = "HKCR\\tarvex"
 ARCHIVER_COMMAND_KEY = ARCHIVER_KEY + "\\shell\\open\\command"

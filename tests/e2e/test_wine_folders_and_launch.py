@@ -8,17 +8,17 @@ import shutil
 import unittest
 import zipfile
 
-from sfxtest import (BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, unzip_extract,
+from sfxtest import (BIN_DIR, mixed_bytes, run, tree_snapshot, unzip_extract,
                      write_file)
-from stub_driver import (ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
-                         ABOUT, BOX, BROWSE, CLOSE, FOLDER_BROWSER,
+from stub_driver import (WineStubCase, ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
+                         ABOUT, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, MAIN_DIALOG, PASSWORD_DIALOG,
                          RUN_ARCHIVER, STATUS_LINE, UNZIP, StubRun, answer_box,
                          control_text, enter_password, main_dialog_open,
                          make_stub, set_text, wait_for, wine_command,
-                         wine_prefix, write_raw_archive)
-from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, message_text, press,
-                      wait_for_window, window_controls, windows_path)
+                         write_raw_archive)
+from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, press,
+                      window_controls, windows_path)
 
 ABORTED = "Unzip Aborted"
 HELP_TEXT = ("To unzip all files in {} press the \"Unzip\" button. Files will be "
@@ -39,27 +39,7 @@ def succeeded(count):
     return f"{count} file(s) unzipped successfully"
 
 
-class WineCase(ScratchFolderTest):
-    """A scratch folder for the test class and the prefix's Unix folder."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.prefix = wine_prefix()
-        cls.drive_c = cls.prefix / "drive_c"
-
-    def stub_for(self, case, entries, *options):
-        """A self-extracting file in CASE of the (name, data) entries."""
-        archive = write_raw_archive(case / "archive.zip", entries)
-        return make_stub(archive, case / "out.exe", *options)
-
-    def finish(self, stub_run):
-        """Waits for the program to end; a box still open is named."""
-        try:
-            return stub_run.wait()
-        except Exception:
-            open_box = message_text(BOX) if wait_for_window(BOX, 0) else None
-            raise AssertionError(f"the program did not end; open box: {open_box!r}")
+class WineCase(WineStubCase):
 
     def unattended(self, exe, dest, buttons=(), trace_window_texts=False):
         """Runs EXE /auto DEST (a Unix path, or a Windows one as text),

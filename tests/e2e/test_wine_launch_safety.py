@@ -9,34 +9,14 @@ import unittest
 import xml.etree.ElementTree as ElementTree
 
 from sfxtest import BIN_DIR, ScratchFolderTest
-from stub_driver import (ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
-                         BOX, CLOSE, MAIN_DIALOG, RUN_ARCHIVER, WINDOW_SECONDS, StubRun,
+from stub_driver import (WineStubCase, ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
+                         CLOSE, MAIN_DIALOG, RUN_ARCHIVER, WINDOW_SECONDS, StubRun,
                          answer_box, main_dialog_open, make_stub, wait_for,
-                         wine_command, wine_prefix, write_raw_archive)
+                         wine_command, write_raw_archive)
 from stub_session import nt_headers_start
-from wine_box import IDOK, message_text, press, wait_for_window, windows_path
+from wine_box import IDOK, press, wait_for_window, windows_path
 
 ENTRIES = [("a.txt", b"a\n"), ("sub/b.txt", b"b\n")]
-
-
-class WineCase(ScratchFolderTest):
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        cls.prefix = wine_prefix()
-        cls.drive_c = cls.prefix / "drive_c"
-
-    def stub_for(self, case):
-        archive = write_raw_archive(case / "archive.zip", ENTRIES)
-        return make_stub(archive, case / "out.exe")
-
-    def finish(self, stub_run):
-        try:
-            return stub_run.wait()
-        except Exception:
-            open_box = message_text(BOX) if wait_for_window(BOX, 0) else None
-            raise AssertionError(f"the program did not end; open box: {open_box!r}")
 
 
 # --- DLLs planted beside the program ----------------------------------------------
@@ -46,11 +26,11 @@ class WineCase(ScratchFolderTest):
 PLANTED_DLLS = ["shcore.dll"]
 
 
-class PlantedDlls(WineCase):
+class PlantedDlls(WineStubCase):
 
     def test_planted_dlls_are_never_loaded(self):
         case = self.case_folder("planted")
-        exe = self.stub_for(case)
+        exe = self.stub_for(case, ENTRIES)
         for name in PLANTED_DLLS:
             shutil.copy(BIN_DIR / "planted.dll", case / name)
 
@@ -83,7 +63,7 @@ def record_of(program):
     return program.with_name(program.name + ".cmdline")
 
 
-class ArchiverCommand(WineCase):
+class ArchiverCommand(WineStubCase):
 
     @classmethod
     def setUpClass(cls):
@@ -115,7 +95,7 @@ class ArchiverCommand(WineCase):
         for what, command, places, started in ARCHIVER_CASES:
             with self.subTest(what):
                 case = self.case_folder(what)
-                exe = self.stub_for(case)
+                exe = self.stub_for(case, ENTRIES)
                 recorders = self.place_recorders(case, places)
                 wine_command("reg", "add", ARCHIVER_COMMAND_KEY, "/ve", "/d", command, "/f")
 
