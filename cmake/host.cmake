@@ -20,8 +20,8 @@ set(SFX_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer
 # and the scripted user interface.
 function(sfx_add_engine name)
   add_library(${name} STATIC ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
-    ${CMAKE_SOURCE_DIR}/stub/platform/files_posix.cpp
-    ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cpp)
+    ${CMAKE_SOURCE_DIR}/stub/platform/files_posix.cc
+    ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/stub)
   target_link_libraries(${name} PUBLIC ZLIB::ZLIB)
   add_dependencies(${name} sfx_resources)
@@ -31,7 +31,7 @@ sfx_add_engine(sfx_engine_checked)
 target_compile_options(sfx_engine_checked PUBLIC ${SFX_SANITIZE})
 target_link_options(sfx_engine_checked PUBLIC ${SFX_SANITIZE})
 
-add_executable(sfxengine ${CMAKE_SOURCE_DIR}/tools/sfxengine.cpp)
+add_executable(sfxengine ${CMAKE_SOURCE_DIR}/tools/sfxengine.cc)
 target_link_libraries(sfxengine sfx_engine)
 
 include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)

@@ -15,15 +15,15 @@ enable_language(RC)
 # The stub: no C runtime start-up, no exceptions or RTTI, msvcrt as the only
 # C runtime, unused sections dropped.
 set(SFX_STUB_SOURCES
-  stub/shell/entry.cpp
-  stub/payload/own_config_block.cpp
-  stub/platform/files_win32.cpp
-  stub/ui/busy_loop.cpp
-  stub/ui/folder_selection.cpp
-  stub/ui/launch.cpp
-  stub/ui/main_dialog.cpp
-  stub/ui/meter.cpp
-  stub/ui/password_dialog.cpp
+  stub/shell/entry.cc
+  stub/payload/own_config_block.cc
+  stub/platform/files_win32.cc
+  stub/ui/busy_loop.cc
+  stub/ui/folder_selection.cc
+  stub/ui/launch.cc
+  stub/ui/main_dialog.cc
+  stub/ui/meter.cc
+  stub/ui/password_dialog.cc
   stub/resources/sfxstub.rc
 )
 list(TRANSFORM SFX_STUB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
@@ -56,8 +56,8 @@ add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 list(FILTER SFX_ENGINE_TESTS EXCLUDE REGEX "_host_test\\.cc$")
 add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
   ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
-  ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cpp
-  ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cpp)
+  ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cc
+  ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc)
 target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/stub
                                                 ${CMAKE_SOURCE_DIR})
 add_dependencies(engine_tests stub_zlib)

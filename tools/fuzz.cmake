@@ -5,10 +5,10 @@
 find_program(SFX_FUZZ_CLANGXX NAMES clang++ clang++-14)
 if(SFX_FUZZ_CLANGXX AND NOT DEFINED SFX_FUZZ_LINKS)
   set(probe ${CMAKE_BINARY_DIR}/fuzz_probe)
-  file(WRITE ${probe}.cpp "#include <stddef.h>\n#include <stdint.h>\n"
+  file(WRITE ${probe}.cc "#include <stddef.h>\n#include <stdint.h>\n"
     "extern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }\n")
   execute_process(COMMAND ${SFX_FUZZ_CLANGXX} -fsanitize=fuzzer,address,undefined
-                          ${probe}.cpp -o ${probe}
+                          ${probe}.cc -o ${probe}
                   RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
   if(result EQUAL 0)
     set(SFX_FUZZ_LINKS ON CACHE BOOL "clang++ links libFuzzer programs")

@@ -11,8 +11,8 @@
 #include "extract/session.h"
 #include "platform/host_platform.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
+#include "base/abort.h"
+#include "base/process_state.h"
 #include "tests/support/engine_fixture.h"
 
 namespace fs = std::filesystem;

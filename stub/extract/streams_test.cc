@@ -4,7 +4,7 @@
 
 #include "extract/session.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
+#include "base/abort.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
 

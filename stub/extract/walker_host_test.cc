@@ -3,7 +3,7 @@
 
 #include "extract/walker.h"
 #include "platform/host_platform.h"
-#include "shell/abort.h"
+#include "base/abort.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
 

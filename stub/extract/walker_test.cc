@@ -9,8 +9,8 @@
 #include "decode/zip_crypto.h"
 #include "extract/session.h"
 #include "platform/ui_scripted.h"
-#include "shell/process_state.h"
-#include "shell/abort.h"
+#include "base/process_state.h"
+#include "base/abort.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
 

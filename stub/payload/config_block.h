@@ -4,6 +4,8 @@
 
 #include <stdint.h>
 
+#include "base/byte_order.h"
+
 const int kConfigBlockSize = 60;
 const int kConfigMarkerSize = 8;
 
@@ -46,6 +48,3 @@ extern const ConfigBlock* g_config;
 uint32_t ConfigWord(int field);       // a 32-bit field
 uint16_t ConfigHalfWord(int field);   // a 16-bit field
 bool ConfigFlag(uint32_t flag);       // one ConfigFlags bit
-
-uint16_t ReadLittle16(const uint8_t* p);
-uint32_t ReadLittle32(const uint8_t* p);

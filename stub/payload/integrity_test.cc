@@ -7,8 +7,8 @@
 #include "extract/session.h"
 #include "payload/config_block.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
+#include "base/abort.h"
+#include "base/process_state.h"
 #include "tests/support/image_builder.h"
 #include "tests/support/zip_writer.h"
 

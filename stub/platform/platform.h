@@ -3,8 +3,8 @@
 // Everything the engine needs from the system goes through these calls: the
 // handful of file, folder and volume operations, and the user-interface calls
 // that an extraction run makes (message boxes, the busy loop, the status line,
-// the meter, the cursor). platform_win32.cpp implements them for the stub with
-// the Win32 calls the program is specified in terms of; platform_host.cpp
+// the meter, the cursor). platform_win32.cc implements them for the stub with
+// the Win32 calls the program is specified in terms of; platform_host.cc
 // implements them on POSIX for the host tools and tests, where the user
 // interface is scripted. The choice is made at link time.
 #pragma once

@@ -57,7 +57,7 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as work:
         source = os.path.join(work, "messages.txt")
-        output = os.path.join(work, "out.cpp")
+        output = os.path.join(work, "out.cc")
         for name, variant, good in cases(lines):
             with open(source, "w", encoding="ascii") as f:
                 f.write("\n".join(variant) + "\n")

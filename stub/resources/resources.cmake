@@ -1,13 +1,13 @@
 # The resource generator, a host tool, and the catalogue source it writes into
 # the build tree (SFX_GENERATED_RESOURCES), which both builds compile.
 add_executable(sfxresgen
-  ${CMAKE_CURRENT_LIST_DIR}/resgen.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dialogs.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/resgen.cc
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_template.cc
+  ${CMAKE_CURRENT_LIST_DIR}/dialogs.cc)
 target_include_directories(sfxresgen PRIVATE ${CMAKE_CURRENT_LIST_DIR}/..)
 target_link_libraries(sfxresgen PRIVATE ZLIB::ZLIB)
 
-set(SFX_GENERATED_RESOURCES ${CMAKE_BINARY_DIR}/gen/compressed_resources.cpp)
+set(SFX_GENERATED_RESOURCES ${CMAKE_BINARY_DIR}/gen/compressed_resources.cc)
 add_custom_command(OUTPUT ${SFX_GENERATED_RESOURCES}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gen
   COMMAND sfxresgen ${CMAKE_CURRENT_LIST_DIR}/messages.txt

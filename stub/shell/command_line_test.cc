@@ -5,8 +5,8 @@
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
+#include "base/abort.h"
+#include "base/process_state.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "payload/integrity.h"
 #include "payload/payload_header.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
+#include "base/abort.h"
+#include "base/process_state.h"
 #include "tests/support/image_builder.h"
 #include "tests/support/zip_writer.h"
 

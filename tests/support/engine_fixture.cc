@@ -14,8 +14,8 @@
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
+#include "base/abort.h"
+#include "base/process_state.h"
 
 namespace fs = std::filesystem;
 

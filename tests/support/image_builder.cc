@@ -9,7 +9,7 @@
 #include "extract/volumes.h"
 #include "payload/payload_header.h"
 #include "platform/ui_scripted.h"
-#include "shell/process_state.h"
+#include "base/process_state.h"
 
 static void Put32At(std::string* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; i++) (*bytes)[at + i] = (char)(value >> (8 * i));

@@ -1,23 +1,23 @@
 # Windows helper programs of the end-to-end tests, built with the stub.
 # boxbot reads and presses another program's message boxes under Wine.
-add_executable(boxbot ${CMAKE_CURRENT_LIST_DIR}/boxbot.cpp)
+add_executable(boxbot ${CMAKE_CURRENT_LIST_DIR}/boxbot.cc)
 target_compile_options(boxbot PRIVATE -Wall -Wextra -Os)
 target_link_options(boxbot PRIVATE -static -s)
 
 # recorder writes the command line it was started with beside itself; the
 # tests register it as the archiver that "Run Tarvex" starts.
-add_executable(recorder WIN32 ${CMAKE_CURRENT_LIST_DIR}/recorder.cpp)
+add_executable(recorder WIN32 ${CMAKE_CURRENT_LIST_DIR}/recorder.cc)
 target_compile_options(recorder PRIVATE -Wall -Wextra -Os)
 target_link_options(recorder PRIVATE -static -s)
 
 # floppy changes the disk in a drive for the spanned-set tests.
-add_executable(floppy ${CMAKE_CURRENT_LIST_DIR}/floppy.cpp)
+add_executable(floppy ${CMAKE_CURRENT_LIST_DIR}/floppy.cc)
 target_compile_options(floppy PRIVATE -Wall -Wextra -Os)
 target_link_options(floppy PRIVATE -static -s)
 
 # planted.dll leaves a marker file beside itself when it is loaded; the tests
 # put it beside the stub under the names of system DLLs.
-add_library(planted SHARED ${CMAKE_CURRENT_LIST_DIR}/planted_dll.cpp)
+add_library(planted SHARED ${CMAKE_CURRENT_LIST_DIR}/planted_dll.cc)
 set_target_properties(planted PROPERTIES PREFIX "")
 target_compile_options(planted PRIVATE -Wall -Wextra -Os)
 target_link_options(planted PRIVATE -static -s)

@@ -2,7 +2,7 @@
 
 #include "extract/session.h"
 #include "platform/platform.h"
-#include "shell/process_state.h"
+#include "base/process_state.h"
 
 const uint32_t kMalformed = 0xFFFFFFFF;
 

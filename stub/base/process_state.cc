@@ -1,4 +1,4 @@
-#include "shell/process_state.h"
+#include "base/process_state.h"
 
 char g_programPath[kPathBufferSize];
 char g_messageBuffer[kMessageBufferSize];

@@ -11,9 +11,9 @@
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/platform.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
-#include "shell/report.h"
+#include "base/abort.h"
+#include "base/process_state.h"
+#include "base/report.h"
 
 uint8_t* g_slideWindow;
 

@@ -3,7 +3,7 @@
 #include "extract/paths.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
-#include "shell/process_state.h"
+#include "base/process_state.h"
 #include "shell/win_state.h"
 #include "ui/main_dialog.h"
 

@@ -1,4 +1,4 @@
-#include "shell/abort.h"
+#include "base/abort.h"
 
 #include "platform/platform.h"
 

@@ -6,9 +6,9 @@
 #include "extract/streams.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
-#include "shell/report.h"
+#include "base/abort.h"
+#include "base/process_state.h"
+#include "base/report.h"
 
 // Longest target path a file can be created at (MAX_PATH less the NUL).
 const size_t kMaxTargetLength = 259;

@@ -8,8 +8,8 @@
 #include "extract/volumes.h"
 #include "payload/config_block.h"
 #include "payload/integrity.h"
-#include "shell/process_state.h"
-#include "shell/report.h"
+#include "base/process_state.h"
+#include "base/report.h"
 
 char g_customTitle[kCustomTitleSize];
 char g_infoText[kInfoTextSize];

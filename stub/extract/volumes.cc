@@ -5,8 +5,8 @@
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
-#include "shell/process_state.h"
-#include "shell/report.h"
+#include "base/process_state.h"
+#include "base/report.h"
 
 uint16_t g_currentDisk = 1;
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "platform/platform.h"
-#include "shell/process_state.h"
+#include "base/process_state.h"
 
 ScriptedUi g_ui;
 

@@ -5,7 +5,7 @@
 
 #include "extract/session.h"
 #include "extract/streams.h"
-#include "shell/report.h"
+#include "base/report.h"
 
 int g_memoryMode;
 static uint8_t* g_memorySinkEnd;

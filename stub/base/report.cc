@@ -1,7 +1,7 @@
-#include "shell/report.h"
+#include "base/report.h"
 
 #include "platform/platform.h"
-#include "shell/abort.h"
+#include "base/abort.h"
 
 const char kProgramCaption[] = "Tarvex Self-Extractor";
 

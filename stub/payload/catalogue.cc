@@ -5,7 +5,7 @@
 #include "decode/inflate.h"
 #include "platform/platform.h"
 #include "resources/compressed_resources.h"
-#include "shell/report.h"
+#include "base/report.h"
 
 namespace {
 

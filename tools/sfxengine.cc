@@ -17,9 +17,9 @@
 #include "payload/payload_header.h"
 #include "platform/platform.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
+#include "base/abort.h"
 #include "shell/prepare.h"
-#include "shell/process_state.h"
+#include "base/process_state.h"
 
 static const uint8_t kMarker[kConfigMarkerSize] = {'K', 'X', 'V', 0x01,
                                                    's', 'f', 'x', 0x02};

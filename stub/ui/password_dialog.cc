@@ -8,7 +8,7 @@
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "resources/compressed_resources.h"
-#include "shell/report.h"
+#include "base/report.h"
 #include "shell/win_state.h"
 #include "ui/main_dialog.h"
 

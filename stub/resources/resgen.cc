@@ -1,10 +1,10 @@
-// sfxresgen MESSAGES.txt OUT.cpp
+// sfxresgen MESSAGES.txt OUT.cc
 //
 // Lays out the message catalogue (the texts, each ended by a NUL, then the
 // main dialog template and eight zero bytes) and the password template (the
 // template and eight zero bytes), compresses each as one raw Deflate stream
 // and writes them, their lengths and the catalogue's offset table as C++
-// source. Fails, leaving no OUT.cpp, when the input is malformed or a result
+// source. Fails, leaving no OUT.cc, when the input is malformed or a result
 // would not fit the buffers the stub decodes it into.
 #include <stdint.h>
 #include <stdio.h>
@@ -191,7 +191,7 @@ bool Generate(const char* messagesPath, const char* outPath) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fprintf(stderr, "usage: sfxresgen MESSAGES.txt OUT.cpp\n");
+    fprintf(stderr, "usage: sfxresgen MESSAGES.txt OUT.cc\n");
     return 2;
   }
   // A stale result must not survive a failed run.

@@ -13,8 +13,8 @@
 #include "platform/host_platform.h"
 #include "platform/platform.h"
 #include "platform/ui_scripted.h"
-#include "shell/abort.h"
-#include "shell/process_state.h"
+#include "base/abort.h"
+#include "base/process_state.h"
 
 namespace fs = std::filesystem;
 

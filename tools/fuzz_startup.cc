@@ -13,7 +13,7 @@
 #include "payload/payload_header.h"
 #include "shell/prepare.h"
 #include "tools/fuzz_harness.h"
-#include "shell/abort.h"
+#include "base/abort.h"
 
 static ConfigBlock g_block;
 

@@ -7,8 +7,8 @@
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
-#include "shell/process_state.h"
-#include "shell/report.h"
+#include "base/process_state.h"
+#include "base/report.h"
 
 const uint32_t kCrcFieldSize = 4;
 

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "shell/process_state.h"
+#include "base/process_state.h"
 
 static bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

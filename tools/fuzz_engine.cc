@@ -14,7 +14,7 @@
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
-#include "shell/abort.h"
+#include "base/abort.h"
 #include "tools/fuzz_harness.h"
 
 static ConfigBlock g_block;

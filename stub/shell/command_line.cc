@@ -3,8 +3,8 @@
 #include <string.h>
 
 #include "payload/catalogue.h"
-#include "shell/process_state.h"
-#include "shell/report.h"
+#include "base/process_state.h"
+#include "base/report.h"
 
 const char kInfoOption[] = "-info";
 
