@@ -1,20 +1,32 @@
 # Windows side: the stub, and the engine tests against the real Win32 layer.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-# Debian's static zlib, never the DLL, with its unwind tables taken out:
-# nothing in the stub unwinds, and they would cost 2 KB of image.
-set(SFX_MINGW_ZLIB ${CMAKE_BINARY_DIR}/libz-stub.a)
-add_custom_command(OUTPUT ${SFX_MINGW_ZLIB}
-  COMMAND ${CMAKE_OBJCOPY} --remove-section=.eh_frame
-          ${CMAKE_FIND_ROOT_PATH}/lib/libz.a ${SFX_MINGW_ZLIB}
-  DEPENDS ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
-add_custom_target(stub_zlib DEPENDS ${SFX_MINGW_ZLIB})
+# zlib's raw inflate built from Debian's zlib source package, fetched once
+# into the build folder: only the inflate sources, small, standalone
+# (Z_SOLO: no C runtime, the caller gives the allocator), no gzip wrapper.
+execute_process(
+  COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fetch-zlib-source.sh ${CMAKE_BINARY_DIR}/zlib-src
+  OUTPUT_VARIABLE SFX_ZLIB_DIR OUTPUT_STRIP_TRAILING_WHITESPACE
+  RESULT_VARIABLE fetched)
+if(NOT fetched EQUAL 0)
+  message(FATAL_ERROR "could not fetch Debian's zlib source")
+endif()
+add_library(stub_zlib STATIC ${SFX_ZLIB_DIR}/inflate.c ${SFX_ZLIB_DIR}/inftrees.c
+  ${SFX_ZLIB_DIR}/inffast.c ${SFX_ZLIB_DIR}/zutil.c ${SFX_ZLIB_DIR}/adler32.c)
+target_include_directories(stub_zlib PUBLIC ${SFX_ZLIB_DIR})
+target_compile_definitions(stub_zlib PUBLIC Z_SOLO NO_GZIP)
+# zutil.h leaves out <string.h> under Z_SOLO but calls memcpy and memset.
+target_compile_options(stub_zlib PRIVATE -Os -ffunction-sections
+  -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -fno-stack-protector -fno-ident -include string.h)
 
 # windres, for the stub's application manifest.
 enable_language(RC)
 
-# The stub: no C runtime start-up, no exceptions or RTTI, msvcrt as the only
-# C runtime, unused sections dropped.
+# The stub: no C runtime at all (its few memory and string primitives are
+# its own), no exceptions or RTTI, unused sections dropped.
 set(SFX_STUB_SOURCES
+  stub/platform/c_primitives_win32.cc
+  stub/platform/memory_win32.cc
   stub/shell/entry.cc
   stub/payload/own_config_block.cc
   stub/platform/files_win32.cc
@@ -29,6 +41,10 @@ set(SFX_STUB_SOURCES
 list(TRANSFORM SFX_STUB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
 set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/resources/sfxstub.rc
   PROPERTIES OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/stub/resources/sfxstub.manifest)
+# gcc turns the primitives' own loops back into calls to them unless told not
+# to.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/stub/platform/c_primitives_win32.cc
+  PROPERTIES COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
 add_executable(sfxstub WIN32 ${SFX_ENGINE_SOURCES} ${SFX_STUB_SOURCES}
                ${SFX_GENERATED_RESOURCES})
 target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/stub)
@@ -38,13 +54,13 @@ target_compile_options(sfxstub PRIVATE -Os -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
   -fno-stack-protector -fno-ident -Wall -Wextra)
 target_link_options(sfxstub PRIVATE -nostdlib -nostartfiles -mwindows -s
-  -Wl,--gc-sections -Wl,-e,_ProcessEntry@0 -Wl,--enable-stdcall-fixup)
-add_dependencies(sfxstub stub_zlib)
-target_link_libraries(sfxstub PRIVATE ${SFX_MINGW_ZLIB} msvcrt kernel32 user32
-  gdi32 advapi32 gcc)
+  -Wl,--gc-sections -Wl,-e,_ProcessEntry@0 -Wl,--enable-stdcall-fixup
+  -Wl,-Map=${CMAKE_BINARY_DIR}/sfxstub.map)
+target_link_libraries(sfxstub PRIVATE stub_zlib kernel32 user32 gdi32 advapi32
+  gcc)
 add_custom_command(TARGET sfxstub POST_BUILD
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_stub.py
-          $<TARGET_FILE:sfxstub>
+          $<TARGET_FILE:sfxstub> ${CMAKE_BINARY_DIR}/sfxstub.map
   VERBATIM)
 
 # GoogleTest from Debian's sources, built for Windows.
@@ -57,11 +73,11 @@ list(FILTER SFX_ENGINE_TESTS EXCLUDE REGEX "_host_test\\.cc$")
 add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
   ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
   ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cc
+  ${CMAKE_SOURCE_DIR}/stub/platform/memory_win32.cc
   ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc)
 target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/stub
                                                 ${CMAKE_SOURCE_DIR})
-add_dependencies(engine_tests stub_zlib)
-target_link_libraries(engine_tests gtest_main ${SFX_MINGW_ZLIB})
+target_link_libraries(engine_tests gtest_main stub_zlib)
 target_link_options(engine_tests PRIVATE -static)
 
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_programs.cmake OPTIONAL)

@@ -16,6 +16,7 @@
 #include "payload/integrity.h"
 #include "payload/payload_header.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "platform/ui_scripted.h"
 #include "base/abort.h"
 #include "shell/prepare.h"

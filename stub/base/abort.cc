@@ -2,12 +2,23 @@
 
 #include "platform/platform.h"
 
-jmp_buf* g_abortGuard;
+AbortLanding* g_abortGuard;
+
+#ifdef _WIN32
+// gcc's builtin jump always lands with 1: the code travels beside it.
+static int g_abortCode;
+#define ARM_LANDING(landing) (__builtin_setjmp(landing) ? g_abortCode : 0)
+#define JUMP_TO_LANDING(landing, code) \
+  (g_abortCode = (code), __builtin_longjmp(landing, 1))
+#else
+#define ARM_LANDING(landing) setjmp(landing)
+#define JUMP_TO_LANDING(landing, code) longjmp(landing, code)
+#endif
 
 int RunGuarded(void (*body)()) {
-  jmp_buf guard;
-  jmp_buf* outerGuard = g_abortGuard;
-  int code = setjmp(guard);
+  AbortLanding guard;
+  AbortLanding* outerGuard = g_abortGuard;
+  int code = ARM_LANDING(guard);
   if (code == 0) {
     g_abortGuard = &guard;
     body();
@@ -17,6 +28,6 @@ int RunGuarded(void (*body)()) {
 }
 
 void RaiseAbort(int code) {
-  if (g_abortGuard) longjmp(*g_abortGuard, code);
+  if (g_abortGuard) JUMP_TO_LANDING(*g_abortGuard, code);
   EndProcessQuietly();
 }

@@ -15,8 +15,17 @@
 // The AbortCode values.
 enum AbortCode { kAbortByUser = 1, kAbortFailed = 2 };
 
+// Where an abort lands. On Win32 gcc's own setjmp buffer (frame, resume
+// label, stack), so that the stub needs no C runtime for it; on the host the
+// C library's, which the sanitizers know about.
+#ifdef _WIN32
+typedef void* AbortLanding[5];
+#else
+typedef jmp_buf AbortLanding;
+#endif
+
 // The innermost armed guard, or null.
-extern jmp_buf* g_abortGuard;
+extern AbortLanding* g_abortGuard;
 
 // ExtractionAborted: jumps to the innermost guard with the code; with no
 // guard, ends the process.

@@ -1,7 +1,5 @@
 #include "decode/crc32.h"
 
-#include <zlib.h>
-
 uint32_t g_crcTable[256];
 
 void BuildCrcTable() {
@@ -13,8 +11,7 @@ void BuildCrcTable() {
   }
 }
 
-// zlib's crc32() complements on the way in and out; the running register
-// here is kept uncomplemented.
 uint32_t UpdateCrc(uint32_t reg, const uint8_t* data, size_t length) {
-  return ~(uint32_t)crc32(~reg & 0xFFFFFFFFu, data, (uInt)length);
+  while (length--) reg = CrcStep(reg, *data++);
+  return reg;
 }

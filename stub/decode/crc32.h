@@ -1,8 +1,7 @@
 // CRC-32 of the ZIP format (reflected polynomial 0xEDB88320).
 //
 // The running register starts at kCrcStart and is complemented at the end.
-// The table drives the cipher's key updates too; bulk data go through zlib's
-// crc32(), which the program links anyway and which gives the same values.
+// The table drives both the bulk computation and the cipher's key updates.
 #pragma once
 
 #include <stddef.h>

@@ -6,6 +6,7 @@
 #include "extract/session.h"
 #include "extract/streams.h"
 #include "base/report.h"
+#include "platform/memory.h"
 
 int g_memoryMode;
 static uint8_t* g_memorySinkEnd;
@@ -17,12 +18,20 @@ static bool g_inflaterReady;
 
 static void ReportNoMemory() { ReportError("not enough memory"); }
 
+// zlib's memory comes from the program's own allocator.
+static voidpf AllocateForZlib(voidpf, uInt items, uInt size) {
+  return AllocateZeroed(items * size);
+}
+static void FreeForZlib(voidpf, voidpf block) { FreeMemory(block); }
+
 static void StartStream() {
   if (g_inflaterReady) {
     inflateReset(&g_inflater);
     return;
   }
   memset(&g_inflater, 0, sizeof g_inflater);
+  g_inflater.zalloc = AllocateForZlib;
+  g_inflater.zfree = FreeForZlib;
   if (inflateInit2(&g_inflater, -MAX_WBITS) != Z_OK) ReportNoMemory();
   g_inflaterReady = true;
 }

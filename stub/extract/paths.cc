@@ -6,6 +6,7 @@
 #include "extract/streams.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "base/abort.h"
 #include "base/process_state.h"
 #include "base/report.h"

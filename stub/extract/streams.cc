@@ -1,6 +1,5 @@
 #include "extract/streams.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "decode/crc32.h"
@@ -10,7 +9,9 @@
 #include "extract/volumes.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "base/abort.h"
 #include "base/process_state.h"
 #include "base/report.h"
@@ -18,9 +19,9 @@
 uint8_t* g_slideWindow;
 
 void AllocateStreamBuffers() {
-  g_slideWindow = (uint8_t*)calloc(kSlideWindowAllocation, 1);
-  g_session.input.storage = (uint8_t*)calloc(kStreamBufferAllocation, 1);
-  g_session.output.storage = (uint8_t*)calloc(kStreamBufferAllocation, 1);
+  g_slideWindow = (uint8_t*)AllocateZeroed(kSlideWindowAllocation);
+  g_session.input.storage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
+  g_session.output.storage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
   if (!g_slideWindow || !g_session.input.storage || !g_session.output.storage)
     ReportHeaderCorrupt();
 }

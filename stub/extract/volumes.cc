@@ -5,6 +5,7 @@
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "base/process_state.h"
 #include "base/report.h"
 

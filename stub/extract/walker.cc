@@ -1,6 +1,5 @@
 #include "extract/walker.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "decode/crc32.h"
@@ -13,7 +12,9 @@
 #include "extract/volumes.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "base/abort.h"
 #include "base/process_state.h"
 #include "base/report.h"
@@ -269,9 +270,9 @@ void CreateOutputFile() {
 
 void CloseSession() {
   ExtractionSession& s = g_session;
-  free(g_slideWindow);
-  free(s.input.storage);
-  free(s.output.storage);
+  FreeMemory(g_slideWindow);
+  FreeMemory(s.input.storage);
+  FreeMemory(s.output.storage);
   g_slideWindow = s.input.storage = s.output.storage = 0;
   if (s.archiveFile) CloseFile(s.archiveFile);
   s.archiveFile = 0;

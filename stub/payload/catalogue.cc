@@ -1,8 +1,8 @@
 #include "payload/catalogue.h"
 
-#include <stdlib.h>
 
 #include "decode/inflate.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "resources/compressed_resources.h"
 #include "base/report.h"
@@ -19,7 +19,7 @@ const uint8_t kGuard1 = 0xAD;
 
 void LoadMessageTable() {
   // Owned from the start, so that shutdown frees it after a failed check too.
-  g_catalogue = static_cast<uint8_t*>(calloc(kCatalogueBlockSize, 1));
+  g_catalogue = static_cast<uint8_t*>(AllocateZeroed(kCatalogueBlockSize));
   if (!g_catalogue) ReportHeaderCorrupt();
   uint8_t* guard = g_catalogue + kGuardByteOffset;
   guard[0] = kGuard0;
@@ -39,6 +39,6 @@ const char* MessageText(int n) {
 }
 
 void FreeMessageTable() {
-  free(g_catalogue);
+  FreeMemory(g_catalogue);
   g_catalogue = 0;
 }

@@ -1,12 +1,12 @@
 #include "payload/integrity.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "decode/crc32.h"
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
+#include "platform/memory.h"
 #include "base/process_state.h"
 #include "base/report.h"
 
@@ -53,9 +53,9 @@ static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
 
 void CheckImageCrc(uint32_t prefixLength, uint32_t expectedCrc,
                    const uint8_t* marker) {
-  uint8_t* prefix = (uint8_t*)calloc(prefixLength, 1);
+  uint8_t* prefix = (uint8_t*)AllocateZeroed(prefixLength);
   bool intact = prefix && PrefixCrcMatches(prefix, prefixLength, expectedCrc, marker);
-  free(prefix);
+  FreeMemory(prefix);
   if (!intact) ReportHeaderCorrupt();
 }
 
@@ -77,7 +77,7 @@ static bool EntryPointMatches(FileHandle image, uint8_t* headers) {
 }
 
 bool CheckEntryPoint() {
-  uint8_t* headers = (uint8_t*)calloc(kNtHeadersSize, 1);
+  uint8_t* headers = (uint8_t*)AllocateZeroed(kNtHeadersSize);
   if (!headers) return false;
   bool matches = false;
   FileHandle image = OpenForSharedReading(g_programPath);
@@ -85,6 +85,6 @@ bool CheckEntryPoint() {
     matches = EntryPointMatches(image, headers);
     CloseFile(image);
   }
-  free(headers);
+  FreeMemory(headers);
   return matches;
 }

@@ -1,13 +1,13 @@
 #include "payload/payload_header.h"
 
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "extract/session.h"
 #include "extract/volumes.h"
 #include "payload/config_block.h"
 #include "payload/integrity.h"
+#include "platform/memory.h"
 #include "base/process_state.h"
 #include "base/report.h"
 
@@ -43,7 +43,7 @@ static void SplitHeader(const char* block, int length,
 static void TakeStartupMessage(const char* text) {
   if (!text[0]) return;
   // Without the block there is simply no startup message.
-  g_startupMessage = (char*)calloc(kStartupMessageSize, 1);
+  g_startupMessage = (char*)AllocateZeroed(kStartupMessageSize);
   if (g_startupMessage) CopyText(g_startupMessage, text, kStartupMessageSize);
 }
 
@@ -69,6 +69,6 @@ void ReadPayloadHeader() {
 }
 
 void FreeStartupMessage() {
-  free(g_startupMessage);
+  FreeMemory(g_startupMessage);
   g_startupMessage = 0;
 }

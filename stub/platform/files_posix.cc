@@ -3,7 +3,6 @@
 // <g_hostDriveRoot>/X, whose .windows-label file holds the volume label (the
 // convention Wine uses for drives mapped to folders).
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -191,11 +190,4 @@ const char* NextCharacter(const char* text) {
   if (g_hostCodePage932 && IsLeadByte932((unsigned char)text[0]) && text[1])
     return text + 2;
   return text + 1;
-}
-
-void FormatText(char* buffer, int size, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  vsnprintf(buffer, (size_t)size, format, arguments);
-  va_end(arguments);
 }

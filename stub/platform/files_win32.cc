@@ -1,9 +1,6 @@
 // The file layer on Win32: the calls the program is specified in terms of.
 #include <windows.h>
 
-#include <stdarg.h>
-#include <stdio.h>
-
 #include "platform/platform.h"
 
 static_assert(kBoxYesNoCancel == MB_YESNOCANCEL && kBoxIconError == MB_ICONERROR &&
@@ -82,12 +79,3 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
 }
 
 const char* NextCharacter(const char* text) { return CharNextA(text); }
-
-void FormatText(char* buffer, int size, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  // msvcrt's bounded formatter leaves no NUL when it truncates.
-  _vsnprintf(buffer, (size_t)size, format, arguments);
-  va_end(arguments);
-  buffer[size - 1] = 0;
-}

@@ -70,9 +70,6 @@ int CharacterToAnsi(uint16_t character, char ansi[2]);
 // CharNextA: the start of the character after the one at text, a double-byte
 // character of the system's ANSI code page counting as one; at the NUL, text.
 const char* NextCharacter(const char* text);
-// printf-style formatting (%s, %d, %08lx) that never writes past size bytes
-// and always ends the text with a NUL.
-void FormatText(char* buffer, int size, const char* format, ...);
 
 // Message box styles and answers: the Win32 values.
 enum BoxStyle : unsigned {

@@ -8,6 +8,7 @@
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "base/process_state.h"
 #include "shell/win_state.h"
 #include "ui/archiver_command.h"

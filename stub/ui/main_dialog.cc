@@ -9,6 +9,7 @@
 #include "payload/config_block.h"
 #include "payload/payload_header.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "base/process_state.h"
 #include "base/report.h"
 #include "shell/win_state.h"

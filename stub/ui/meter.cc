@@ -4,6 +4,7 @@
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
+#include "base/format_text.h"
 #include "ui/main_dialog.h"
 
 void FormatProgressText(char* text) {

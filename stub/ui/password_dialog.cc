@@ -1,12 +1,12 @@
 #include "ui/password_dialog.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include "decode/inflate.h"
 #include "decode/zip_crypto.h"
 #include "extract/session.h"
 #include "payload/catalogue.h"
+#include "platform/memory.h"
 #include "resources/compressed_resources.h"
 #include "base/report.h"
 #include "shell/win_state.h"
@@ -21,8 +21,8 @@ static void AcceptPassword(HWND dialog) {
   char text[kPasswordTextSize];
   int length = GetDlgItemTextA(dialog, kPasswordField, text, kPasswordTextSize - 1);
   if (length <= 0) return;
-  free(g_password);
-  g_password = (char*)calloc((size_t)length + 1, 1);
+  FreeMemory(g_password);
+  g_password = (char*)AllocateZeroed((size_t)length + 1);
   if (!g_password) return;
   memcpy(g_password, text, (size_t)length);
   SecureZeroMemory(text, sizeof text);
@@ -66,12 +66,12 @@ static INT_PTR RunPasswordDialog(HWND owner, const uint8_t* decoded) {
 
 uint8_t AskPassword(HWND owner) {
   if (!g_session.entryEncrypted) return 1;
-  uint8_t* decoded = (uint8_t*)calloc(kPasswordTemplateBufferSize, 1);
+  uint8_t* decoded = (uint8_t*)AllocateZeroed(kPasswordTemplateBufferSize);
   if (!decoded) ReportError("no memory for resources");
   InflateToMemory(kPasswordTemplateStream, kPasswordTemplateStreamLength, decoded,
                   kPasswordTemplateBufferSize);
   INT_PTR result = RunPasswordDialog(owner, decoded);
-  free(decoded);
+  FreeMemory(decoded);
   // A dialog that could not be created at all (-1) stops the run too.
   return result == 1;
 }

@@ -1,0 +1,10 @@
+// The program's own printf-style formatter, the same on every side, so the
+// stub needs no C runtime for its messages.
+#pragma once
+
+// Formats into buffer and always ends the text with a NUL inside size bytes
+// (nothing is written when size is 0); what does not fit is cut off. Knows
+// exactly the conversions the messages use: %s, %d, %u, %x and %lx with an
+// optional zero-padded width (%08lx), and %%. An unknown conversion is copied
+// as it stands.
+void FormatText(char* buffer, int size, const char* format, ...);
