@@ -2,7 +2,10 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # zlib's raw inflate built from Debian's zlib source package, fetched once
 # into the build folder: only the inflate sources, small, standalone
-# (Z_SOLO: no C runtime, the caller gives the allocator), no gzip wrapper.
+# (Z_SOLO: no C runtime, its own byte copies, the caller gives the
+# allocator), no gzip wrapper, and the fixed Huffman tables built at the
+# first fixed block instead of 2 KB of constants. No -fdata-sections here:
+# those tables are zero-filled statics and would take bytes of the file.
 execute_process(
   COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fetch-zlib-source.sh ${CMAKE_BINARY_DIR}/zlib-src
   OUTPUT_VARIABLE SFX_ZLIB_DIR OUTPUT_STRIP_TRAILING_WHITESPACE
@@ -13,11 +16,10 @@ endif()
 add_library(stub_zlib STATIC ${SFX_ZLIB_DIR}/inflate.c ${SFX_ZLIB_DIR}/inftrees.c
   ${SFX_ZLIB_DIR}/inffast.c ${SFX_ZLIB_DIR}/zutil.c ${SFX_ZLIB_DIR}/adler32.c)
 target_include_directories(stub_zlib PUBLIC ${SFX_ZLIB_DIR})
-target_compile_definitions(stub_zlib PUBLIC Z_SOLO NO_GZIP)
-# zutil.h leaves out <string.h> under Z_SOLO but calls memcpy and memset.
+target_compile_definitions(stub_zlib PUBLIC Z_SOLO NO_GZIP PRIVATE BUILDFIXED)
 target_compile_options(stub_zlib PRIVATE -Os -ffunction-sections
-  -fdata-sections -fno-asynchronous-unwind-tables -fno-unwind-tables
-  -fno-stack-protector -fno-ident -include string.h)
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
+  -fno-ident)
 
 # windres, for the stub's application manifest.
 enable_language(RC)
@@ -77,7 +79,8 @@ add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
   ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc)
 target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/stub
                                                 ${CMAKE_SOURCE_DIR})
-target_link_libraries(engine_tests gtest_main stub_zlib)
+# Debian's whole mingw zlib here: the test support deflates its fixtures.
+target_link_libraries(engine_tests gtest_main ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
 target_link_options(engine_tests PRIVATE -static)
 
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_programs.cmake OPTIONAL)

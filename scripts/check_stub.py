@@ -10,8 +10,8 @@ import re
 import subprocess
 import sys
 
-BUDGET = 64 * 1024
-AIM = 56 * 1024
+BUDGET = 40 * 1024
+AIM = 38 * 1024
 SIGNATURES = {b"PK\x03\x04": "local header", b"PK\x01\x02": "central header",
               b"PK\x05\x06": "end record", b"PK\x07\x08": "spanning signature",
               b"PK00": "temporary spanning marker"}

@@ -57,7 +57,8 @@ void FormatText(char* buffer, int size, const char* format, ...) {
     }
     const char* conversion = format++;
     int width = 0;
-    while (*format >= '0' && *format <= '9') width = width * 10 + (*format++ - '0');
+    for (; *format >= '0' && *format <= '9'; format++)
+      if (width < 100) width = width * 10 + (*format - '0');
     // long is 32 bits on Windows, wider on the host: the value is the low
     // 32 bits either way.
     bool isLong = *format == 'l';

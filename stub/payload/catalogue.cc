@@ -1,6 +1,5 @@
 #include "payload/catalogue.h"
 
-
 #include "decode/inflate.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
