@@ -18,7 +18,11 @@ die() {
   exit 1
 }
 command -v i686-w64-mingw32-gcc >/dev/null || die "i686-w64-mingw32-gcc missing (run scripts/install-deps.sh)"
-command -v dpkg-source >/dev/null || die "dpkg-source missing (apt-get install dpkg-dev)"
+# apt-get source unpacks and patches with dpkg-source.
+if ! command -v dpkg-source >/dev/null; then
+  [ "$(id -u)" -eq 0 ] || die "dpkg-source missing: install dpkg-dev"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q dpkg-dev >&2 || die "cannot install dpkg-dev"
+fi
 
 # The deb-src list: the machine's own Debian entries, as source entries.
 parts=$OUT/apt-parts
