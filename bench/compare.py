@@ -231,6 +231,13 @@ def table(results, tools, args, elapsed):
     return "\n".join(lines) + "\n"
 
 
+def write_table(results, tools, args, began):
+    """Writes the table so far to results.md and returns it."""
+    text = table(results, tools, args, time.perf_counter() - began)
+    (WORK / "results.md").write_text(text)
+    return text
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--scale", type=float, default=1.0,
@@ -254,20 +261,20 @@ def main():
         subprocess.run([REPO / "bench" / "build_peer.sh", PEER], check=True)
     tools = NATIVE_TOOLS + (WINE_TOOLS if withWine else ())
 
-    results = []
-    for name in names:
-        archive = Archive(name, args.scale)
+    results = [(Archive(name, args.scale), {}, {}) for name in names]
+    for archive, times, failures in results:
         archive.prepare(withWine)
-        times, failures = {}, {}
         measure(archive, NATIVE_TOOLS, args.rounds, False, None, times, failures)
-        if withWine:
-            base = statistics.median(times.get("unzip", [10.0]))
-            with wine_lock():
+    write_table(results, tools, args, began)
+    if withWine:
+        # One turn at the lock for the whole group, so that the corpora's
+        # Wine runs are not spread over other programs' turns.
+        with wine_lock():
+            for archive, times, failures in results:
+                base = statistics.median(times.get("unzip", [10.0]))
                 measure(archive, WINE_TOOLS, args.rounds, True, 60 + 50 * base, times, failures)
-        results.append((archive, times, failures))
-    text = table(results, tools, args, time.perf_counter() - began)
-    (WORK / "results.md").write_text(text)
-    print(text, end="")
+                write_table(results, tools, args, began)
+    print(write_table(results, tools, args, began), end="")
     return 1 if any(failures for _a, _t, failures in results) else 0
 
 
