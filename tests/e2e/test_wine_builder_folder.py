@@ -9,10 +9,11 @@ import unittest
 import zipfile
 import zlib
 
-from sfxtest import BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, write_file
-from stub_driver import (CLOSE, FOLDER_FIELD, MAIN_DIALOG, UNZIP, StubRun, answer_box,
-                         enter_password, make_stub, set_text, wait_for, wine_prefix)
-from wine_box import IDOK, press, windows_path
+from sfxtest import (BIN_DIR, ScratchFolderTest, make_stub, mixed_bytes, run,
+                     tree_snapshot, write_file)
+from wine_driver import (CLOSE, FOLDER_FIELD, IDOK, MAIN_DIALOG, StubRun, UNZIP,
+                         answer_box, enter_password, press, set_text, wait_for,
+                         windows_path, wine_prefix)
 
 PASSWORD = "Pass word 7"
 HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
