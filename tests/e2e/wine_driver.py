@@ -12,7 +12,7 @@ import time
 from collections import namedtuple
 from pathlib import Path
 
-from sfxtest import BIN_DIR, REPO_DIR, ScratchFolderTest, run
+from sfxtest import BIN_DIR, REPO_DIR, ScratchFolderTest, make_stub, run, write_zip
 
 WINE_RUN = REPO_DIR / "scripts" / "wine-run.sh"
 
@@ -349,6 +349,11 @@ class WineStubCase(ScratchFolderTest):
         super().setUpClass()
         cls.prefix = wine_prefix()
         cls.drive_c = cls.prefix / "drive_c"
+
+    def stub_for(self, case, entries, *options):
+        """A self-extracting file in CASE of the (name, data) entries."""
+        archive = write_zip(case / "archive.zip", entries)
+        return make_stub(archive, case / "out.exe", *options)
 
     def finish(self, stub_run):
         """Waits for the program to end; a box still open is named."""
