@@ -16,8 +16,6 @@
 
 namespace {
 
-const uint32_t kMainTemplateSize = 642;
-const uint32_t kPasswordTemplateSize = 406;
 const uint32_t kTemplatePadding = 8;
 const uint32_t kDialogStyle = 0x90C800C4;  // popup, visible, caption, ...
 const uint32_t kDsSetFont = 0x40;
@@ -30,29 +28,12 @@ class CatalogueTest : public EngineTest {
   }
 };
 
+// The texts themselves are checked against messages.txt where they are
+// generated (resgen_test.py); here each number must find its own text.
 TEST_F(CatalogueTest, TextsByNumber) {
-  const std::pair<int, const char*> cases[] = {
-    {kMsgIncompleteImage, "This is an incomplete self-extractor;\n"
-                          "please re-create the file and try again."},
-    {kMsgRunAfterLabel, "When &done unzipping open: "},
-    {kMsgReserved26, ""},
-    {kMsgHelp, "To unzip all files in %s press the \"Unzip\" button. Files "
-               "will be unzipped to the folder specified in the \"Unzip To "
-               "Folder\" field. This folder will be created if it does not "
-               "exist.\n\nYou can also unzip this file with a standard zip "
-               "utility like Tarvex or PKUNZIP."},
-    {kMsgDamagedArchive, "Zip file is damaged, truncated, or has been changed "
-                         "since it was created.   If you downloaded this "
-                         "file, try downloading again."},
-    {kMsgPathTooLong, "The path for file \"%s\" is too long.  Unzip operation "
-                      "cancelled."},
-    {kMsgReserved44, ""},
-    {kMsgThisFile, "this self-extractor file"},
-  };
-  for (const auto& c : cases)
-    EXPECT_STREQ(c.second, MessageText(c.first)) << c.first;
-  EXPECT_EQ(0, strncmp(MessageText(kMsgArchiverMissing),
-                       "Tarvex not found on your system.\n\n", 34));
+  for (int n = 0; n <= kMainDialogTemplate; ++n)
+    EXPECT_EQ(reinterpret_cast<const char*>(Block()) + kCatalogueOffsets[n],
+              MessageText(n)) << n;
 }
 
 // Each text's NUL is followed at once by the next text, and the last one by
@@ -69,8 +50,6 @@ TEST_F(CatalogueTest, TextsFollowOneAnother) {
 }
 
 TEST_F(CatalogueTest, BlockHoldsDecodedStreamThenZerosThenGuards) {
-  ASSERT_EQ(kCatalogueOffsets[kMainDialogTemplate] + kMainTemplateSize + kTemplatePadding,
-            kCatalogueDecodedLength);
   // Decoded independently, the bytes must match: the conversion leaves the
   // ASCII texts alone and must not reach the template.
   std::vector<uint8_t> expected(kCatalogueDecodedLength + 1);
@@ -173,16 +152,17 @@ TEST_F(CatalogueTest, MainDialogTemplateLayout) {
   EXPECT_EQ(items, shape.items);
   EXPECT_EQ("", shape.title);
   EXPECT_EQ("8 MS Sans Serif", shape.font);
-  EXPECT_EQ(kMainTemplateSize, shape.size);
+  // The template and its padding end the catalogue: nothing cut, nothing
+  // left over.
+  const uint32_t templateStart = kCatalogueOffsets[kMainDialogTemplate];
+  EXPECT_EQ(kCatalogueDecodedLength - templateStart, shape.size + kTemplatePadding);
   // The copy the dialog is created from covers it, and the padding is zero.
-  EXPECT_LE(kMainTemplateSize + kTemplatePadding, kMainTemplateCopySize);
+  EXPECT_LE(shape.size + kTemplatePadding, kMainTemplateCopySize);
   for (uint32_t i = 0; i < kTemplatePadding; ++i)
-    EXPECT_EQ(0, Block()[kCatalogueOffsets[kMainDialogTemplate] + kMainTemplateSize + i]);
+    EXPECT_EQ(0, Block()[templateStart + shape.size + i]);
 }
 
 TEST_F(CatalogueTest, PasswordDialogTemplateLayout) {
-  ASSERT_EQ(kPasswordTemplateSize + kTemplatePadding,
-            kPasswordTemplateDecodedLength);
   std::vector<uint8_t> buffer(kPasswordTemplateBufferSize);
   EXPECT_EQ(0, InflateToMemory(kPasswordTemplateStream,
                                kPasswordTemplateStreamLength, buffer.data(),
@@ -193,7 +173,9 @@ TEST_F(CatalogueTest, PasswordDialogTemplateLayout) {
   EXPECT_EQ(items, shape.items);
   EXPECT_EQ("Tarvex Self-Extractor - Password", shape.title);
   EXPECT_EQ("8 MS Sans Serif", shape.font);
-  EXPECT_EQ(kPasswordTemplateSize, shape.size);
+  EXPECT_EQ(kPasswordTemplateDecodedLength, shape.size + kTemplatePadding);
+  for (uint32_t i = 0; i < kTemplatePadding; ++i)
+    EXPECT_EQ(0, buffer[shape.size + i]);
 }
 
 }  // namespace

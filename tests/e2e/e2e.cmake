@@ -12,7 +12,7 @@ foreach(module ${SFX_E2E_MODULES})
     ENVIRONMENT "SFX_BIN_DIR=${SFX_BIN_DIR};PYTHONDONTWRITEBYTECODE=1")
   if(module_name MATCHES "^test_wine_")
     # One at a time: their windows share one display and one set of captions.
-    # Room for Wine's 32-bit side running under an emulator (sfxtest.py).
+    # Room for Wine's 32-bit side running under an emulator (wine_driver.py).
     set_tests_properties(${test_name} PROPERTIES FIXTURES_REQUIRED sfx_wine
                          RESOURCE_LOCK wine_desktop TIMEOUT 3600)
   endif()

@@ -1,5 +1,6 @@
 """Shared helpers of the end-to-end tests: seeded test data, archives written
-by real tools, the project's programs, and folder comparison."""
+by real tools and by Python, the project's programs, and folder comparison.
+Running programs under Wine is wine_driver's job."""
 
 import hashlib
 import os
@@ -25,17 +26,6 @@ BIN_DIR = Path(os.environ.get("SFX_BIN_DIR", REPO_DIR / "build" / "bin"))
 # have a resolution of two, one in summer time and one in winter time.
 SUMMER_TIME = 1626352496  # 2021-07-15 12:34:56 UTC
 WINTER_TIME = 1577934246  # 2020-01-02 03:04:06 UTC
-
-# Where the kernel runs no i386 code, Wine's 32-bit side runs under QEMU's
-# user-mode emulator (scripts/install-deps.sh registers it): several times
-# slower, so every wait for a Wine program is stretched by this factor.
-WINE_SLOWDOWN = 8 if Path("/proc/sys/fs/binfmt_misc/tarvex-i386").exists() else 1
-
-
-def wine_seconds(seconds):
-    """A wait for a Wine program of SECONDS on a machine that runs i386 code."""
-    return seconds * WINE_SLOWDOWN
-
 
 def run(args, cwd=None, check=True):
     """Runs a program and returns its CompletedProcess, output as text; with
@@ -143,6 +133,21 @@ def seven_zip(*options):
     return make
 
 
+# The date of every entry written by write_zip.
+FIXED_DATE = (2021, 7, 15, 14, 34, 56)
+
+
+def write_zip(path, entries):
+    """A ZIP file of (name, data) or (name, data, compression) entries by
+    Python's zipfile, every one dated FIXED_DATE; names are stored exactly
+    as given (Info-ZIP would clean up unsafe ones), a name ending in '/' is
+    a folder entry, and an entry without a compression is stored."""
+    with zipfile.ZipFile(path, "w") as zf:
+        for name, data, *compression in entries:
+            zf.writestr(zipfile.ZipInfo(name, FIXED_DATE), data, *compression)
+    return path
+
+
 def file_entry_count(archive):
     with zipfile.ZipFile(archive) as zf:
         return sum(not info.is_dir() for info in zf.infolist())
@@ -150,9 +155,18 @@ def file_entry_count(archive):
 
 # --- the project's programs --------------------------------------------------
 
-def make_sfx(archive, out):
-    run([str(BIN_DIR / "mksfx"), "-o", str(out), str(archive)])
+def make_stub(archive, out, *options):
+    """A self-extracting file made by mksfx with the given options."""
+    run([str(BIN_DIR / "mksfx"), *options, "-o", str(out), str(archive)])
     return out
+
+
+def place(image, folder):
+    """The image linked into FOLDER: the program's folder is its current
+    folder, where a relative destination folder lands."""
+    folder.mkdir(parents=True, exist_ok=True)
+    os.link(image, folder / image.name)
+    return folder / image.name
 
 
 def engine_extract(image, dest):

@@ -8,9 +8,10 @@ import unittest
 import zipfile
 
 from sfxtest import (ScratchFolderTest, engine_extract, file_entry_count, info_zip,
-                     info_zip_to_pipe, make_sfx, make_source_tree,
-                     mixed_bytes, python_zipfile, run, seven_zip,
-                     tree_snapshot, unzip_extract)
+                     info_zip_to_pipe, make_source_tree, make_stub, mixed_bytes,
+                     python_zipfile, run, seven_zip, tree_snapshot, unzip_extract,
+                     write_zip)
+from stub_image import patched
 
 ARCHIVE_MAKERS = [
     ("Info-ZIP, deflated", info_zip()),
@@ -36,7 +37,7 @@ class ExtractsLikeUnzip(ScratchFolderTest):
                 case = self.case_folder(what)
                 archive = case / "archive.zip"
                 make_archive(self.source, archive)
-                image = make_sfx(archive, case / "out.exe")
+                image = make_stub(archive, case / "out.exe")
 
                 result = engine_extract(image, case / "engine")
                 self.assertEqual(
@@ -55,7 +56,6 @@ class ExtractsLikeUnzip(ScratchFolderTest):
 
 # --- damaged images ------------------------------------------------------------
 
-FIXED_DATE = (2021, 7, 15, 14, 34, 56)
 DEFLATED = "docs/deflated.txt"
 STORED = "stored.bin"
 LAST = "last.txt"
@@ -64,13 +64,6 @@ INTACT_ENTRIES = [
     (STORED, mixed_bytes(5000, 12), zipfile.ZIP_STORED),
     (LAST, b"last\n", zipfile.ZIP_DEFLATED),
 ]
-
-
-def write_archive(path, entries):
-    """A ZIP file of (name, data, compression) entries, by Python's zipfile."""
-    with zipfile.ZipFile(path, "w") as zf:
-        for name, data, compression in entries:
-            zf.writestr(zipfile.ZipInfo(name, FIXED_DATE), data, compression)
 
 
 def data_start(image, info):
@@ -82,10 +75,6 @@ def entry(image, name):
     # The builder keeps the archive's offsets right from the file's start.
     with zipfile.ZipFile(io.BytesIO(image)) as zf:
         return zf.getinfo(name)
-
-
-def patched(image, at, new):
-    return image[:at] + new + image[at + len(new):]
 
 
 def flip_byte_in_data(name):
@@ -146,8 +135,8 @@ class ReportsDamage(ScratchFolderTest):
         for what, entries, change, texts in DAMAGE_CASES:
             with self.subTest(what):
                 case = self.case_folder(what)
-                write_archive(case / "archive.zip", entries)
-                image = make_sfx(case / "archive.zip", case / "out.exe")
+                write_zip(case / "archive.zip", entries)
+                image = make_stub(case / "archive.zip", case / "out.exe")
                 if change:
                     image.write_bytes(change(image.read_bytes()))
 

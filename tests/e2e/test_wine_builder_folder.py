@@ -9,10 +9,11 @@ import unittest
 import zipfile
 import zlib
 
-from sfxtest import BIN_DIR, ScratchFolderTest, mixed_bytes, run, tree_snapshot, write_file
-from stub_driver import (CLOSE, FOLDER_FIELD, MAIN_DIALOG, UNZIP, StubRun, answer_box,
-                         enter_password, make_stub, set_text, wait_for, wine_prefix)
-from wine_box import IDOK, press, windows_path
+from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run,
+                     tree_snapshot, write_file)
+from wine_driver import (CLOSE, FOLDER_FIELD, IDOK, MAIN_DIALOG, StubRun, UNZIP,
+                         answer_box, enter_password, press, set_text, wait_for,
+                         WineStubCase, windows_path)
 
 PASSWORD = "Pass word 7"
 HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
@@ -63,13 +64,16 @@ def unicode_path_field(header_name, utf8):
     return struct.pack("<HHBI", 0x7075, 5 + len(utf8), 1, zlib.crc32(header_name)) + utf8
 
 
-class FolderBuilds(ScratchFolderTest):
+class PublisherFolderCase(WineStubCase):
+    """Builds from one publisher's folder, made once for the test class."""
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        wine_prefix()
         cls.source = make_publisher_folder(cls.work / "source")
+
+
+class FolderBuilds(PublisherFolderCase):
 
     def unzip_tree(self, exe, dest, *options):
         run(["unzip", "-q", *options, str(exe), "-d", str(dest)])
@@ -132,14 +136,9 @@ class FolderBuilds(ScratchFolderTest):
         self.assertFalse((case / "out.exe").exists())
 
 
-class NamesBeyondAscii(ScratchFolderTest):
+class NamesBeyondAscii(WineStubCase):
     """Names from a folder, from a code page 437 archive and from a Unicode
     Path archive all reach the stub as UTF-8 with bit 11."""
-
-    @classmethod
-    def setUpClass(cls):
-        super().setUpClass()
-        wine_prefix()
 
     def inputs(self, case):
         folder = case / "folder"
@@ -178,7 +177,7 @@ class NamesBeyondAscii(ScratchFolderTest):
                 self.assertEqual(got, expected)
 
 
-class SignedBuilds(ScratchFolderTest):
+class SignedBuilds(PublisherFolderCase):
     """A publisher signs the finished file with Authenticode. The signature
     changes two fields of the PE optional header (the checksum and the
     certificate table entry) and appends the certificate table after the
@@ -187,8 +186,6 @@ class SignedBuilds(ScratchFolderTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        wine_prefix()
-        cls.source = make_publisher_folder(cls.work / "source")
         cls.key, cls.cert = cls.work / "key.pem", cls.work / "cert.pem"
         run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
              "-subj", "/CN=Self-extractor test publisher",

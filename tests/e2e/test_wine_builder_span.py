@@ -8,11 +8,10 @@ import shutil
 import time
 import unittest
 
-from sfxtest import (BIN_DIR, SUMMER_TIME, mixed_bytes, run,
-                     run_shell, tree_snapshot, unzip_extract, write_file)
-from stub_driver import FloppyDriveTest
-from stub_session import BOX_CAPTION, StubRun, wait_for_box
-from wine_box import IDCANCEL, IDOK, press, windows_path
+from sfxtest import (BIN_DIR, SUMMER_TIME, mixed_bytes, run, run_shell, tree_snapshot,
+                     unzip_extract, write_file)
+from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDCANCEL, IDOK, StubRun, press,
+                         wait_for_box, windows_path)
 
 # Windows converts file times with today's offset, unzip with the offset at
 # the file's date: a fixed offset keeps the two alike (see test_wine_stub).
@@ -84,8 +83,8 @@ class BuilderSpan(FloppyDriveTest):
                 shown.append(box.text)
                 self.point_drive(disk)
                 press(BOX_CAPTION, IDOK)
-            self.assertEqual(stub.finish(180), 0)
-        self.assertEqual(stub.boxes(), shown)
+            self.assertEqual(stub.wait(180), 0)
+        self.assertEqual(stub.boxes, shown)
 
     def check_set(self, archive, folder, *options, extension):
         disks = self.build_set(archive, folder / "set", *options)

@@ -6,23 +6,12 @@ import os
 import struct
 import time
 import unittest
-import zipfile
 
-from sfxtest import ScratchFolderTest
-from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, StubRun, config_word,
-                          make_image, wait_for_box)
-from wine_box import IDOK, press, windows_path
+from sfxtest import FIXED_DATE, ScratchFolderTest, make_stub, write_zip
+from stub_image import FIELD_ARCHIVE_START, config_word, patched
+from wine_driver import BOX_CAPTION, IDOK, StubRun, press, wait_for_box, windows_path
 
-FIXED_DATE = (2021, 7, 15, 14, 34, 56)
 READ_ERROR_TAIL = ".  Possible cause: bad disk or file transfer error. <9>"
-
-
-def write_zip(path, entries):
-    """A stored ZIP file of (name, data, date) entries."""
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as zf:
-        for name, data, date in entries:
-            zf.writestr(zipfile.ZipInfo(name, date), data)
-    return path
 
 
 def local_header(image, name):
@@ -34,29 +23,24 @@ def local_header(image, name):
     return at
 
 
-def patched(image, at, new):
-    return image[:at] + new + image[at + len(new):]
-
-
 class EngineFaults(ScratchFolderTest):
 
     def test_huge_size_passed_over_ends_with_a_read_error(self):
         # A signed 32-bit seek over 4 GB - 32 would go back onto the folder
         # entry's own header and walk it for ever.
         case = self.case_folder("huge folder size")
-        archive = write_zip(case / "archive.zip", [("d/", b"", FIXED_DATE),
-                                                   ("after.txt", b"after", FIXED_DATE)])
-        image_path = make_image(archive, case / "setup.exe")
+        archive = write_zip(case / "archive.zip", [("d/", b""), ("after.txt", b"after")])
+        image_path = make_stub(archive, case / "setup.exe")
         image = image_path.read_bytes()
         size_at = local_header(image, "d/") + 18
         image_path.write_bytes(patched(image, size_at, struct.pack("<I", 0xFFFFFFE0)))
         with StubRun(image_path, "/auto", windows_path(case / "out")) as run:
             box = wait_for_box(seconds=60)
             press(BOX_CAPTION, IDOK)
-            self.assertEqual(run.finish(), 0)
+            self.assertEqual(run.wait(), 0)
         self.assertTrue(box.text.startswith("Error reading "), box.text)
         self.assertTrue(box.text.endswith(READ_ERROR_TAIL), box.text)
-        self.assertEqual(run.boxes(), [box.text])
+        self.assertEqual(run.boxes, [box.text])
         self.assertTrue((case / "out" / "d").is_dir())
         self.assertFalse((case / "out" / "after.txt").exists())
 
@@ -64,18 +48,17 @@ class EngineFaults(ScratchFolderTest):
         case = self.case_folder("february 30")
         # zipfile checks its dates; the one of "odd.txt" is changed after.
         archive = write_zip(case / "archive.zip",
-                            [("odd.txt", b"odd", FIXED_DATE),
-                             ("fine.txt", b"fine", FIXED_DATE)])
-        image_path = make_image(archive, case / "setup.exe")
+                            [("odd.txt", b"odd"), ("fine.txt", b"fine")])
+        image_path = make_stub(archive, case / "setup.exe")
         image = image_path.read_bytes()
         date_at = local_header(image, "odd.txt") + 12
         february_30 = (2024 - 1980) << 9 | 2 << 5 | 30
         image_path.write_bytes(patched(image, date_at, struct.pack("<H", february_30)))
         started = time.time()
         with StubRun(image_path, "/auto", windows_path(case / "out")) as run:
-            self.assertEqual(run.finish(), 0)
+            self.assertEqual(run.wait(), 0)
         ended = time.time()
-        self.assertEqual(run.boxes(), [])
+        self.assertEqual(run.boxes, [])
         odd = os.stat(case / "out" / "odd.txt").st_mtime
         fine = os.stat(case / "out" / "fine.txt").st_mtime
         self.assertGreaterEqual(odd, started - 2)

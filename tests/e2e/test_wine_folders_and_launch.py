@@ -8,17 +8,14 @@ import shutil
 import unittest
 import zipfile
 
-from sfxtest import (BIN_DIR, mixed_bytes, run, tree_snapshot, unzip_extract,
-                     write_file)
-from stub_driver import (WineStubCase, ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
-                         ABOUT, BROWSE, CLOSE, FOLDER_BROWSER,
-                         FOLDER_FIELD, HELP, MAIN_DIALOG, PASSWORD_DIALOG,
-                         RUN_ARCHIVER, STATUS_LINE, UNZIP, StubRun, answer_box,
-                         control_text, enter_password, main_dialog_open,
-                         make_stub, set_text, wait_for, wine_command,
-                         write_raw_archive)
-from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, press,
-                      window_controls, windows_path)
+from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run, tree_snapshot, unzip_extract,
+                     write_file, write_zip)
+from wine_driver import (ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
+                         FOLDER_FIELD, HELP, IDCANCEL, IDNO, IDOK, IDYES, MAIN_DIALOG,
+                         PASSWORD_DIALOG, RUN_ARCHIVER, STATUS_LINE, StubRun, UNZIP,
+                         WineStubCase, answer_box, control_text, enter_password,
+                         forget_archiver, main_dialog_open, press, set_text, wait_for,
+                         wait_for_file, window_controls, windows_path, wine_command)
 
 ABORTED = "Unzip Aborted"
 HELP_TEXT = ("To unzip all files in {} press the \"Unzip\" button. Files will be "
@@ -196,7 +193,7 @@ class DefaultFolder(WineCase):
         super().setUpClass()
         case = cls.work / "stub"
         case.mkdir()
-        archive = write_raw_archive(case / "archive.zip", [("a.txt", b"a\n")])
+        archive = write_zip(case / "archive.zip", [("a.txt", b"a\n")])
         cls.exe = make_stub(archive, case / "out.exe")
 
     def proposed_folder(self, stub_run):
@@ -276,7 +273,7 @@ class ButtonsThatDoNotUnzip(WineCase):
     def test_help_about_missing_archiver_and_cancelled_browse(self):
         case = self.case_folder("buttons")
         name = "a-rather-long-file-name-for-help.exe"
-        archive = write_raw_archive(case / "archive.zip", [("a.txt", b"a\n")])
+        archive = write_zip(case / "archive.zip", [("a.txt", b"a\n")])
         exe = make_stub(archive, case / name)
         with StubRun(exe) as stub_run:
             wait_for(MAIN_DIALOG, stub_run)

@@ -8,13 +8,12 @@ import struct
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from sfxtest import BIN_DIR, ScratchFolderTest
-from stub_driver import (WineStubCase, ARCHIVER_COMMAND_KEY, forget_archiver, wait_for_file,
-                         CLOSE, MAIN_DIALOG, RUN_ARCHIVER, WINDOW_SECONDS, StubRun,
-                         answer_box, main_dialog_open, make_stub, wait_for,
-                         wine_command, write_raw_archive)
-from stub_session import nt_headers_start
-from wine_box import IDOK, press, wait_for_window, windows_path
+from sfxtest import BIN_DIR, ScratchFolderTest, make_stub, write_zip
+from stub_image import nt_headers_start
+from wine_driver import (ARCHIVER_COMMAND_KEY, CLOSE, IDOK, MAIN_DIALOG, RUN_ARCHIVER,
+                         StubRun, WINDOW_SECONDS, WineStubCase, answer_box,
+                         forget_archiver, main_dialog_open, press, wait_for,
+                         wait_for_file, wait_for_window, windows_path, wine_command)
 
 ENTRIES = [("a.txt", b"a\n"), ("sub/b.txt", b"b\n")]
 
@@ -178,7 +177,7 @@ class ApplicationManifest(ScratchFolderTest):
 
     def test_stub_and_made_file_run_as_invoker_on_the_systems_they_name(self):
         case = self.case_folder("manifest")
-        archive = write_raw_archive(case / "archive.zip", ENTRIES)
+        archive = write_zip(case / "archive.zip", ENTRIES)
         for what, path in [("stub", BIN_DIR / "sfxstub.exe"),
                            ("made file", make_stub(archive, case / "setup.exe"))]:
             with self.subTest(what):

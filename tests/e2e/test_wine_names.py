@@ -4,14 +4,12 @@ in UTF-8 (general purpose bit 11) land in the destination folder in the
 system's code page (1252 in the test prefix), with look-alikes of '.', '/'
 and '\\' kept apart from them."""
 
-import re
 import struct
 import unittest
 import zlib
 
-from sfxtest import ScratchFolderTest
-from stub_driver import StubRun, answer_box, make_stub
-from wine_box import IDOK, windows_path
+from sfxtest import ScratchFolderTest, make_stub
+from wine_driver import IDOK, StubRun, answer_box, windows_path
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
@@ -48,12 +46,6 @@ def unsafe_name_message(name):
             "operation cancelled.")
 
 
-def trace_text(text):
-    """A box's text from Wine's trace, with the characters beyond ASCII that
-    the trace escapes (a backslash and four hexadecimal digits) written out."""
-    return re.sub(r"\\([0-9a-f]{4})", lambda m: chr(int(m.group(1), 16)), text)
-
-
 class NameCase(ScratchFolderTest):
 
     def extract(self, what, entries, buttons=()):
@@ -68,7 +60,7 @@ class NameCase(ScratchFolderTest):
                 answer_box(button, stub_run)
             stub_run.wait()
         self.assertEqual(stub_run.exit_code, 0)
-        boxes = [trace_text(text) for text in stub_run.boxes]
+        boxes = stub_run.boxes
         self.assertEqual(len(boxes), len(buttons), boxes)
         return dest, boxes
 

@@ -10,18 +10,16 @@ import unittest
 import zipfile
 from collections import namedtuple
 
-from sfxtest import mixed_bytes, tree_snapshot, unzip_extract
-from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, StubRun, config_word,
-                          make_image, wait_for_box)
-from wine_box import IDABORT, IDCANCEL, IDIGNORE, IDOK, IDRETRY, press, windows_path
-from stub_driver import FloppyDriveTest
+from sfxtest import make_stub, mixed_bytes, tree_snapshot, unzip_extract, write_zip
+from stub_image import FIELD_ARCHIVE_START, config_word
+from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDABORT, IDCANCEL, IDIGNORE, IDOK,
+                         IDRETRY, StubRun, press, wait_for_box, windows_path)
 
 # A fixed offset: Windows converts file times with today's offset, unzip with
 # the offset at the file's date (see test_wine_stub).
 os.environ["TZ"] = "XYZ-1"
 time.tzset()
 
-FIXED_DATE = (2021, 7, 15, 14, 34, 56)
 BIG = "big.bin"
 ENTRIES = [
     ("readme.txt", mixed_bytes(3000, 31)),
@@ -98,9 +96,7 @@ class Spanned(FloppyDriveTest):
     def setUpClass(cls):
         super().setUpClass()
         cls.archive = cls.work / "archive.zip"
-        with zipfile.ZipFile(cls.archive, "w", zipfile.ZIP_STORED) as zf:
-            for name, data in ENTRIES:
-                zf.writestr(zipfile.ZipInfo(name, FIXED_DATE), data)
+        write_zip(cls.archive, ENTRIES)
         unzip_extract(cls.archive, cls.work / "unzipped")
         cls.unzipped = tree_snapshot(cls.work / "unzipped")
         cls.bytes = cls.archive.read_bytes()
@@ -110,8 +106,7 @@ class Spanned(FloppyDriveTest):
         # With .ZIP volumes the program's own archive is never read: an entry
         # of it in the output shows a read from the wrong file.
         cls.decoy = cls.work / "decoy.zip"
-        with zipfile.ZipFile(cls.decoy, "w") as zf:
-            zf.writestr(zipfile.ZipInfo("decoy.txt", FIXED_DATE), b"wrong file\n")
+        write_zip(cls.decoy, [("decoy.txt", b"wrong file\n")])
 
     def cut(self, place):
         """An archive offset: ("data", NAME, N) is N bytes into the entry's
@@ -127,7 +122,7 @@ class Spanned(FloppyDriveTest):
         """Disk folders by number."""
         if case.extension == "EXE":
             # Disk 1 holds the program itself, its archive cut at the first cut.
-            built = make_image(self.archive, folder / "built.exe", "--spanned",
+            built = make_stub(self.archive, folder / "built.exe", "--spanned",
                                "--volumes-exe").read_bytes()
             start = config_word(built, FIELD_ARCHIVE_START)
             first, data = built[:start], built[start:]
@@ -148,7 +143,7 @@ class Spanned(FloppyDriveTest):
             (disk / ".windows-label").write_text(label)
             disks[number] = disk
         if case.extension == "ZIP":
-            make_image(self.decoy, disks[1] / "SETUP.EXE", "--spanned")
+            make_stub(self.decoy, disks[1] / "SETUP.EXE", "--spanned")
         return disks
 
     def odd_disk(self, folder, label, copy_of):
@@ -182,8 +177,8 @@ class Spanned(FloppyDriveTest):
                         else:
                             self.point_drive(self.odd_disk(folder, step.disk, disks[2]))
                         press(BOX_CAPTION, step.button)
-                    self.assertEqual(stub.finish(), 0)
-                self.assertEqual(stub.boxes(), shown)
+                    self.assertEqual(stub.wait(), 0)
+                self.assertEqual(stub.boxes, shown)
                 if case.completes:
                     self.assertEqual(tree_snapshot(out), self.unzipped)
                 else:

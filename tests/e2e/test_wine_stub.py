@@ -10,18 +10,16 @@ import unittest
 import zipfile
 
 from sfxtest import (ScratchFolderTest, file_entry_count, info_zip, make_source_tree,
-                     mixed_bytes, python_zipfile, seven_zip, tree_snapshot,
-                     unzip_extract, write_file)
-from stub_session import (BOX_CAPTION, FIELD_ARCHIVE_START, FIELD_END_RECORD,
-                          FIELD_ENTRY_POINT, FIELD_PAYLOAD_HEADER,
-                          FIELD_TOTAL_SIZE, TIME_STAMP_IN_NT_HEADERS, StubRun,
-                          click, config_word, dialog_texts, dialog_title,
-                          flipped, make_image, meter_on_screen,
-                          nt_headers_start, place, press_later,
-                          section_raw_range, wait_for_box, wait_for_path,
-                          window_rect, with_config_word)
-from wine_box import (IDCANCEL, IDNO, IDOK, IDYES, press, send, show_control,
-                      wait_for_window, windows_path)
+                     make_stub, mixed_bytes, place, python_zipfile, seven_zip,
+                     tree_snapshot, unzip_extract, write_file, write_zip)
+from stub_image import (FIELD_ARCHIVE_START, FIELD_END_RECORD, FIELD_ENTRY_POINT,
+                        FIELD_PAYLOAD_HEADER, FIELD_TOTAL_SIZE, TIME_STAMP_IN_NT_HEADERS,
+                        config_word, flipped, nt_headers_start, section_raw_range,
+                        with_config_word)
+from wine_driver import (BOX_CAPTION, IDCANCEL, IDNO, IDOK, IDYES, StubRun, click,
+                         dialog_texts, dialog_title, meter_on_screen, press, press_later,
+                         send, show_control, wait_for_box, wait_for_path, wait_for_window,
+                         window_rect, windows_path)
 
 # Windows makes a local file time UTC with the zone's offset of today
 # (LocalFileTimeToFileTime), unzip with the offset at the file's date: in a
@@ -56,17 +54,6 @@ def introduction(name):
             "the Unzip button.")
 
 
-FIXED_DATE = (2021, 7, 15, 14, 34, 56)
-
-
-def zip_entries(path, entries):
-    """A ZIP file of (name, data, compression) entries, by Python's zipfile."""
-    with zipfile.ZipFile(path, "w") as zf:
-        for name, data, compression in entries:
-            zf.writestr(zipfile.ZipInfo(name, FIXED_DATE), data, compression)
-    return path
-
-
 class StubTest(ScratchFolderTest):
     """Runs of the stub with a scratch folder of their own."""
 
@@ -84,7 +71,7 @@ class StubTest(ScratchFolderTest):
         press(BOX_CAPTION, IDOK)
         status = dialog_texts(title)[STATUS_ID]
         press(title, IDCANCEL)
-        self.assertEqual(run.finish(), 0)
+        self.assertEqual(run.wait(), 0)
         return status
 
 
@@ -104,10 +91,10 @@ class UnattendedRuns(StubTest):
             with self.subTest(what):
                 case = self.case_folder(what)
                 make_archive(source, case / "archive.zip")
-                image = make_image(case / "archive.zip", case / "setup.exe")
+                image = make_stub(case / "archive.zip", case / "setup.exe")
                 with StubRun(image, "/auto", windows_path(case / "stub")) as run:
-                    self.assertEqual(run.finish(), 0)
-                self.assertEqual(run.boxes(), [])
+                    self.assertEqual(run.wait(), 0)
+                self.assertEqual(run.boxes, [])
                 unzip_extract(case / "archive.zip", case / "unzip")
                 self.assertEqual(tree_snapshot(case / "stub"), tree_snapshot(case / "unzip"))
 
@@ -125,12 +112,12 @@ class WithSample(StubTest):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        cls.archive = zip_entries(cls.work / "sample.zip", SAMPLE_ENTRIES)
+        cls.archive = write_zip(cls.work / "sample.zip", SAMPLE_ENTRIES)
         unzip_extract(cls.archive, cls.work / "unzipped")
         cls.unzipped = tree_snapshot(cls.work / "unzipped")
 
     def sample_image(self, case, *options, name="sample.exe"):
-        return make_image(self.archive, case / name, "--default-folder", OUT, *options)
+        return make_stub(self.archive, case / name, "--default-folder", OUT, *options)
 
     def assert_unzipped_into(self, folder):
         self.assertEqual(tree_snapshot(folder), self.unzipped)
@@ -175,8 +162,8 @@ class StartupBoxes(WithSample):
         with StubRun(image, *args) as run:
             box = wait_for_box(caption=caption)
             press(caption, answer)
-            self.assertEqual(run.finish(), 0)
-        return box, run.boxes()
+            self.assertEqual(run.wait(), 0)
+        return box, run.boxes
 
     # what, builder options, change to the image, text of the one box
     DAMAGE = [
@@ -209,8 +196,8 @@ class StartupBoxes(WithSample):
         image = self.sample_image(case, "--crc-skip-headers")
         image.write_bytes(time_stamp_changed(image.read_bytes()))
         with StubRun(image, "/auto", windows_path(case / OUT)) as run:
-            self.assertEqual(run.finish(), 0)
-        self.assertEqual(run.boxes(), [])
+            self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.boxes, [])
         self.assert_unzipped_into(case / OUT)
 
     def test_info_shows_only_the_information_text(self):
@@ -273,8 +260,8 @@ class CommandLine(WithSample):
                     if destination is None:
                         self.assertTrue(wait_for_window(dialog_title(image), 30))
                         press(dialog_title(image), IDCANCEL)
-                    self.assertEqual(run.finish(), 0)
-                self.assertEqual(run.boxes(), [])
+                    self.assertEqual(run.wait(), 0)
+                self.assertEqual(run.boxes, [])
                 if destination is None:
                     self.assertFalse((case / OUT).exists())
                 else:
@@ -307,20 +294,20 @@ class MainDialog(WithSample):
                     self.assertTrue(wait_for_window(title, 30), f"no dialog {title!r}")
                     texts = dialog_texts(title)
                     press(title, IDCANCEL)
-                    self.assertEqual(run.finish(), 0)
+                    self.assertEqual(run.wait(), 0)
                 self.assertEqual(texts[INTRO_ID], introduction(named))
                 self.assertEqual(texts[FOLDER_ID], OUT)
                 self.assertEqual(texts[STATUS_ID], "")
-                self.assertEqual(run.boxes(), [])
+                self.assertEqual(run.boxes, [])
 
     def test_unzip_reports_the_count_and_close_ends(self):
         case = self.case_folder("unzip")
         image = self.sample_image(case)
-        with StubRun(image, channels=",+win") as run:
+        with StubRun(image, trace_window_texts=True) as run:
             title = self.start_unzip(image)
             status = self.finish_unzip(run, title, len(SAMPLE_ENTRIES))
         self.assertEqual(status, succeeded(len(SAMPLE_ENTRIES)))
-        self.assertEqual(run.boxes(), [succeeded(len(SAMPLE_ENTRIES))])
+        self.assertEqual(run.boxes, [succeeded(len(SAMPLE_ENTRIES))])
         self.assert_unzipped_into(case / OUT)
         # A run this short ends before the meter's timer fires.
         self.assertEqual(run.times_meter_shown(), 0)
@@ -373,8 +360,8 @@ class RunsInProgress(StubTest):
 
     @classmethod
     def image_of(cls, name, entries):
-        archive = zip_entries(cls.work / f"{name}.zip", entries)
-        return make_image(archive, cls.work / f"{name}.exe", "--default-folder", OUT)
+        archive = write_zip(cls.work / f"{name}.zip", entries)
+        return make_stub(archive, cls.work / f"{name}.exe", "--default-folder", OUT)
 
     def ask_to_abort(self, image):
         """Starts the run from the dialog and clicks the dialog while the
@@ -394,17 +381,17 @@ class RunsInProgress(StubTest):
             press(BOX_CAPTION, IDNO)
             status = self.finish_unzip(run, title, self.big_files)
         self.assertEqual(status, succeeded(self.big_files))
-        self.assertEqual(run.boxes(), [ABORT_QUESTION, succeeded(self.big_files)])
+        self.assertEqual(run.boxes, [ABORT_QUESTION, succeeded(self.big_files)])
         self.assertEqual(tree_snapshot(image.parent / OUT), self.big_unzipped)
 
     def test_yes_to_the_abort_question_ends_the_run(self):
         image = place(self.big_image, self.case_folder("abort yes"))
-        with StubRun(image, channels=",+win") as run:
+        with StubRun(image, trace_window_texts=True) as run:
             self.ask_to_abort(image)
             press(BOX_CAPTION, IDYES)
-            self.assertEqual(run.finish(), 0)  # the dialog closes by itself
-        self.assertEqual(run.boxes(), [ABORT_QUESTION])
-        self.assertIn(ABORTED, run.window_texts())
+            self.assertEqual(run.wait(), 0)  # the dialog closes by itself
+        self.assertEqual(run.boxes, [ABORT_QUESTION])
+        self.assertIn(ABORTED, run.window_texts)
         extracted = tree_snapshot(image.parent / OUT)
         self.assertEqual(extracted["first.txt"], self.big_unzipped["first.txt"])
         self.assertNotIn("big2.bin", extracted)
@@ -497,8 +484,8 @@ class MeterPainting(WithSample):
                         send(title, self.METER_ID, self.GETPOS)]
                 pictures.append((what, read, read_back, meter_on_screen(title), percent))
             press(title, IDCANCEL)
-            self.assertEqual(run.finish(), 0)
-        self.assertEqual(run.boxes(), [])
+            self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.boxes, [])
         # Each case follows one with another picture, so a stale meter shows.
         width = len(pictures[0][3])
         self.assertGreater(width, 20, "no meter on the screen")

@@ -6,12 +6,11 @@ import time
 import unittest
 import zipfile
 
-from sfxtest import ScratchFolderTest, tree_snapshot
-from stub_driver import (BOX, CLOSE, MAIN_DIALOG, UNZIP, StubRun, answer_box,
-                         main_dialog_open, make_stub, wait_for)
-from stub_session import press_later, wait_for_box, wait_for_path
-from wine_box import (IDNO, IDOK, IDYES, _boxbot_checked, press, wait_for_window,
-                      windows_path)
+from sfxtest import ScratchFolderTest, make_stub, tree_snapshot
+from wine_driver import (BOX_CAPTION, CLOSE, IDNO, IDOK, IDYES, MAIN_DIALOG, StubRun,
+                         UNZIP, answer_box, boxbot, main_dialog_open, press, press_later,
+                         wait_for, wait_for_box, wait_for_path, wait_for_window,
+                         windows_path)
 
 ABORT_QUESTION = "Abort unzip operation?"
 ABORTED = "Unzip Aborted"
@@ -31,7 +30,7 @@ def succeeded(count):
 
 def post(caption, message, wparam=0, lparam=0):
     """Posts MESSAGE to the window with that caption, from another program."""
-    _boxbot_checked("post", caption, message, wparam, lparam)
+    boxbot("post", caption, message, wparam, lparam)
 
 
 def close_by_message():
@@ -53,7 +52,7 @@ def close_button():
 
 def wait_until_no_box(seconds=30):
     deadline = time.monotonic() + seconds
-    while wait_for_window(BOX, 0):
+    while wait_for_window(BOX_CAPTION, 0):
         if time.monotonic() > deadline:
             raise AssertionError("the box stays up")
         time.sleep(0.1)
@@ -133,7 +132,7 @@ class ClosingDuringARun(ScratchFolderTest):
             # The success box shows over the dialog, which is still there.
             wait_for_box(succeeded(3), seconds=300)
             self.assertTrue(main_dialog_open())
-            press(BOX, IDOK)
+            press(BOX_CAPTION, IDOK)
             press(MAIN_DIALOG, CLOSE)
             self.assertEqual(stub_run.wait(), 0)
         self.assertEqual(stub_run.boxes, [ABORT_QUESTION, succeeded(3)])
@@ -179,7 +178,7 @@ class FolderTooLong(ScratchFolderTest):
 def font_for(face, charset, text):
     """The face Wine gives a program asking for FACE in CHARSET, and how many
     characters of TEXT it would draw as empty boxes."""
-    chosen, missing = _boxbot_checked("glyphs", face, charset, text).rstrip("\n").split("\t")
+    chosen, missing = boxbot("glyphs", face, charset, text).rstrip("\n").split("\t")
     return chosen, int(missing)
 
 
