@@ -52,7 +52,7 @@ uint32_t SignatureAt(std::istream& in, uint64_t offset) {
 // The last end record whose comment reaches exactly to the end of the stream.
 uint64_t FindEndRecord(std::istream& in, uint64_t size) {
   uint64_t tail_offset =
-      size - std::min(size, kEndRecordSize + kMaxCommentSize);
+      size - std::min(size, kFixedEndRecordSize + kMaxCommentSize);
   std::string tail = ReadAt(in, tail_offset, size - tail_offset);
   size_t at = FindEndRecordIn(tail);
   if (at == std::string::npos) {
@@ -86,7 +86,7 @@ CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
 // The central directory, which must end where the end record begins.
 Directory ReadDirectory(std::istream& in) {
   uint64_t end_offset = FindEndRecord(in, StreamSize(in));
-  std::string end = ReadAt(in, end_offset, kEndRecordSize);
+  std::string end = ReadAt(in, end_offset, kFixedEndRecordSize);
   uint16_t entries = Get16(end, kEndEntries);
   uint64_t size = Get32(end, kEndDirectorySize);
   uint64_t offset = Get32(end, kEndDirectoryOffset);

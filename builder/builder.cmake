@@ -3,15 +3,15 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_input.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_names.cc
-  ${CMAKE_SOURCE_DIR}/builder/command_line.cc
   ${CMAKE_SOURCE_DIR}/builder/entry_name_check.cc
   ${CMAKE_SOURCE_DIR}/builder/folder_zip.cc
   ${CMAKE_SOURCE_DIR}/builder/inspect.cc
   ${CMAKE_SOURCE_DIR}/builder/local_header_fill.cc
   ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
+  ${CMAKE_SOURCE_DIR}/builder/mksfx_options.cc
   ${CMAKE_SOURCE_DIR}/builder/name_encoding.cc
   ${CMAKE_SOURCE_DIR}/builder/password_input.cc
-  ${CMAKE_SOURCE_DIR}/builder/payload_header.cc
+  ${CMAKE_SOURCE_DIR}/builder/payload_header_writer.cc
   ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
   ${CMAKE_SOURCE_DIR}/builder/span_layout.cc
   ${CMAKE_SOURCE_DIR}/builder/span_size.cc

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 
 struct BuildRequest {

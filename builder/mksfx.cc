@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 #include "builder/inspect.h"
 #include "builder/make_sfx.h"
 #include "builder/span_writer.h"

@@ -4,17 +4,9 @@
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
-
-const char kConfigMarker[kConfigMarkerSize] = {'K', 'X', 'V', '\x01',
-                                               's', 'f', 'x', '\x02'};
+#include "payload/config_marker_search.h"
 
 namespace {
-
-const size_t kDosHeaderSize = 64;
-const size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew
-const size_t kOptionalMagicField = 24;      // within the NT headers
-const size_t kEntryPointField = 40;         // within the NT headers
-const uint16_t kPe32Magic = 0x10B;
 
 [[noreturn]] void RefuseNotPe32(const std::string& why) {
   throw BuildError("the stub is not a PE32 image (" + why + ")");
@@ -24,7 +16,7 @@ uint32_t FindNtHeaders(const std::string& bytes) {
   if (bytes.size() < kDosHeaderSize || bytes.compare(0, 2, "MZ") != 0) {
     RefuseNotPe32("no MZ header");
   }
-  uint32_t nt = Get32(bytes, kNtHeadersOffsetField);
+  uint32_t nt = Get32(bytes, kPeOffsetField);
   if (uint64_t{nt} + kNtHeadersSize > bytes.size()) {
     RefuseNotPe32("its PE headers lie beyond the end of the file");
   }
@@ -38,12 +30,11 @@ uint32_t FindNtHeaders(const std::string& bytes) {
 }
 
 size_t FindConfigBlock(const std::string& bytes) {
-  const std::string marker(kConfigMarker, kConfigMarkerSize);
-  size_t at = bytes.find(marker);
-  if (at == std::string::npos) {
+  size_t at = FindConfigMarker(bytes.data(), bytes.size());
+  if (at == kNoConfigMarker) {
     throw BuildError("the stub has no configuration block (marker not found)");
   }
-  if (bytes.find(marker, at + 1) != std::string::npos) {
+  if (FindConfigMarker(bytes.data(), bytes.size(), at + 1) != kNoConfigMarker) {
     throw BuildError("the stub holds the configuration block marker more "
                      "than once");
   }

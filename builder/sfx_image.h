@@ -8,13 +8,7 @@
 
 #include <string>
 
-#include "payload/config_block.h"
-
-// The block's first bytes; the stub's copy is the only one in its image.
-extern const char kConfigMarker[kConfigMarkerSize];
-
-// The NT headers of a PE32 image: signature, file and optional header.
-const uint32_t kNtHeadersSize = 248;
+#include "payload/sfx_format.h"
 
 struct StubImage {
   std::string bytes;

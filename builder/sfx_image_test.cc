@@ -37,11 +37,11 @@ std::vector<RefusedStub> RefusedStubs() {
   return {
       {"empty file", "", "not a PE32 image (no MZ header)"},
       {"no MZ", "ZM" + good.substr(2), "not a PE32 image (no MZ header)"},
-      {"headers beyond the end", with32(0x3C, good.size() - 100),
+      {"headers beyond the end", with32(kPeOffsetField, good.size() - 100),
        "beyond the end"},
       {"no PE signature", with32(kStubNtHeaders, 0x00004550 + 1),
        "no PE signature"},
-      {"PE32+ image", with32(kStubNtHeaders + 24, 0x20B), "not a 32-bit"},
+      {"PE32+ image", with32(kStubNtHeaders + kOptionalMagicField, 0x20B), "not a 32-bit"},
       {"no marker", no_marker, "marker not found"},
       {"marker twice", good + good.substr(kStubBlock, 8), "more than once"},
       {"block cut off", good.substr(0, kStubBlock + 59), "cut off"},

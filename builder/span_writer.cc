@@ -11,7 +11,7 @@
 
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
 #include "builder/traditional_encrypt.h"
@@ -176,7 +176,7 @@ SpanSource PrepareSpanSource(const std::string& archive) {
         {next - at, false, false, "the central record of " + Quoted(name)});
   }
   source.blocks.push_back(
-      {kEndRecordSize +
+      {kFixedEndRecordSize +
            Get16(source.bytes, source.end_record + kEndCommentSize),
        false, false, "the end record with its comment"});
   return source;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "builder/little_endian.h"
+#include "payload/sfx_format.h"
 
 namespace fs = std::filesystem;
 
@@ -24,14 +25,14 @@ std::string SyntheticStub() {
     stub[i] = static_cast<char>(i * 7 + 1);
   }
   stub.replace(0, 2, "MZ");
-  Put32(stub, 0x3C, kStubNtHeaders);
+  Put32(stub, kPeOffsetField, kStubNtHeaders);
   stub.replace(kStubNtHeaders, 4, std::string("PE\0\0", 4));
   Put16(stub, kStubNtHeaders + 4, 0x14C);        // i386
   Put16(stub, kStubNtHeaders + 4 + 16, 224);     // optional header size
-  Put16(stub, kStubNtHeaders + 24, 0x10B);       // PE32
-  Put32(stub, kStubNtHeaders + 40, kStubEntryPoint);
-  stub.replace(kStubBlock, 60, std::string(60, '\0'));
-  stub.replace(kStubBlock, 8, "KXV\x01sfx\x02");
+  Put16(stub, kStubNtHeaders + kOptionalMagicField, kPe32Magic);
+  Put32(stub, kStubNtHeaders + kEntryPointField, kStubEntryPoint);
+  stub.replace(kStubBlock, kConfigBlockSize, std::string(kConfigBlockSize, '\0'));
+  stub.replace(kStubBlock, kConfigMarkerLength, SFX_CONFIG_MARKER);
   return stub;
 }
 

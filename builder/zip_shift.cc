@@ -37,11 +37,11 @@ struct EndRecord {
 
 // The archive's end record; one that follows a ZIP64 locator is refused.
 EndRecord FindEndRecord(std::istream& in, uint64_t archive_size) {
-  if (archive_size < kEndRecordSize) {
+  if (archive_size < kFixedEndRecordSize) {
     Refuse("is not a ZIP archive (too short for an end record)");
   }
   uint64_t tail_offset =
-      archive_size - std::min(archive_size, kEndRecordSize + kMaxCommentSize +
+      archive_size - std::min(archive_size, kFixedEndRecordSize + kMaxCommentSize +
                                                 kZip64LocatorSize);
   std::string tail = ReadAt(in, tail_offset, archive_size - tail_offset);
   size_t at = FindEndRecordIn(tail);
@@ -50,7 +50,7 @@ EndRecord FindEndRecord(std::istream& in, uint64_t archive_size) {
         Get32(tail, at - kZip64LocatorSize) == kZip64LocatorSignature) {
       RefuseZip64();
     }
-    return EndRecord{tail.substr(at, kEndRecordSize), tail_offset + at,
+    return EndRecord{tail.substr(at, kFixedEndRecordSize), tail_offset + at,
                      Get16(tail, at + kEndEntries),
                      Get32(tail, at + kEndDirectorySize),
                      Get32(tail, at + kEndDirectoryOffset)};

@@ -2,6 +2,7 @@
 """Checks the built stub: prints its size and fails the build when it is over
 budget, holds a ZIP record signature or a second copy of the configuration
 block's marker, or imports a DLL other than the system ones."""
+import codecs
 import os
 import re
 import subprocess
@@ -12,9 +13,18 @@ AIM = 56 * 1024
 SIGNATURES = {b"PK\x03\x04": "local header", b"PK\x01\x02": "central header",
               b"PK\x05\x06": "end record", b"PK\x07\x08": "spanning signature",
               b"PK00": "temporary spanning marker"}
-MARKER = b"KXV\x01sfx\x02"
+FORMAT_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                             "stub", "payload", "sfx_format.h")
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll",
                "msvcrt.dll"}
+
+
+def config_marker():
+    """The marker as the shared format header defines it."""
+    with open(FORMAT_HEADER) as header:
+        text = re.search(r'^#define SFX_CONFIG_MARKER "(.*)"$', header.read(),
+                         re.M).group(1)
+    return codecs.escape_decode(text)[0]
 
 
 def imported_dlls(path):
@@ -29,7 +39,7 @@ def main(path):
     for signature, what in SIGNATURES.items():
         if signature in image:
             problems.append(f"holds a {what} signature at {image.find(signature):#x}")
-    markers = image.count(MARKER)
+    markers = image.count(config_marker())
     if markers != 1:
         problems.append(f"holds the configuration marker {markers} times")
     foreign = imported_dlls(path) - SYSTEM_DLLS

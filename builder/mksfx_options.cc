@@ -1,4 +1,4 @@
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 
 #include <stdint.h>
 

@@ -1,4 +1,4 @@
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The spanning options of mksfx's command line.
 #include <gtest/gtest.h>
 
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 
 namespace {
 
