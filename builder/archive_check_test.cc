@@ -108,14 +108,14 @@ Layout Archive(const std::vector<Member>& members, uint64_t base) {
                  member.name;
     layout.bytes += local;
   }
-  size_t directory_at = layout.bytes.size();
-  for (size_t at : central) layout.central.push_back(directory_at + at);
+  size_t directoryAt = layout.bytes.size();
+  for (size_t at : central) layout.central.push_back(directoryAt + at);
   layout.bytes += directory;
   layout.end = layout.bytes.size();
   uint16_t count = static_cast<uint16_t>(members.size());
   layout.bytes += "PK\x05\x06" + Le16(0) + Le16(0) + Le16(count) + Le16(count) +
                   Le32(static_cast<uint32_t>(directory.size())) +
-                  Le32(static_cast<uint32_t>(base + directory_at)) + Le16(0);
+                  Le32(static_cast<uint32_t>(base + directoryAt)) + Le16(0);
   return layout;
 }
 
@@ -126,14 +126,14 @@ const std::vector<Member> kMembers = {
     {"c.txt", "charlie\n"},
 };
 
-void BothFields(Layout& zip, size_t entry, size_t local_field,
-                size_t central_field, uint32_t value, bool wide = true) {
+void BothFields(Layout& zip, size_t entry, size_t localField,
+                size_t centralField, uint32_t value, bool wide = true) {
   if (wide) {
-    zip.Set32(zip.local[entry] + local_field, value);
-    zip.Set32(zip.central[entry] + central_field, value);
+    zip.Set32(zip.local[entry] + localField, value);
+    zip.Set32(zip.central[entry] + centralField, value);
   } else {
-    zip.Set16(zip.local[entry] + local_field, static_cast<uint16_t>(value));
-    zip.Set16(zip.central[entry] + central_field,
+    zip.Set16(zip.local[entry] + localField, static_cast<uint16_t>(value));
+    zip.Set16(zip.central[entry] + centralField,
               static_cast<uint16_t>(value));
   }
 }

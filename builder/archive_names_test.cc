@@ -41,9 +41,9 @@ std::string RawZip(const std::vector<RawEntry>& entries) {
          Le32(static_cast<uint32_t>(locals.size())) + Le16(0);
 }
 
-std::string UnicodePath(const std::string& header_name, const std::string& utf8) {
+std::string UnicodePath(const std::string& headerName, const std::string& utf8) {
   return Le16(0x7075) + Le16(static_cast<uint16_t>(5 + utf8.size())) + "\1" +
-         Le32(Crc(header_name)) + utf8;
+         Le32(Crc(headerName)) + utf8;
 }
 
 const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x91.txt";  // Grüße ░.txt
@@ -56,9 +56,9 @@ class ArchiveNames : public testing::Test {
     WriteFile(folder_ / "stub.exe", SyntheticStub());
     WriteFile(folder_ / "in.zip", archive);
     BuildRequest request;
-    request.stub_path = (folder_ / "stub.exe").string();
-    request.archive_path = (folder_ / "in.zip").string();
-    request.output_path = (folder_ / "out.exe").string();
+    request.stubPath = (folder_ / "stub.exe").string();
+    request.archivePath = (folder_ / "in.zip").string();
+    request.outputPath = (folder_ / "out.exe").string();
     MakeSelfExtractor(request);
     std::string output;
     EXPECT_EQ(RunShell(folder_.path(), "unzip -t out.exe", &output), 0) << output;
@@ -72,14 +72,14 @@ class ArchiveNames : public testing::Test {
   // Every local header's name, with whether bit 11 is set, in file order;
   // the same from the central directory.
   std::vector<std::pair<std::string, bool>> Names(const std::string& signature,
-                                                  size_t name_size_at) {
+                                                  size_t nameSizeAt) {
     std::string image = ReadFile(folder_ / "out.exe");
     std::vector<std::pair<std::string, bool>> names;
     size_t fixed = signature == "PK\3\4" ? 30 : 46;
     for (size_t at = image.find(signature); at != std::string::npos;
          at = image.find(signature, at + 4)) {
       uint16_t flags = Get16(image, at + (fixed == 30 ? 6 : 8));
-      names.emplace_back(image.substr(at + fixed, Get16(image, at + name_size_at)),
+      names.emplace_back(image.substr(at + fixed, Get16(image, at + nameSizeAt)),
                          (flags & 0x800) != 0);
     }
     return names;

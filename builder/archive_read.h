@@ -102,10 +102,10 @@ inline size_t FindEndRecordIn(const std::string& bytes) {
 }
 
 // Where the central record at `at` of `directory` ends, or npos when it does
-// not begin with its signature or runs past `directory_size`.
+// not begin with its signature or runs past `directorySize`.
 inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
-                                 uint64_t directory_size) {
-  if (at + kCentralHeaderSize > directory_size ||
+                                 uint64_t directorySize) {
+  if (at + kCentralHeaderSize > directorySize ||
       Get32(directory, at) != kCentralHeaderSignature) {
     return std::string::npos;
   }
@@ -113,5 +113,5 @@ inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
                  Get16(directory, at + kCentralNameSize) +
                  Get16(directory, at + kCentralExtraSize) +
                  Get16(directory, at + kCentralCommentSize);
-  return end > directory_size ? std::string::npos : end;
+  return end > directorySize ? std::string::npos : end;
 }

@@ -219,13 +219,13 @@ void ListEntries(Image& image, std::ostream& out) {
   for (const WalkedEntry& entry : walk.entries) {
     std::string method = MethodName(entry.method);
     method.resize(8, ' ');
-    out << "  " << Column(std::to_string(entry.uncompressed_size), 10) << "  "
-        << Column(std::to_string(entry.compressed_size), 10) << "  " << method
+    out << "  " << Column(std::to_string(entry.uncompressedSize), 10) << "  "
+        << Column(std::to_string(entry.compressedSize), 10) << "  " << method
         << "  " << (entry.encrypted() ? "yes" : "no ") << "        "
         << Escaped(entry.name) << "\n";
   }
   out << "  " << walk.entries.size() << " entries; ";
-  if (walk.reached_end_record) {
+  if (walk.reachedEndRecord) {
     out << "the walk ends at the end record at offset " << Hex(walk.end)
         << "\n";
   } else {
@@ -313,7 +313,7 @@ void CheckEmbeddedArchive(Image& image, Verdict* verdict) {
   }
   ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   uint64_t total = 0;
-  for (const WalkedEntry& entry : walk.entries) total += entry.uncompressed_size;
+  for (const WalkedEntry& entry : walk.entries) total += entry.uncompressedSize;
   if (total != image.Word(kFieldTotalSize)) {
     verdict->problems.push_back("the block records a total size of " +
                                 std::to_string(image.Word(kFieldTotalSize)) +

@@ -66,7 +66,7 @@ TEST_F(MakeSfx, OutputIsAValidArchiveThatTheEngineExtracts) {
     WriteFile(folder_ / "out.exe", "replaced on success");
 
     BuildRequest request = Request("made.zip");
-    request.texts.default_folder = "C:\\Out";
+    request.texts.defaultFolder = "C:\\Out";
     request.texts.info = "-info text";
     request.options.flags = SFX_AUTO_UNZIP;
     MakeSelfExtractor(request);
@@ -104,7 +104,7 @@ struct RefusedBuild {
   const char* stub;
   const char* archive;
   const char* output;
-  size_t title_size;
+  size_t titleSize;
   const char* message;  // a part of the expected message
 };
 
@@ -152,9 +152,9 @@ TEST_F(MakeSfx, RefusedBuildLeavesTheFolderAsItWas) {
     std::vector<std::string> before = folder_.Names();
 
     BuildRequest request = Request(refused.archive);
-    request.stub_path = (folder_ / refused.stub).string();
-    request.output_path = (folder_ / refused.output).string();
-    request.texts.title = std::string(refused.title_size, 't');
+    request.stubPath = (folder_ / refused.stub).string();
+    request.outputPath = (folder_ / refused.output).string();
+    request.texts.title = std::string(refused.titleSize, 't');
     try {
       MakeSelfExtractor(request);
       ADD_FAILURE() << "accepted";

@@ -9,9 +9,9 @@
 #include "payload/sfx_format.h"
 
 struct PayloadTexts {
-  std::string default_folder;   // string 1
+  std::string defaultFolder;   // string 1
   std::string reserved;         // string 2, read past by the stub
-  std::string startup_message;  // string 3; empty means no startup box
+  std::string startupMessage;  // string 3; empty means no startup box
   std::string title;            // string 4; shown only with SFX_CUSTOM_TITLE
   std::string info;             // string 5; shown by "-info"
 };

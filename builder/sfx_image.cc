@@ -55,35 +55,35 @@ uint32_t Crc32From(const std::string& prefix, size_t start) {
 
 StubImage ParseStub(std::string bytes) {
   StubImage stub;
-  stub.nt_headers = FindNtHeaders(bytes);
-  stub.entry_point = Get32(bytes, stub.nt_headers + kEntryPointField);
-  stub.block_offset = FindConfigBlock(bytes);
+  stub.ntHeaders = FindNtHeaders(bytes);
+  stub.entryPoint = Get32(bytes, stub.ntHeaders + kEntryPointField);
+  stub.blockOffset = FindConfigBlock(bytes);
   stub.bytes = std::move(bytes);
   return stub;
 }
 
 std::string ComposeImagePrefix(const StubImage& stub,
-                               const std::string& payload_header,
+                               const std::string& payloadHeader,
                                const ArchiveFacts& archive,
                                const ImageOptions& options) {
-  std::string prefix = stub.bytes + payload_header;
+  std::string prefix = stub.bytes + payloadHeader;
   if (prefix.size() > 0xFFFFFFFF) {
     throw BuildError("the stub and the texts together exceed 4 GiB");
   }
-  size_t block = stub.block_offset;
+  size_t block = stub.blockOffset;
   // The CRC covers its own field as 0, so the field stays 0 until the end.
   Put32(prefix, block + kFieldImageCrc, 0);
   Put32(prefix, block + kFieldArchiveStart, static_cast<uint32_t>(prefix.size()));
   Put32(prefix, block + kFieldPayloadHeader,
         static_cast<uint32_t>(stub.bytes.size()));
-  Put32(prefix, block + kFieldEndRecord, archive.end_record_offset);
-  Put32(prefix, block + kFieldTotalSize, archive.total_uncompressed);
+  Put32(prefix, block + kFieldEndRecord, archive.endRecordOffset);
+  Put32(prefix, block + kFieldTotalSize, archive.totalUncompressed);
   Put32(prefix, block + kFieldFlags, options.flags);
   Put16(prefix, block + kFieldCompleteMark, options.complete ? 1 : 0);
-  Put32(prefix, block + kFieldEntryPoint, stub.entry_point);
-  if (options.image_crc) {
+  Put32(prefix, block + kFieldEntryPoint, stub.entryPoint);
+  if (options.imageCrc) {
     size_t start = (options.flags & SFX_CRC_SKIP_HEADERS)
-                       ? stub.nt_headers + kNtHeadersSize
+                       ? stub.ntHeaders + kNtHeadersSize
                        : 0;
     Put32(prefix, block + kFieldImageCrc,
           Crc32From(prefix, start));

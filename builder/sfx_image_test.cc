@@ -13,9 +13,9 @@ using namespace std::string_literals;
 
 TEST(ParseStub, FindsHeadersEntryPointAndBlock) {
   StubImage stub = ParseStub(SyntheticStub());
-  EXPECT_EQ(stub.nt_headers, kStubNtHeaders);
-  EXPECT_EQ(stub.entry_point, kStubEntryPoint);
-  EXPECT_EQ(stub.block_offset, kStubBlock);
+  EXPECT_EQ(stub.ntHeaders, kStubNtHeaders);
+  EXPECT_EQ(stub.entryPoint, kStubEntryPoint);
+  EXPECT_EQ(stub.blockOffset, kStubBlock);
   EXPECT_EQ(stub.bytes, SyntheticStub());
 }
 
@@ -32,8 +32,8 @@ std::vector<RefusedStub> RefusedStubs() {
     Put32(bytes, at, value);
     return bytes;
   };
-  std::string no_marker = good;
-  no_marker[kStubBlock] = 'k';
+  std::string noMarker = good;
+  noMarker[kStubBlock] = 'k';
   return {
       {"empty file", "", "not a PE32 image (no MZ header)"},
       {"no MZ", "ZM" + good.substr(2), "not a PE32 image (no MZ header)"},
@@ -42,7 +42,7 @@ std::vector<RefusedStub> RefusedStubs() {
       {"no PE signature", with32(kStubNtHeaders, 0x00004550 + 1),
        "no PE signature"},
       {"PE32+ image", with32(kStubNtHeaders + kOptionalMagicField, 0x20B), "not a 32-bit"},
-      {"no marker", no_marker, "marker not found"},
+      {"no marker", noMarker, "marker not found"},
       {"marker twice", good + good.substr(kStubBlock, 8), "more than once"},
       {"block cut off", good.substr(0, kStubBlock + 59), "cut off"},
   };
@@ -96,7 +96,7 @@ TEST(ComposeImagePrefix, FillsTheBlockAndAppendsTheHeader) {
 
 TEST(ComposeImagePrefix, NoCrcAndIncompleteLeaveTheirFieldsZero) {
   ImageOptions options;
-  options.image_crc = false;
+  options.imageCrc = false;
   options.complete = false;
   std::string prefix = Compose(SyntheticStub(), options);
   EXPECT_EQ(BlockWord(prefix, kFieldImageCrc), 0u);
@@ -116,11 +116,11 @@ struct CrcCase {
   const char* name;
   uint32_t flags;
   size_t start;
-  bool covers_pe_headers;
+  bool coversPeHeaders;
 };
 
-void PrintTo(const CrcCase& crc_case, std::ostream* out) {
-  *out << crc_case.name;
+void PrintTo(const CrcCase& crcCase, std::ostream* out) {
+  *out << crcCase.name;
 }
 
 class ImageCrc : public testing::TestWithParam<CrcCase> {};
@@ -132,14 +132,14 @@ TEST_P(ImageCrc, CoversThePrefixFromItsStart) {
   uint32_t crc = BlockWord(prefix, kFieldImageCrc);
   EXPECT_EQ(crc, ExpectedCrc(prefix, GetParam().start));
 
-  std::string new_timestamp = SyntheticStub();
-  new_timestamp[kStubNtHeaders + 8] ^= 1;
-  EXPECT_EQ(BlockWord(Compose(new_timestamp, options), kFieldImageCrc) != crc,
-            GetParam().covers_pe_headers);
+  std::string newTimestamp = SyntheticStub();
+  newTimestamp[kStubNtHeaders + 8] ^= 1;
+  EXPECT_EQ(BlockWord(Compose(newTimestamp, options), kFieldImageCrc) != crc,
+            GetParam().coversPeHeaders);
 
-  std::string new_code = SyntheticStub();
-  new_code[kStubNtHeaders + kNtHeadersSize] ^= 1;
-  EXPECT_NE(BlockWord(Compose(new_code, options), kFieldImageCrc), crc);
+  std::string newCode = SyntheticStub();
+  newCode[kStubNtHeaders + kNtHeadersSize] ^= 1;
+  EXPECT_NE(BlockWord(Compose(newCode, options), kFieldImageCrc), crc);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -106,9 +106,9 @@ std::vector<std::string> ScratchFolder::Names() const {
 
 BuildRequest RequestIn(const ScratchFolder& folder, const std::string& input) {
   BuildRequest request;
-  request.stub_path = (folder / "stub.exe").string();
-  request.archive_path = (folder / input).string();
-  request.output_path = (folder / "out.exe").string();
+  request.stubPath = (folder / "stub.exe").string();
+  request.archivePath = (folder / input).string();
+  request.outputPath = (folder / "out.exe").string();
   return request;
 }
 
