@@ -1,7 +1,6 @@
 #include "builder/archive_names.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sstream>
 
@@ -9,6 +8,7 @@
 #include "builder/little_endian.h"
 #include "builder/make_sfx.h"
 #include "builder/test_support.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -22,28 +22,22 @@ struct RawEntry {
 // A stored archive as other hosts' tools write it: names as raw bytes, no
 // bit 11, the made-by host given, the extra field in both headers.
 std::string RawZip(const std::vector<RawEntry>& entries) {
-  std::string locals, directory;
+  std::vector<ZipEntryRecipe> recipes;
   for (const RawEntry& entry : entries) {
-    uint32_t size = static_cast<uint32_t>(entry.data.size());
-    std::string common = Le16(10) + Le16(0) + Le16(0) + Le16(0x6000) +
-                         Le16(0x5821) + Le32(Crc(entry.data)) + Le32(size) +
-                         Le32(size) + Le16(static_cast<uint16_t>(entry.name.size())) +
-                         Le16(static_cast<uint16_t>(entry.extra.size()));
-    directory += "PK\1\2" + Le16(static_cast<uint16_t>(entry.host << 8 | 20)) +
-                 common + Le16(0) + Le16(0) + Le16(0) + Le32(0) +
-                 Le32(static_cast<uint32_t>(locals.size())) + entry.name +
-                 entry.extra;
-    locals += "PK\3\4" + common + entry.name + entry.extra + entry.data;
+    ZipEntryRecipe recipe;
+    recipe.name = entry.name;
+    recipe.data = entry.data;
+    recipe.method = 0;
+    recipe.extra = entry.extra;
+    recipe.madeByHost = entry.host;
+    recipes.push_back(recipe);
   }
-  uint16_t count = static_cast<uint16_t>(entries.size());
-  return locals + directory + "PK\5\6" + Le16(0) + Le16(0) + Le16(count) +
-         Le16(count) + Le32(static_cast<uint32_t>(directory.size())) +
-         Le32(static_cast<uint32_t>(locals.size())) + Le16(0);
+  return BuildZip(recipes);
 }
 
 std::string UnicodePath(const std::string& headerName, const std::string& utf8) {
   return Le16(0x7075) + Le16(static_cast<uint16_t>(5 + utf8.size())) + "\1" +
-         Le32(Crc(headerName)) + utf8;
+         Le32(Crc32Of(headerName)) + utf8;
 }
 
 const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x91.txt";  // Grüße ░.txt

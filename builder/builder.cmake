@@ -31,7 +31,9 @@ target_link_libraries(mksfx sfx_builder)
 file(GLOB SFX_BUILDER_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/builder/*_test.cc)
 add_executable(builder_tests ${SFX_BUILDER_TESTS}
-  ${CMAKE_SOURCE_DIR}/builder/test_support.cc)
+  ${CMAKE_SOURCE_DIR}/builder/test_support.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/pe_headers.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/zip_writer.cc)
 target_link_libraries(builder_tests sfx_builder GTest::gtest_main)
 # The command-line tests run the real program; the build tests extract what
 # they made with the host engine driver.

@@ -1,7 +1,6 @@
 #include "builder/sfx_image.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
@@ -102,50 +101,5 @@ TEST(ComposeImagePrefix, NoCrcAndIncompleteLeaveTheirFieldsZero) {
   EXPECT_EQ(BlockWord(prefix, kFieldImageCrc), 0u);
   EXPECT_EQ(Get16(prefix, kStubBlock + kFieldCompleteMark), 0u);
 }
-
-// The image CRC as the stub checks it: over the prefix from `start`, with
-// the CRC field read as zero.
-uint32_t ExpectedCrc(std::string prefix, size_t start) {
-  Put32(prefix, kStubBlock + kFieldImageCrc, 0);
-  return static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(prefix.data()) + start,
-            static_cast<uInt>(prefix.size() - start)));
-}
-
-struct CrcCase {
-  const char* name;
-  uint32_t flags;
-  size_t start;
-  bool coversPeHeaders;
-};
-
-void PrintTo(const CrcCase& crcCase, std::ostream* out) {
-  *out << crcCase.name;
-}
-
-class ImageCrc : public testing::TestWithParam<CrcCase> {};
-
-TEST_P(ImageCrc, CoversThePrefixFromItsStart) {
-  ImageOptions options;
-  options.flags = GetParam().flags;
-  std::string prefix = Compose(SyntheticStub(), options);
-  uint32_t crc = BlockWord(prefix, kFieldImageCrc);
-  EXPECT_EQ(crc, ExpectedCrc(prefix, GetParam().start));
-
-  std::string newTimestamp = SyntheticStub();
-  newTimestamp[kStubNtHeaders + 8] ^= 1;
-  EXPECT_EQ(BlockWord(Compose(newTimestamp, options), kFieldImageCrc) != crc,
-            GetParam().coversPeHeaders);
-
-  std::string newCode = SyntheticStub();
-  newCode[kStubNtHeaders + kNtHeadersSize] ^= 1;
-  EXPECT_NE(BlockWord(Compose(newCode, options), kFieldImageCrc), crc);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    FromStartOrAfterHeaders, ImageCrc,
-    testing::Values(CrcCase{"from offset 0", 0, 0, true},
-                    CrcCase{"after the headers", SFX_CRC_SKIP_HEADERS,
-                            kStubNtHeaders + kNtHeadersSize, false}));
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "builder/test_support.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +10,8 @@
 
 #include "builder/little_endian.h"
 #include "payload/sfx_format.h"
+#include "tests/support/pe_headers.h"
+#include "tests/support/zip_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -24,22 +24,10 @@ std::string SyntheticStub() {
   for (size_t i = 0; i < stub.size(); ++i) {
     stub[i] = static_cast<char>(i * 7 + 1);
   }
-  stub.replace(0, 2, "MZ");
-  Put32(stub, kPeOffsetField, kStubNtHeaders);
-  stub.replace(kStubNtHeaders, 4, std::string("PE\0\0", 4));
-  Put16(stub, kStubNtHeaders + 4, 0x14C);        // i386
-  Put16(stub, kStubNtHeaders + 4 + 16, 224);     // optional header size
-  Put16(stub, kStubNtHeaders + kOptionalMagicField, kPe32Magic);
-  Put32(stub, kStubNtHeaders + kEntryPointField, kStubEntryPoint);
+  WritePeHeaders(&stub, kStubNtHeaders, kStubEntryPoint);
   stub.replace(kStubBlock, kConfigBlockSize, std::string(kConfigBlockSize, '\0'));
   stub.replace(kStubBlock, kConfigMarkerLength, SFX_CONFIG_MARKER);
   return stub;
-}
-
-uint32_t Crc(const std::string& data) {
-  return static_cast<uint32_t>(crc32(
-      0, reinterpret_cast<const Bytef*>(data.data()),
-      static_cast<uInt>(data.size())));
 }
 
 std::string Le16(uint16_t value) {
@@ -54,33 +42,17 @@ std::string Le32(uint32_t value) {
   return bytes;
 }
 
-namespace {
-
-// version needed, flags, method, time, date, CRC, sizes, name size, extra size
-std::string CommonHeaderFields(const ZipEntry& entry) {
-  uint32_t size = static_cast<uint32_t>(entry.data.size());
-  return Le16(10) + Le16(0) + Le16(0) + Le16(0) + Le16(0x21) +
-         Le32(Crc(entry.data)) + Le32(size) + Le32(size) +
-         Le16(static_cast<uint16_t>(entry.name.size())) + Le16(0);
-}
-
-}  // namespace
-
 std::string StoredZip(const std::vector<ZipEntry>& entries,
                       const std::string& comment) {
-  std::string locals;
-  std::string directory;
+  std::vector<ZipEntryRecipe> recipes;
   for (const ZipEntry& entry : entries) {
-    directory += "PK\x01\x02" + Le16(20) + CommonHeaderFields(entry) +
-                 Le16(0) + Le16(0) + Le16(0) + Le32(0) +
-                 Le32(static_cast<uint32_t>(locals.size())) + entry.name;
-    locals += "PK\x03\x04" + CommonHeaderFields(entry) + entry.name + entry.data;
+    ZipEntryRecipe recipe;
+    recipe.name = entry.name;
+    recipe.data = entry.data;
+    recipe.method = 0;
+    recipes.push_back(recipe);
   }
-  uint16_t count = static_cast<uint16_t>(entries.size());
-  return locals + directory + "PK\x05\x06" + Le16(0) + Le16(0) + Le16(count) +
-         Le16(count) + Le32(static_cast<uint32_t>(directory.size())) +
-         Le32(static_cast<uint32_t>(locals.size())) +
-         Le16(static_cast<uint16_t>(comment.size())) + comment;
+  return BuildZip(recipes, true, comment);
 }
 
 ScratchFolder::ScratchFolder() {
