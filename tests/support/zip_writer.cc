@@ -94,10 +94,10 @@ static void PutCommonFields(std::string* out, const ZipEntryRecipe& entry,
 }
 
 std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirectory,
-                     const std::string& comment) {
+                     const std::string& comment, uint32_t base) {
   std::string archive, directory;
   for (const ZipEntryRecipe& entry : entries) {
-    uint32_t offset = (uint32_t)archive.size();
+    uint32_t offset = base + (uint32_t)archive.size();
     std::string payload = EntryPayload(entry);
     uint32_t crc = EntryCrc(entry);
     archive += "PK\x03\x04";
@@ -125,7 +125,7 @@ std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirect
     directory += entry.name + entry.extra;
   }
   if (!withDirectory) return archive;
-  uint32_t directoryOffset = (uint32_t)archive.size();
+  uint32_t directoryOffset = base + (uint32_t)archive.size();
   archive += directory + "PK\x05\x06";
   Put16(&archive, 0);
   Put16(&archive, 0);

@@ -29,9 +29,11 @@ struct ZipEntryRecipe {
 std::string DeflateRaw(const std::string& data, int level = 9);
 uint32_t Crc32Of(const std::string& data);
 // Every entry's local header and data, then (optionally) the central
-// directory and the end record with `comment`.
+// directory and the end record with `comment`. The offsets the records hold
+// count from `base`, as for an archive placed after `base` other bytes.
 std::string BuildZip(const std::vector<ZipEntryRecipe>& entries,
-                     bool withDirectory = true, const std::string& comment = "");
+                     bool withDirectory = true, const std::string& comment = "",
+                     uint32_t base = 0);
 // The compressed bytes an entry's local header is followed by.
 std::string EntryPayload(const ZipEntryRecipe& entry);
 // Deterministic bytes that compress well (text) or not at all (noise).
