@@ -35,11 +35,6 @@ std::string RawZip(const std::vector<RawEntry>& entries) {
   return BuildZip(recipes);
 }
 
-std::string UnicodePath(const std::string& headerName, const std::string& utf8) {
-  return Le16(0x7075) + Le16(static_cast<uint16_t>(5 + utf8.size())) + "\1" +
-         Le32(Crc32Of(headerName)) + utf8;
-}
-
 const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x91.txt";  // Grüße ░.txt
 
 class ArchiveNames : public testing::Test {
@@ -97,7 +92,7 @@ TEST_F(ArchiveNames, CodePage437NamesFromAnMsDosHostBecomeUtf8) {
 TEST_F(ArchiveNames, UnicodePathFieldWinsAndIsDropped) {
   const std::string latin1 = "Gr\xFC\xDF" "e.txt";
   std::string listing = BuildAndList(RawZip({
-      {latin1, 3, UnicodePath(latin1, kUtf8), "unix"},
+      {latin1, 3, UnicodePathField(latin1, kUtf8), "unix"},
       {"other.txt", 3, "", std::string(3000, 'o')},
   }));
   EXPECT_EQ(listing, kUtf8 + "\nother.txt\n");
@@ -114,7 +109,7 @@ TEST_F(ArchiveNames, UndecidableOrTooLongNamesAreRefused) {
   } cases[] = {
       {"Unix host, not UTF-8", {{"caf\xE9", 3, "", "x"}}, "cannot be told"},
       {"Unicode Path field for another name",
-       {{"caf\xE9", 3, UnicodePath("cafe", "caf\xC3\xA9"), "x"}},
+       {{"caf\xE9", 3, UnicodePathField("cafe", "caf\xC3\xA9"), "x"}},
        "cannot be told"},
       {"too long once in UTF-8",
        {{std::string(150, '\xB0'), 0, "", "x"}}, "450 bytes long in UTF-8"},

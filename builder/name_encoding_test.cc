@@ -1,9 +1,8 @@
 #include "builder/name_encoding.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include "builder/little_endian.h"
+#include "builder/test_support.h"
 
 namespace {
 
@@ -36,18 +35,6 @@ TEST(NameEncoding, CodePage437) {
   EXPECT_EQ(Cp437ToUtf8("Gr\x81\xE1" "e.txt"), "Gr\xC3\xBC\xC3\x9F" "e.txt");
   EXPECT_EQ(Cp437ToUtf8("\x80\x9E\xB0\xE3\xFF"),
             "\xC3\x87\xE2\x82\xA7\xE2\x96\x91\xCF\x80\xC2\xA0");
-}
-
-std::string UnicodePathField(const std::string& headerName,
-                             const std::string& utf8, int version = 1) {
-  std::string field(9, '\0');
-  Put16(field, 0, kUnicodePathExtraId);
-  Put16(field, 2, static_cast<uint16_t>(5 + utf8.size()));
-  field[4] = static_cast<char>(version);
-  Put32(field, 5, static_cast<uint32_t>(crc32(
-                      0, reinterpret_cast<const Bytef*>(headerName.data()),
-                      static_cast<uInt>(headerName.size()))));
-  return field + utf8;
 }
 
 TEST(NameEncoding, DecidesEachNameOnce) {

@@ -30,16 +30,14 @@ std::string SyntheticStub() {
   return stub;
 }
 
-std::string Le16(uint16_t value) {
-  std::string bytes(2, '\0');
-  Put16(bytes, 0, value);
-  return bytes;
-}
-
-std::string Le32(uint32_t value) {
-  std::string bytes(4, '\0');
-  Put32(bytes, 0, value);
-  return bytes;
+std::string UnicodePathField(const std::string& headerName,
+                             const std::string& utf8, int version) {
+  std::string field(9, '\0');
+  Put16(field, 0, 0x7075);
+  Put16(field, 2, static_cast<uint16_t>(5 + utf8.size()));
+  field[4] = static_cast<char>(version);
+  Put32(field, 5, Crc32Of(headerName));
+  return field + utf8;
 }
 
 std::string StoredZip(const std::vector<ZipEntry>& entries,

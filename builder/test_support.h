@@ -18,9 +18,10 @@ extern const uint32_t kStubEntryPoint;
 extern const size_t kStubBlock;
 std::string SyntheticStub();
 
-// Pieces for writing ZIP records by hand.
-std::string Le16(uint16_t value);
-std::string Le32(uint32_t value);
+// An Info-ZIP Unicode Path extra field ("up") for a header that stores
+// headerName, holding the name in UTF-8.
+std::string UnicodePathField(const std::string& headerName,
+                             const std::string& utf8, int version = 1);
 
 struct ZipEntry {
   std::string name;
