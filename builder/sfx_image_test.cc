@@ -79,9 +79,11 @@ TEST(ComposeImagePrefix, FillsTheBlockAndAppendsTheHeader) {
 
   ASSERT_EQ(prefix.size(), stub.size() + kHeader.size());
   EXPECT_EQ(prefix.substr(stub.size()), kHeader);
-  EXPECT_EQ(prefix.substr(0, kStubBlock + 8), stub.substr(0, kStubBlock + 8));
-  EXPECT_EQ(prefix.substr(kStubBlock + 60, stub.size() - kStubBlock - 60),
-            stub.substr(kStubBlock + 60));
+  const size_t blockEnd = kStubBlock + kConfigBlockSize;
+  EXPECT_EQ(prefix.substr(0, kStubBlock + kConfigMarkerLength),
+            stub.substr(0, kStubBlock + kConfigMarkerLength));
+  EXPECT_EQ(prefix.substr(blockEnd, stub.size() - blockEnd),
+            stub.substr(blockEnd));
 
   EXPECT_EQ(BlockWord(prefix, kFieldArchiveStart), prefix.size());
   EXPECT_EQ(BlockWord(prefix, kFieldPayloadHeader), stub.size());
