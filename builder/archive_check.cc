@@ -19,9 +19,9 @@ struct CentralRecord {
   uint16_t flags;
   uint16_t method;
   uint32_t crc;
-  uint32_t compressed_size;
-  uint32_t uncompressed_size;
-  uint32_t local_offset;
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  uint32_t localOffset;
 };
 
 struct Directory {
@@ -51,30 +51,30 @@ uint32_t SignatureAt(std::istream& in, uint64_t offset) {
 
 // The last end record whose comment reaches exactly to the end of the stream.
 uint64_t FindEndRecord(std::istream& in, uint64_t size) {
-  uint64_t tail_offset =
-      size - std::min(size, kEndRecordSize + kMaxCommentSize);
-  std::string tail = ReadAt(in, tail_offset, size - tail_offset);
+  uint64_t tailOffset =
+      size - std::min(size, kFixedEndRecordSize + kMaxCommentSize);
+  std::string tail = ReadAt(in, tailOffset, size - tailOffset);
   size_t at = FindEndRecordIn(tail);
   if (at == std::string::npos) {
     Refuse("has no end-of-central-directory record");
   }
-  return tail_offset + at;
+  return tailOffset + at;
 }
 
 CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
                                 unsigned number) {
-  uint16_t name_size = Get16(directory, at + kCentralNameSize);
+  uint16_t nameSize = Get16(directory, at + kCentralNameSize);
   CentralRecord record{number,
-                       directory.substr(at + kCentralHeaderSize, name_size),
+                       directory.substr(at + kCentralHeaderSize, nameSize),
                        Get16(directory, at + kCentralFlags),
                        Get16(directory, at + kCentralMethod),
                        Get32(directory, at + kCentralCrc),
                        Get32(directory, at + kCentralCompressedSize),
                        Get32(directory, at + kCentralUncompressedSize),
                        Get32(directory, at + kCentralLocalOffset)};
-  if (record.compressed_size == 0xFFFFFFFF ||
-      record.uncompressed_size == 0xFFFFFFFF ||
-      record.local_offset == 0xFFFFFFFF) {
+  if (record.compressedSize == 0xFFFFFFFF ||
+      record.uncompressedSize == 0xFFFFFFFF ||
+      record.localOffset == 0xFFFFFFFF) {
     RefuseEntry(record, "uses ZIP64 fields");
   }
   if (Get16(directory, at + kCentralDiskStart) != 0) {
@@ -85,8 +85,8 @@ CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
 
 // The central directory, which must end where the end record begins.
 Directory ReadDirectory(std::istream& in) {
-  uint64_t end_offset = FindEndRecord(in, StreamSize(in));
-  std::string end = ReadAt(in, end_offset, kEndRecordSize);
+  uint64_t endOffset = FindEndRecord(in, StreamSize(in));
+  std::string end = ReadAt(in, endOffset, kFixedEndRecordSize);
   uint16_t entries = Get16(end, kEndEntries);
   uint64_t size = Get32(end, kEndDirectorySize);
   uint64_t offset = Get32(end, kEndDirectoryOffset);
@@ -94,7 +94,7 @@ Directory ReadDirectory(std::istream& in) {
       Get16(end, kEndDiskEntries) != entries) {
     Refuse("is one part of a multi-disk set");
   }
-  if (offset + size != end_offset) {
+  if (offset + size != endOffset) {
     Refuse("has its central directory elsewhere than its end record says");
   }
   std::string directory = ReadAt(in, offset, size);
@@ -122,10 +122,10 @@ bool ReadLocalEntry(std::istream& in, uint64_t offset, uint64_t limit,
   if (offset + kLocalHeaderSize > limit) return false;
   std::string header = ReadAt(in, offset, kLocalHeaderSize);
   if (Get32(header, 0) != kLocalHeaderSignature) return false;
-  uint16_t name_size = Get16(header, kLocalNameSize);
-  if (offset + kLocalHeaderSize + name_size > limit) return false;
+  uint16_t nameSize = Get16(header, kLocalNameSize);
+  if (offset + kLocalHeaderSize + nameSize > limit) return false;
   *entry = WalkedEntry{offset,
-                       ReadAt(in, offset + kLocalHeaderSize, name_size),
+                       ReadAt(in, offset + kLocalHeaderSize, nameSize),
                        Get16(header, kLocalFlags),
                        Get16(header, kLocalMethod),
                        Get32(header, kLocalCrc),
@@ -137,13 +137,13 @@ bool ReadLocalEntry(std::istream& in, uint64_t offset, uint64_t limit,
 
 uint64_t DataOffset(const WalkedEntry& entry) {
   return entry.offset + kLocalHeaderSize + entry.name.size() +
-         entry.extra_size;
+         entry.extraSize;
 }
 
 // Where the stub's walk goes on after the entry.
 uint64_t EntryEnd(const WalkedEntry& entry) {
-  return DataOffset(entry) + entry.compressed_size +
-         (entry.has_descriptor() ? kDescriptorSize : 0);
+  return DataOffset(entry) + entry.compressedSize +
+         (entry.HasDescriptor() ? kDescriptorSize : 0);
 }
 
 // Compares the local header with the central record. Under bit 3 of an
@@ -161,16 +161,16 @@ void MatchLocalHeader(const CentralRecord& record, LocalFields fields,
   if (local->name != record.name) mismatch("name");
   if (local->flags != record.flags) mismatch("flag word");
   if (local->method != record.method) mismatch("compression method");
-  if (fields == LocalFields::kAsWritten && local->has_descriptor()) {
+  if (fields == LocalFields::kAsWritten && local->HasDescriptor()) {
     local->crc = record.crc;
-    local->compressed_size = record.compressed_size;
-    local->uncompressed_size = record.uncompressed_size;
+    local->compressedSize = record.compressedSize;
+    local->uncompressedSize = record.uncompressedSize;
   }
   if (local->crc != record.crc) mismatch("CRC-32");
-  if (local->compressed_size != record.compressed_size) {
+  if (local->compressedSize != record.compressedSize) {
     mismatch("compressed size");
   }
-  if (local->uncompressed_size != record.uncompressed_size) {
+  if (local->uncompressedSize != record.uncompressedSize) {
     mismatch("uncompressed size");
   }
 }
@@ -193,7 +193,7 @@ std::string CheckDeflateData(std::istream& in, const WalkedEntry& entry) {
   uint32_t crc = 0;
   int status = Z_OK;
   uint64_t offset = DataOffset(entry);
-  uint64_t left = entry.compressed_size;
+  uint64_t left = entry.compressedSize;
   while (left > 0 && status == Z_OK) {
     std::string piece = ReadAt(in, offset, std::min(left, kPieceSize));
     offset += piece.size();
@@ -217,22 +217,22 @@ std::string CheckDeflateData(std::istream& in, const WalkedEntry& entry) {
            "self-extractor reads on from its last piece of the stream)";
   }
   if (status != Z_STREAM_END) return "has damaged Deflate data";
-  if (produced != entry.uncompressed_size) {
+  if (produced != entry.uncompressedSize) {
     return "inflates to " + std::to_string(produced) +
            " bytes, not the listed " +
-           std::to_string(entry.uncompressed_size);
+           std::to_string(entry.uncompressedSize);
   }
   if (crc != entry.crc) return "has data that do not match its CRC-32";
   return "";
 }
 
 std::string CheckStoredData(std::istream& in, const WalkedEntry& entry) {
-  if (entry.compressed_size != entry.uncompressed_size) {
+  if (entry.compressedSize != entry.uncompressedSize) {
     return "is stored with a compressed size unlike its size";
   }
   uint32_t crc = 0;
   uint64_t offset = DataOffset(entry);
-  for (uint64_t left = entry.compressed_size; left > 0;) {
+  for (uint64_t left = entry.compressedSize; left > 0;) {
     std::string piece = ReadAt(in, offset, std::min(left, kPieceSize));
     crc = Crc32Of(piece.data(), piece.size(), crc);
     offset += piece.size();
@@ -248,14 +248,14 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
                     const WalkedEntry& entry) {
   if (entry.encrypted()) {
     // The stub reads the encryption header whatever the size says.
-    if (entry.compressed_size < kEncryptionHeaderSize) {
+    if (entry.compressedSize < kEncryptionHeaderSize) {
       RefuseEntry(record, "is encrypted but too short for its 12-byte "
                           "encryption header");
     }
     return;
   }
-  if (entry.compressed_size == 0) {
-    if (entry.uncompressed_size != 0 || entry.crc != 0) {
+  if (entry.compressedSize == 0) {
+    if (entry.uncompressedSize != 0 || entry.crc != 0) {
       RefuseEntry(record, "lists contents but has no data");
     }
     return;
@@ -270,18 +270,18 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
 }
 
 void CheckPassable(std::istream& in, const CentralRecord& record,
-                   const WalkedEntry& entry, uint64_t directory_offset) {
+                   const WalkedEntry& entry, uint64_t directoryOffset) {
   uint64_t end = EntryEnd(entry);
-  if (end > directory_offset) {
+  if (end > directoryOffset) {
     RefuseEntry(record, "runs into the central directory");
   }
-  if (entry.has_descriptor() &&
+  if (entry.HasDescriptor() &&
       SignatureAt(in, end - kDescriptorSize) != kDescriptorSignature) {
     RefuseEntry(record, "has a data descriptor without its signature, which "
                         "the self-extractor cannot pass over");
   }
-  if (entry.is_folder()) return;  // its data, if any, are passed over
-  if (entry.compressed_size != 0 && entry.method != 0 && entry.method != 8) {
+  if (entry.IsFolder()) return;  // its data, if any, are passed over
+  if (entry.compressedSize != 0 && entry.method != 0 && entry.method != 8) {
     RefuseEntry(record, "uses compression method " +
                             std::to_string(entry.method) +
                             ", which the self-extractor cannot decode");
@@ -306,7 +306,7 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
 
 }  // namespace
 
-bool WalkedEntry::is_folder() const {
+bool WalkedEntry::IsFolder() const {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
 
@@ -338,7 +338,7 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
             Get16(record, kCentralExtraSize) +
             Get16(record, kCentralCommentSize);
     } else if (signature == kEndRecordSignature) {
-      walk.reached_end_record = true;
+      walk.reachedEndRecord = true;
       return walk;
     } else if (signature == kSpanningMarkerSignature) {
       at += 4;
@@ -352,13 +352,13 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
 
 void CheckArchive(std::istream& in, uint64_t start, LocalFields fields) {
   Directory directory = ReadDirectory(in);
-  std::vector<const CentralRecord*> by_offset;
+  std::vector<const CentralRecord*> byOffset;
   for (const CentralRecord& record : directory.records) {
-    by_offset.push_back(&record);
+    byOffset.push_back(&record);
   }
-  std::stable_sort(by_offset.begin(), by_offset.end(),
+  std::stable_sort(byOffset.begin(), byOffset.end(),
                    [](const CentralRecord* a, const CentralRecord* b) {
-                     return a->local_offset < b->local_offset;
+                     return a->localOffset < b->localOffset;
                    });
 
   uint64_t at = start;
@@ -367,12 +367,12 @@ void CheckArchive(std::istream& in, uint64_t start, LocalFields fields) {
     at += 4;
   }
   const CentralRecord* previous = nullptr;
-  for (const CentralRecord* record : by_offset) {
-    if (record->local_offset < at) {
+  for (const CentralRecord* record : byOffset) {
+    if (record->localOffset < at) {
       if (!previous) RefuseEntry(*record, "begins before the archive start");
       RefuseEntry(*record, "overlaps " + Describe(*previous));
     }
-    if (record->local_offset > at) RefuseGap(in, at, record->local_offset, previous);
+    if (record->localOffset > at) RefuseGap(in, at, record->localOffset, previous);
     WalkedEntry entry;
     if (!ReadLocalEntry(in, at, directory.offset, &entry)) {
       RefuseEntry(*record,

@@ -24,19 +24,19 @@ struct WalkedEntry {
   uint16_t flags;
   uint16_t method;
   uint32_t crc;
-  uint32_t compressed_size;  // encryption header included
-  uint32_t uncompressed_size;
-  uint16_t extra_size;
+  uint32_t compressedSize;  // encryption header included
+  uint32_t uncompressedSize;
+  uint16_t extraSize;
 
   bool encrypted() const { return flags & 1; }
-  bool has_descriptor() const { return flags & 8; }
-  bool is_folder() const;  // the name ends in '/' or '\'
+  bool HasDescriptor() const { return flags & 8; }
+  bool IsFolder() const;  // the name ends in '/' or '\'
 };
 
 struct ArchiveWalk {
   std::vector<WalkedEntry> entries;  // in walk order
   uint64_t end;                      // where the walk stopped
-  bool reached_end_record;           // else `stop` says why it stopped
+  bool reachedEndRecord;           // else `stop` says why it stopped
   std::string stop;
 };
 

@@ -1,7 +1,6 @@
 #include "builder/archive_check.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 #include <sstream>
@@ -11,6 +10,7 @@
 #include "builder/little_endian.h"
 #include "builder/make_sfx.h"
 #include "builder/test_support.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -27,20 +27,6 @@ struct Member {
   std::string data;
   bool deflate = false;
 };
-
-std::string RawDeflate(const std::string& data) {
-  z_stream stream{};
-  deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&stream, data.size()), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
-}
 
 // A plain archive whose offsets count from `base` (the archive placed after
 // `base` other bytes), with the places of its records, so that a case can
@@ -81,41 +67,37 @@ struct Layout {
   }
 };
 
-std::string LocalRecord(const Member& member) {
-  std::string stored = member.deflate ? RawDeflate(member.data) : member.data;
-  uint32_t crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(member.data.data()),
-            static_cast<uInt>(member.data.size())));
-  return "PK\x03\x04" + Le16(20) + Le16(0) + Le16(member.deflate ? 8 : 0) +
-         Le16(0) + Le16(0x21) + Le32(crc) +
-         Le32(static_cast<uint32_t>(stored.size())) +
-         Le32(static_cast<uint32_t>(member.data.size())) +
-         Le16(static_cast<uint16_t>(member.name.size())) + Le16(0) +
-         member.name + stored;
+ZipEntryRecipe Recipe(const Member& member) {
+  ZipEntryRecipe recipe;
+  recipe.name = member.name;
+  recipe.data = member.data;
+  recipe.method = member.deflate ? 8 : 0;
+  return recipe;
 }
 
+std::string LocalRecord(const Member& member) {
+  return BuildZip({Recipe(member)}, false);
+}
+
+// The archive written by tests/support/zip_writer, its records found by
+// walking it.
 Layout Archive(const std::vector<Member>& members, uint64_t base) {
-  Layout layout{base, "", {}, {}, 0};
-  std::string directory;
-  std::vector<size_t> central;
-  for (const Member& member : members) {
-    layout.local.push_back(layout.bytes.size());
-    std::string local = LocalRecord(member);
-    central.push_back(directory.size());
-    directory += "PK\x01\x02" + Le16(20) + local.substr(4, 26) + Le16(0) +
-                 Le16(0) + Le16(0) + Le32(0) +
-                 Le32(static_cast<uint32_t>(base + layout.bytes.size())) +
-                 member.name;
-    layout.bytes += local;
+  std::vector<ZipEntryRecipe> recipes;
+  for (const Member& member : members) recipes.push_back(Recipe(member));
+  Layout layout{base, BuildZip(recipes, true, "", static_cast<uint32_t>(base)),
+                {}, {}, 0};
+  size_t at = 0;
+  for (size_t i = 0; i < members.size(); ++i) {
+    layout.local.push_back(at);
+    at += 30 + Get16(layout.bytes, at + 26) + Get16(layout.bytes, at + 28) +
+          layout.At32(at + kLocalCompressed);
   }
-  size_t directory_at = layout.bytes.size();
-  for (size_t at : central) layout.central.push_back(directory_at + at);
-  layout.bytes += directory;
-  layout.end = layout.bytes.size();
-  uint16_t count = static_cast<uint16_t>(members.size());
-  layout.bytes += "PK\x05\x06" + Le16(0) + Le16(0) + Le16(count) + Le16(count) +
-                  Le32(static_cast<uint32_t>(directory.size())) +
-                  Le32(static_cast<uint32_t>(base + directory_at)) + Le16(0);
+  for (size_t i = 0; i < members.size(); ++i) {
+    layout.central.push_back(at);
+    at += 46 + Get16(layout.bytes, at + 28) + Get16(layout.bytes, at + 30) +
+          Get16(layout.bytes, at + 32);
+  }
+  layout.end = at;
   return layout;
 }
 
@@ -126,14 +108,14 @@ const std::vector<Member> kMembers = {
     {"c.txt", "charlie\n"},
 };
 
-void BothFields(Layout& zip, size_t entry, size_t local_field,
-                size_t central_field, uint32_t value, bool wide = true) {
+void BothFields(Layout& zip, size_t entry, size_t localField,
+                size_t centralField, uint32_t value, bool wide = true) {
   if (wide) {
-    zip.Set32(zip.local[entry] + local_field, value);
-    zip.Set32(zip.central[entry] + central_field, value);
+    zip.Set32(zip.local[entry] + localField, value);
+    zip.Set32(zip.central[entry] + centralField, value);
   } else {
-    zip.Set16(zip.local[entry] + local_field, static_cast<uint16_t>(value));
-    zip.Set16(zip.central[entry] + central_field,
+    zip.Set16(zip.local[entry] + localField, static_cast<uint16_t>(value));
+    zip.Set16(zip.central[entry] + centralField,
               static_cast<uint16_t>(value));
   }
 }
@@ -252,9 +234,7 @@ class ArchiveCheck : public testing::Test {
     Put32(image, kStubBlock + kFieldEndRecord,
           static_cast<uint32_t>(start + zip.end));
     Put32(image, kStubBlock + kFieldImageCrc, 0);
-    Put32(image, kStubBlock + kFieldImageCrc,
-          static_cast<uint32_t>(crc32(
-              0, reinterpret_cast<const Bytef*>(image.data()), start)));
+    Put32(image, kStubBlock + kFieldImageCrc, Crc32Of(image.substr(0, start)));
     return image;
   }
 

@@ -24,9 +24,9 @@ fs::path TemporaryArchiveBeside(const std::string& output) {
 }  // namespace
 
 ArchiveInput::ArchiveInput(const BuildRequest& request)
-    : path_(request.archive_path) {
+    : path_(request.archivePath) {
   std::error_code error;
-  if (fs::is_directory(request.archive_path, error)) {
+  if (fs::is_directory(request.archivePath, error)) {
     BuildFromFolder(request);
     return;
   }
@@ -34,8 +34,8 @@ ArchiveInput::ArchiveInput(const BuildRequest& request)
     throw BuildError("--encrypt needs a folder as input: the entries of an "
                      "archive are taken as they are");
   }
-  if (fs::is_regular_file(request.archive_path, error)) {
-    NormaliseNames(request.archive_path, request.output_path);
+  if (fs::is_regular_file(request.archivePath, error)) {
+    NormaliseNames(request.archivePath, request.outputPath);
   }
 }
 
@@ -46,33 +46,33 @@ ArchiveInput::~ArchiveInput() {
 
 void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
   std::vector<FolderEntry> entries =
-      ListFolder(request.archive_path, request.texts.default_folder);
+      ListFolder(request.archivePath, request.texts.defaultFolder);
   std::string password;
   if (request.encrypt) {
-    password = request.password_file.empty()
+    password = request.passwordFile.empty()
                    ? AskPassword()
-                   : ReadPasswordFile(request.password_file);
+                   : ReadPasswordFile(request.passwordFile);
   }
-  temporary_ = TemporaryArchiveBeside(request.output_path);
+  temporary_ = TemporaryArchiveBeside(request.outputPath);
   WriteFolderZip(entries, password, temporary_);
   path_ = temporary_.string();
   encrypted_ = !password.empty();
 }
 
-void ArchiveInput::NormaliseNames(const std::string& archive_path,
-                                  const std::string& output_path) {
+void ArchiveInput::NormaliseNames(const std::string& archivePath,
+                                  const std::string& outputPath) {
   try {
-    std::ifstream in(archive_path, std::ios::binary);
+    std::ifstream in(archivePath, std::ios::binary);
     if (!in) throw BuildError("cannot open the file");
     if (!HasNamesToNormalise(in)) return;
-    temporary_ = TemporaryArchiveBeside(output_path);
+    temporary_ = TemporaryArchiveBeside(outputPath);
     std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
     if (!out) throw BuildError(temporary_.string() + ": cannot create the file");
     NormaliseArchiveNames(in, out);
     out.close();
     if (!out) throw BuildError(temporary_.string() + ": cannot write the file");
   } catch (const BuildError& error) {
-    throw BuildError(archive_path + ": " + error.what());
+    throw BuildError(archivePath + ": " + error.what());
   }
   path_ = temporary_.string();
 }

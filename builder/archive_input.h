@@ -23,8 +23,8 @@ class ArchiveInput {
 
  private:
   void BuildFromFolder(const BuildRequest& request);
-  void NormaliseNames(const std::string& archive_path,
-                      const std::string& output_path);
+  void NormaliseNames(const std::string& archivePath,
+                      const std::string& outputPath);
 
   std::string path_;
   std::filesystem::path temporary_;

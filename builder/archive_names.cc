@@ -20,35 +20,35 @@ struct CentralRecord {
   std::string name;
   std::string extra;
   std::string comment;
-  uint32_t local_offset;
-  uint64_t data_end;  // where the next entry (or the directory) begins
+  uint32_t localOffset;
+  uint64_t dataEnd;  // where the next entry (or the directory) begins
 };
 
 // The records of a directory that ShiftArchive has already checked.
 std::vector<CentralRecord> ReadCentralRecords(const std::string& directory,
-                                              size_t directory_size,
-                                              uint64_t directory_offset) {
+                                              size_t directorySize,
+                                              uint64_t directoryOffset) {
   std::vector<CentralRecord> records;
-  for (size_t at = 0; at < directory_size;) {
+  for (size_t at = 0; at < directorySize;) {
     CentralRecord record;
     record.fixed = directory.substr(at, kCentralHeaderSize);
-    size_t name_size = Get16(directory, at + kCentralNameSize);
-    size_t extra_size = Get16(directory, at + kCentralExtraSize);
-    size_t comment_size = Get16(directory, at + kCentralCommentSize);
+    size_t nameSize = Get16(directory, at + kCentralNameSize);
+    size_t extraSize = Get16(directory, at + kCentralExtraSize);
+    size_t commentSize = Get16(directory, at + kCentralCommentSize);
     at += kCentralHeaderSize;
-    record.name = directory.substr(at, name_size);
-    record.extra = directory.substr(at + name_size, extra_size);
-    record.comment = directory.substr(at + name_size + extra_size, comment_size);
-    record.local_offset = Get32(record.fixed, kCentralLocalOffset);
-    at += name_size + extra_size + comment_size;
+    record.name = directory.substr(at, nameSize);
+    record.extra = directory.substr(at + nameSize, extraSize);
+    record.comment = directory.substr(at + nameSize + extraSize, commentSize);
+    record.localOffset = Get32(record.fixed, kCentralLocalOffset);
+    at += nameSize + extraSize + commentSize;
     records.push_back(record);
   }
   std::vector<uint64_t> starts;
-  for (const CentralRecord& record : records) starts.push_back(record.local_offset);
+  for (const CentralRecord& record : records) starts.push_back(record.localOffset);
   std::sort(starts.begin(), starts.end());
   for (CentralRecord& record : records) {
-    auto next = std::upper_bound(starts.begin(), starts.end(), record.local_offset);
-    record.data_end = next == starts.end() ? directory_offset : *next;
+    auto next = std::upper_bound(starts.begin(), starts.end(), record.localOffset);
+    record.dataEnd = next == starts.end() ? directoryOffset : *next;
   }
   return records;
 }
@@ -60,11 +60,11 @@ bool NeedsRenaming(const CentralRecord& record) {
 
 // The entry's name in UTF-8, refused when it cannot be decided or is too
 // long for the self-extractor.
-std::string Utf8Name(const CentralRecord& record, const std::string& local_extra,
+std::string Utf8Name(const CentralRecord& record, const std::string& localExtra,
                      size_t number) {
   EntryNameFacts facts{record.name, Get16(record.fixed, kCentralFlags),
                        static_cast<uint8_t>(record.fixed[kCentralMadeBy + 1]),
-                       record.extra, local_extra};
+                       record.extra, localExtra};
   std::string utf8, why;
   if (!DecideUtf8Name(facts, &utf8, &why)) {
     throw BuildError("the archive's entry " + std::to_string(number) + " " + why);
@@ -90,12 +90,12 @@ void CopyRange(std::istream& in, uint64_t from, uint64_t to, std::ostream& out) 
 // its data and descriptor as they were. Updates `record` for the directory.
 uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
                       size_t number, uint64_t position, std::ostream& out) {
-  std::string local = ReadAt(archive, record.local_offset, kLocalHeaderSize);
-  uint64_t name_at = record.local_offset + kLocalHeaderSize;
-  size_t name_size = Get16(local, kLocalNameSize);
-  std::string extra = ReadAt(archive, name_at + name_size,
+  std::string local = ReadAt(archive, record.localOffset, kLocalHeaderSize);
+  uint64_t nameAt = record.localOffset + kLocalHeaderSize;
+  size_t nameSize = Get16(local, kLocalNameSize);
+  std::string extra = ReadAt(archive, nameAt + nameSize,
                              Get16(local, kLocalExtraSize));
-  uint64_t data_start = name_at + name_size + extra.size();
+  uint64_t dataStart = nameAt + nameSize + extra.size();
 
   if (NeedsRenaming(record)) {
     record.name = Utf8Name(record, extra, number);
@@ -123,8 +123,8 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
 
   std::string header = local + record.name + extra;
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
-  CopyRange(archive, data_start, record.data_end, out);
-  return position + header.size() + (record.data_end - data_start);
+  CopyRange(archive, dataStart, record.dataEnd, out);
+  return position + header.size() + (record.dataEnd - dataStart);
 }
 
 }  // namespace
@@ -132,16 +132,16 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
 bool HasNamesToNormalise(std::istream& archive) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
   std::vector<CentralRecord> records = ReadCentralRecords(
-      checked.directory, checked.end_record_offset - checked.directory_offset,
-      checked.directory_offset);
+      checked.directory, checked.endRecordOffset - checked.directoryOffset,
+      checked.directoryOffset);
   return std::any_of(records.begin(), records.end(), NeedsRenaming);
 }
 
 void NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
-  size_t end_at = checked.end_record_offset - checked.directory_offset;
+  size_t endAt = checked.endRecordOffset - checked.directoryOffset;
   std::vector<CentralRecord> records = ReadCentralRecords(
-      checked.directory, end_at, checked.directory_offset);
+      checked.directory, endAt, checked.directoryOffset);
 
   uint64_t position = 0;
   for (size_t i = 0; i < records.size(); ++i) {
@@ -151,7 +151,7 @@ void NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
   for (const CentralRecord& record : records) {
     directory += record.fixed + record.name + record.extra + record.comment;
   }
-  std::string end = checked.directory.substr(end_at);  // with its comment
+  std::string end = checked.directory.substr(endAt);  // with its comment
   Put32(end, 12, static_cast<uint32_t>(directory.size()));
   Put32(end, 16, static_cast<uint32_t>(position));
   directory += end;

@@ -1,7 +1,6 @@
 #include "builder/archive_names.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <sstream>
 
@@ -9,6 +8,7 @@
 #include "builder/little_endian.h"
 #include "builder/make_sfx.h"
 #include "builder/test_support.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -22,28 +22,17 @@ struct RawEntry {
 // A stored archive as other hosts' tools write it: names as raw bytes, no
 // bit 11, the made-by host given, the extra field in both headers.
 std::string RawZip(const std::vector<RawEntry>& entries) {
-  std::string locals, directory;
+  std::vector<ZipEntryRecipe> recipes;
   for (const RawEntry& entry : entries) {
-    uint32_t size = static_cast<uint32_t>(entry.data.size());
-    std::string common = Le16(10) + Le16(0) + Le16(0) + Le16(0x6000) +
-                         Le16(0x5821) + Le32(Crc(entry.data)) + Le32(size) +
-                         Le32(size) + Le16(static_cast<uint16_t>(entry.name.size())) +
-                         Le16(static_cast<uint16_t>(entry.extra.size()));
-    directory += "PK\1\2" + Le16(static_cast<uint16_t>(entry.host << 8 | 20)) +
-                 common + Le16(0) + Le16(0) + Le16(0) + Le32(0) +
-                 Le32(static_cast<uint32_t>(locals.size())) + entry.name +
-                 entry.extra;
-    locals += "PK\3\4" + common + entry.name + entry.extra + entry.data;
+    ZipEntryRecipe recipe;
+    recipe.name = entry.name;
+    recipe.data = entry.data;
+    recipe.method = 0;
+    recipe.extra = entry.extra;
+    recipe.madeByHost = entry.host;
+    recipes.push_back(recipe);
   }
-  uint16_t count = static_cast<uint16_t>(entries.size());
-  return locals + directory + "PK\5\6" + Le16(0) + Le16(0) + Le16(count) +
-         Le16(count) + Le32(static_cast<uint32_t>(directory.size())) +
-         Le32(static_cast<uint32_t>(locals.size())) + Le16(0);
-}
-
-std::string UnicodePath(const std::string& header_name, const std::string& utf8) {
-  return Le16(0x7075) + Le16(static_cast<uint16_t>(5 + utf8.size())) + "\1" +
-         Le32(Crc(header_name)) + utf8;
+  return BuildZip(recipes);
 }
 
 const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x96\x91.txt";  // Grüße ░.txt
@@ -56,9 +45,9 @@ class ArchiveNames : public testing::Test {
     WriteFile(folder_ / "stub.exe", SyntheticStub());
     WriteFile(folder_ / "in.zip", archive);
     BuildRequest request;
-    request.stub_path = (folder_ / "stub.exe").string();
-    request.archive_path = (folder_ / "in.zip").string();
-    request.output_path = (folder_ / "out.exe").string();
+    request.stubPath = (folder_ / "stub.exe").string();
+    request.archivePath = (folder_ / "in.zip").string();
+    request.outputPath = (folder_ / "out.exe").string();
     MakeSelfExtractor(request);
     std::string output;
     EXPECT_EQ(RunShell(folder_.path(), "unzip -t out.exe", &output), 0) << output;
@@ -72,14 +61,14 @@ class ArchiveNames : public testing::Test {
   // Every local header's name, with whether bit 11 is set, in file order;
   // the same from the central directory.
   std::vector<std::pair<std::string, bool>> Names(const std::string& signature,
-                                                  size_t name_size_at) {
+                                                  size_t nameSizeAt) {
     std::string image = ReadFile(folder_ / "out.exe");
     std::vector<std::pair<std::string, bool>> names;
     size_t fixed = signature == "PK\3\4" ? 30 : 46;
     for (size_t at = image.find(signature); at != std::string::npos;
          at = image.find(signature, at + 4)) {
       uint16_t flags = Get16(image, at + (fixed == 30 ? 6 : 8));
-      names.emplace_back(image.substr(at + fixed, Get16(image, at + name_size_at)),
+      names.emplace_back(image.substr(at + fixed, Get16(image, at + nameSizeAt)),
                          (flags & 0x800) != 0);
     }
     return names;
@@ -103,7 +92,7 @@ TEST_F(ArchiveNames, CodePage437NamesFromAnMsDosHostBecomeUtf8) {
 TEST_F(ArchiveNames, UnicodePathFieldWinsAndIsDropped) {
   const std::string latin1 = "Gr\xFC\xDF" "e.txt";
   std::string listing = BuildAndList(RawZip({
-      {latin1, 3, UnicodePath(latin1, kUtf8), "unix"},
+      {latin1, 3, UnicodePathField(latin1, kUtf8), "unix"},
       {"other.txt", 3, "", std::string(3000, 'o')},
   }));
   EXPECT_EQ(listing, kUtf8 + "\nother.txt\n");
@@ -120,7 +109,7 @@ TEST_F(ArchiveNames, UndecidableOrTooLongNamesAreRefused) {
   } cases[] = {
       {"Unix host, not UTF-8", {{"caf\xE9", 3, "", "x"}}, "cannot be told"},
       {"Unicode Path field for another name",
-       {{"caf\xE9", 3, UnicodePath("cafe", "caf\xC3\xA9"), "x"}},
+       {{"caf\xE9", 3, UnicodePathField("cafe", "caf\xC3\xA9"), "x"}},
        "cannot be told"},
       {"too long once in UTF-8",
        {{std::string(150, '\xB0'), 0, "", "x"}}, "450 bytes long in UTF-8"},

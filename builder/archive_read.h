@@ -23,7 +23,7 @@ const char kOneDiskSplitMarker[] = "PK00";
 
 const uint64_t kLocalHeaderSize = 30;
 const uint64_t kCentralHeaderSize = 46;
-const uint64_t kEndRecordSize = 22;
+const uint64_t kFixedEndRecordSize = 22;
 const uint64_t kMaxCommentSize = 0xFFFF;
 const uint64_t kDescriptorSize = 16;  // with its signature
 const uint16_t kDescriptorFlag = 1 << 3;
@@ -87,14 +87,14 @@ inline uint64_t StreamSize(std::istream& in) {
 // the end of `bytes`, or npos when there is none; a signature inside a comment
 // does not qualify.
 inline size_t FindEndRecordIn(const std::string& bytes) {
-  if (bytes.size() < kEndRecordSize) return std::string::npos;
-  for (size_t at = bytes.size() - kEndRecordSize;; --at) {
+  if (bytes.size() < kFixedEndRecordSize) return std::string::npos;
+  for (size_t at = bytes.size() - kFixedEndRecordSize;; --at) {
     if (Get32(bytes, at) == kEndRecordSignature &&
-        at + kEndRecordSize + Get16(bytes, at + kEndCommentSize) ==
+        at + kFixedEndRecordSize + Get16(bytes, at + kEndCommentSize) ==
             bytes.size()) {
       return at;
     }
-    if (at == 0 || bytes.size() - at > kEndRecordSize + kMaxCommentSize) {
+    if (at == 0 || bytes.size() - at > kFixedEndRecordSize + kMaxCommentSize) {
       break;
     }
   }
@@ -102,10 +102,10 @@ inline size_t FindEndRecordIn(const std::string& bytes) {
 }
 
 // Where the central record at `at` of `directory` ends, or npos when it does
-// not begin with its signature or runs past `directory_size`.
+// not begin with its signature or runs past `directorySize`.
 inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
-                                 uint64_t directory_size) {
-  if (at + kCentralHeaderSize > directory_size ||
+                                 uint64_t directorySize) {
+  if (at + kCentralHeaderSize > directorySize ||
       Get32(directory, at) != kCentralHeaderSignature) {
     return std::string::npos;
   }
@@ -113,5 +113,5 @@ inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
                  Get16(directory, at + kCentralNameSize) +
                  Get16(directory, at + kCentralExtraSize) +
                  Get16(directory, at + kCentralCommentSize);
-  return end > directory_size ? std::string::npos : end;
+  return end > directorySize ? std::string::npos : end;
 }

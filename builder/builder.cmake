@@ -3,15 +3,15 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_input.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_names.cc
-  ${CMAKE_SOURCE_DIR}/builder/command_line.cc
   ${CMAKE_SOURCE_DIR}/builder/entry_name_check.cc
   ${CMAKE_SOURCE_DIR}/builder/folder_zip.cc
   ${CMAKE_SOURCE_DIR}/builder/inspect.cc
   ${CMAKE_SOURCE_DIR}/builder/local_header_fill.cc
   ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
+  ${CMAKE_SOURCE_DIR}/builder/mksfx_options.cc
   ${CMAKE_SOURCE_DIR}/builder/name_encoding.cc
   ${CMAKE_SOURCE_DIR}/builder/password_input.cc
-  ${CMAKE_SOURCE_DIR}/builder/payload_header.cc
+  ${CMAKE_SOURCE_DIR}/builder/payload_header_writer.cc
   ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
   ${CMAKE_SOURCE_DIR}/builder/span_layout.cc
   ${CMAKE_SOURCE_DIR}/builder/span_size.cc
@@ -31,7 +31,9 @@ target_link_libraries(mksfx sfx_builder)
 file(GLOB SFX_BUILDER_TESTS CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/builder/*_test.cc)
 add_executable(builder_tests ${SFX_BUILDER_TESTS}
-  ${CMAKE_SOURCE_DIR}/builder/test_support.cc)
+  ${CMAKE_SOURCE_DIR}/builder/test_support.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/pe_headers.cc
+  ${CMAKE_SOURCE_DIR}/tests/support/zip_writer.cc)
 target_link_libraries(builder_tests sfx_builder GTest::gtest_main)
 # The command-line tests run the real program; the build tests extract what
 # they made with the host engine driver.

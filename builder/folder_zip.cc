@@ -32,7 +32,7 @@ const size_t kChunk = 1 << 16;
 
 // MS-DOS times cover 1980 to 2107 in 2-second steps; times outside are
 // pinned to the nearest end.
-void DosTimeOf(time_t when, uint16_t* dos_time, uint16_t* dos_date) {
+void DosTimeOf(time_t when, uint16_t* dosTime, uint16_t* dosDate) {
   struct tm local;
   localtime_r(&when, &local);
   if (local.tm_year < 80) {
@@ -43,9 +43,9 @@ void DosTimeOf(time_t when, uint16_t* dos_time, uint16_t* dos_date) {
     local.tm_year = 207, local.tm_mon = 11, local.tm_mday = 31;
     local.tm_hour = 23, local.tm_min = 59, local.tm_sec = 58;
   }
-  *dos_time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
+  *dosTime = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
                                     local.tm_sec / 2);
-  *dos_date = static_cast<uint16_t>((local.tm_year - 80) << 9 |
+  *dosDate = static_cast<uint16_t>((local.tm_year - 80) << 9 |
                                     (local.tm_mon + 1) << 5 | local.tm_mday);
 }
 
@@ -69,7 +69,7 @@ FolderEntry DescribeEntry(const fs::path& root, const fs::path& path,
   if (entry.folder) entry.name += '/';
   entry.size = entry.folder ? 0 : static_cast<uint64_t>(status.st_size);
   entry.mode = static_cast<uint32_t>(status.st_mode);
-  DosTimeOf(status.st_mtime, &entry.dos_time, &entry.dos_date);
+  DosTimeOf(status.st_mtime, &entry.dosTime, &entry.dosDate);
   return entry;
 }
 
@@ -116,8 +116,8 @@ std::string CommonFields(const FolderEntry& entry, const EntryRecord& record) {
   Put16(fields, 0, kVersionNeeded);
   Put16(fields, 2, record.flags);
   Put16(fields, 4, record.method);
-  Put16(fields, 6, entry.dos_time);
-  Put16(fields, 8, entry.dos_date);
+  Put16(fields, 6, entry.dosTime);
+  Put16(fields, 8, entry.dosDate);
   Put32(fields, 10, record.crc);
   Put32(fields, 14, static_cast<uint32_t>(record.compressed));
   Put32(fields, 18, record.uncompressed);
@@ -135,9 +135,9 @@ std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
   std::string tail(14, '\0');
   Put32(tail, 6, entry.mode << 16 | (entry.folder ? kDosFolderAttribute : 0));
   Put32(tail, 10, record.offset);
-  std::string made_by(2, '\0');
-  Put16(made_by, 0, kVersionMadeBy);
-  return std::string("PK\1\2", 4) + made_by + CommonFields(entry, record) +
+  std::string madeBy(2, '\0');
+  Put16(madeBy, 0, kVersionMadeBy);
+  return std::string("PK\1\2", 4) + madeBy + CommonFields(entry, record) +
          tail + entry.name;
 }
 
@@ -281,18 +281,18 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     if (!password_.empty()) record.flags |= kEncryptedFlag;
   }
   Write(LocalHeader(entry, record));
-  uint64_t data_start = position_;
+  uint64_t dataStart = position_;
   if (!entry.folder) {
     if (entry.size > 0) {
       record.method = kMethodDeflated;
       record.compressed = WriteDeflated(entry, record);
     }
     if (record.compressed == 0) {
-      position_ = data_start;
+      position_ = dataStart;
       record.method = kMethodStored;
       record.compressed = WriteStored(entry, record);
     }
-    position_ = data_start + record.compressed;
+    position_ = dataStart + record.compressed;
     if (record.compressed > kMaxZipValue) {
       throw BuildError(entry.path.string() + ": too large to store");
     }
@@ -303,8 +303,8 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
 }
 
 void ZipFileWriter::Finish() {
-  uint64_t directory_offset = position_;
-  if (directory_offset + directory_.size() > kMaxZipValue) {
+  uint64_t directoryOffset = position_;
+  if (directoryOffset + directory_.size() > kMaxZipValue) {
     throw BuildError("the archive would grow beyond 4 GiB, where 32-bit ZIP "
                      "offsets end");
   }
@@ -313,7 +313,7 @@ void ZipFileWriter::Finish() {
   Put16(end, 8, static_cast<uint16_t>(count_));
   Put16(end, 10, static_cast<uint16_t>(count_));
   Put32(end, 12, static_cast<uint32_t>(directory_.size()));
-  Put32(end, 16, static_cast<uint32_t>(directory_offset));
+  Put32(end, 16, static_cast<uint32_t>(directoryOffset));
   Write(directory_ + end);
   out_.close();
   if (!out_) throw BuildError(path_.string() + ": cannot write the file");
@@ -378,8 +378,8 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
 }
 
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
-                    const std::string& password, const fs::path& zip_path) {
-  ZipFileWriter writer(zip_path, password);
+                    const std::string& password, const fs::path& zipPath) {
+  ZipFileWriter writer(zipPath, password);
   for (const FolderEntry& entry : entries) writer.Add(entry);
   writer.Finish();
 }

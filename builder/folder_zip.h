@@ -16,8 +16,8 @@ struct FolderEntry {
   bool folder;
   uint64_t size;
   uint32_t mode;      // st_mode, kept for unzip on Unix
-  uint16_t dos_time;  // modification time, local, MS-DOS format
-  uint16_t dos_date;
+  uint16_t dosTime;  // modification time, local, MS-DOS format
+  uint16_t dosDate;
 };
 
 // Lists everything below `folder`, sorted by stored name. `destination` is
@@ -28,11 +28,11 @@ struct FolderEntry {
 std::vector<FolderEntry> ListFolder(const std::string& folder,
                                     const std::string& destination);
 
-// Writes the ZIP archive of `entries` as a new file at `zip_path`: each file
+// Writes the ZIP archive of `entries` as a new file at `zipPath`: each file
 // deflated or stored, whichever is smaller; every file encrypted with the
 // traditional scheme when `password` is not empty. Throws BuildError when a
 // file cannot be read, changed while it was read, or the archive would not
 // fit 32-bit offsets.
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
                     const std::string& password,
-                    const std::filesystem::path& zip_path);
+                    const std::filesystem::path& zipPath);

@@ -90,7 +90,7 @@ TEST_F(FolderZip, EncryptedBuildOpensWithThePasswordOnly) {
   WriteFile(folder_ / "password", "open sesame\n");
   BuildRequest request = Request("src");
   request.encrypt = true;
-  request.password_file = (folder_ / "password").string();
+  request.passwordFile = (folder_ / "password").string();
   MakeSelfExtractor(request);
   std::string output;
   EXPECT_EQ(Shell("unzip -P 'open sesame' -q out.exe -d unzipped && "
@@ -114,7 +114,7 @@ TEST_F(FolderZip, RefusedPasswordWritesNothing) {
     WriteFile(folder_ / "password", password);
     BuildRequest request = Request("src");
     request.encrypt = true;
-    request.password_file = (folder_ / "password").string();
+    request.passwordFile = (folder_ / "password").string();
     try {
       MakeSelfExtractor(request);
       ADD_FAILURE() << "accepted";
@@ -127,7 +127,7 @@ TEST_F(FolderZip, RefusedPasswordWritesNothing) {
   WriteFile(folder_ / "password", std::string(255, 'p'));
   BuildRequest request = Request("src");
   request.encrypt = true;
-  request.password_file = (folder_ / "password").string();
+  request.passwordFile = (folder_ / "password").string();
   EXPECT_THROW(MakeSelfExtractor(request), BuildError);
 }
 
@@ -179,7 +179,7 @@ TEST_F(FolderZip, RefusesEveryNameTheSelfExtractorCannotWrite) {
     ASSERT_EQ(Shell(refused.prepare), 0);
     std::vector<std::string> before = folder_.Names();
     BuildRequest request = Request("bad");
-    request.texts.default_folder = "C:\\Publisher\\" + std::string(60, 'p');
+    request.texts.defaultFolder = "C:\\Publisher\\" + std::string(60, 'p');
     try {
       MakeSelfExtractor(request);
       ADD_FAILURE() << "accepted";

@@ -10,15 +10,13 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
+#include "payload/config_marker_search.h"
 
 namespace {
 
 const uint64_t kScanPiece = 1 << 20;
-const size_t kDosHeaderSize = 64;
-const size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew
-const size_t kEntryPointField = 40;         // within the NT headers
 
 struct FlagName {
   uint32_t bit;
@@ -83,12 +81,11 @@ struct Image {
 
 // The first occurrence of the marker, read piece by piece.
 uint64_t FindMarker(std::istream& in, uint64_t size) {
-  const std::string marker(kConfigMarker, kConfigMarkerSize);
   for (uint64_t at = 0; at < size; at += kScanPiece) {
     std::string piece =
-        ReadAt(in, at, std::min(size - at, kScanPiece + marker.size() - 1));
-    size_t found = piece.find(marker);
-    if (found != std::string::npos) return at + found;
+        ReadAt(in, at, std::min(size - at, kScanPiece + kConfigMarkerLength - 1));
+    size_t found = FindConfigMarker(piece.data(), piece.size());
+    if (found != kNoConfigMarker) return at + found;
   }
   throw BuildError("holds no configuration block (its marker is not there)");
 }
@@ -222,13 +219,13 @@ void ListEntries(Image& image, std::ostream& out) {
   for (const WalkedEntry& entry : walk.entries) {
     std::string method = MethodName(entry.method);
     method.resize(8, ' ');
-    out << "  " << Column(std::to_string(entry.uncompressed_size), 10) << "  "
-        << Column(std::to_string(entry.compressed_size), 10) << "  " << method
+    out << "  " << Column(std::to_string(entry.uncompressedSize), 10) << "  "
+        << Column(std::to_string(entry.compressedSize), 10) << "  " << method
         << "  " << (entry.encrypted() ? "yes" : "no ") << "        "
         << Escaped(entry.name) << "\n";
   }
   out << "  " << walk.entries.size() << " entries; ";
-  if (walk.reached_end_record) {
+  if (walk.reachedEndRecord) {
     out << "the walk ends at the end record at offset " << Hex(walk.end)
         << "\n";
   } else {
@@ -245,7 +242,7 @@ void CheckImageCrc(Image& image, Verdict* verdict) {
   }
   uint32_t length = image.Word(kFieldArchiveStart);
   uint64_t field = image.block + kFieldImageCrc;
-  if (length > image.size || image.block + kConfigMarkerSize > length) {
+  if (length > image.size || image.block + kConfigMarkerLength > length) {
     verdict->problems.push_back("the image CRC cannot be checked: the archive "
                                 "start " + Hex(length) + " does not lie "
                                 "after the block and inside the file");
@@ -256,7 +253,7 @@ void CheckImageCrc(Image& image, Verdict* verdict) {
   uint64_t start = 0;
   if (image.Flag(SFX_CRC_SKIP_HEADERS)) {
     start = length >= kDosHeaderSize
-                ? uint64_t{Get32(prefix, kNtHeadersOffsetField)} + kNtHeadersSize
+                ? uint64_t{Get32(prefix, kPeOffsetField)} + kNtHeadersSize
                 : length;
     if (start >= length) {
       verdict->problems.push_back("the PE headers do not end before the "
@@ -277,7 +274,7 @@ void CheckImageCrc(Image& image, Verdict* verdict) {
 void CheckEntryPoint(Image& image, Verdict* verdict) {
   uint32_t expected = image.Word(kFieldEntryPoint);
   if (image.size >= kDosHeaderSize) {
-    uint64_t nt = Get32(ReadAt(image.in, 0, kDosHeaderSize), kNtHeadersOffsetField);
+    uint64_t nt = Get32(ReadAt(image.in, 0, kDosHeaderSize), kPeOffsetField);
     if (nt + kNtHeadersSize <= image.size) {
       uint32_t actual = Get32(ReadAt(image.in, nt, kNtHeadersSize), kEntryPointField);
       if (actual == expected) return;
@@ -316,7 +313,7 @@ void CheckEmbeddedArchive(Image& image, Verdict* verdict) {
   }
   ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   uint64_t total = 0;
-  for (const WalkedEntry& entry : walk.entries) total += entry.uncompressed_size;
+  for (const WalkedEntry& entry : walk.entries) total += entry.uncompressedSize;
   if (total != image.Word(kFieldTotalSize)) {
     verdict->problems.push_back("the block records a total size of " +
                                 std::to_string(image.Word(kFieldTotalSize)) +

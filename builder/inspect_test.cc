@@ -11,7 +11,7 @@
 
 #include "builder/little_endian.h"
 #include "builder/test_support.h"
-#include "payload/config_block.h"
+#include "payload/config_marker_search.h"
 
 namespace {
 
@@ -70,8 +70,8 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
   ASSERT_EQ(Mksfx("--list out.exe", &listing), 0) << listing;
 
   std::string image = ReadFile(folder_ / "out.exe");
-  size_t block = image.find(std::string("KXV\x01sfx\x02", 8));
-  ASSERT_NE(block, std::string::npos);
+  size_t block = FindConfigMarker(image.data(), image.size());
+  ASSERT_NE(block, kNoConfigMarker);
   std::ostringstream start;
   start << "  archive start     0x" << std::hex
         << Get32(image, block + kFieldArchiveStart);
@@ -124,7 +124,7 @@ struct Damage {
 };
 
 uint32_t BlockOf(const std::string& image) {
-  return static_cast<uint32_t>(image.find(std::string("KXV\x01sfx\x02", 8)));
+  return static_cast<uint32_t>(FindConfigMarker(image.data(), image.size()));
 }
 
 uint32_t ArchiveStart(const std::string& image) {
@@ -144,12 +144,12 @@ const Damage kDamage[] = {
      "no end record at the recorded offset"},
     {"other entry point, PE headers outside the CRC", "--crc-skip-headers",
      [](std::string& image) {
-       uint32_t nt = Get32(image, 0x3C);
-       Put32(image, nt + 40, Get32(image, nt + 40) + 1);
+       uint32_t at = Get32(image, kPeOffsetField) + kEntryPointField;
+       Put32(image, at, Get32(image, at) + 1);
      },
      1, "the PE header's entry point is"},
     {"PE time stamp changed, headers outside the CRC", "--crc-skip-headers",
-     [](std::string& image) { image[Get32(image, 0x3C) + 8] ^= 1; }, 0,
+     [](std::string& image) { image[Get32(image, kPeOffsetField) + 8] ^= 1; }, 0,
      "out.exe: valid"},
     {"no image CRC", "--no-crc", [](std::string&) {}, 0,
      "note: no image CRC is recorded"},

@@ -1,4 +1,5 @@
-// Little-endian fields inside byte strings. Callers check bounds first.
+// Little-endian fields inside byte strings, through base/byte_order.h.
+// Callers check bounds first.
 #pragma once
 
 #include <stddef.h>
@@ -6,21 +7,28 @@
 
 #include <string>
 
+#include "base/byte_order.h"
+
+inline const uint8_t* BytesAt(const std::string& bytes, size_t at) {
+  return reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+}
+
+inline uint8_t* BytesAt(std::string& bytes, size_t at) {
+  return reinterpret_cast<uint8_t*>(&bytes[0]) + at;
+}
+
 inline uint16_t Get16(const std::string& bytes, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                               static_cast<uint8_t>(bytes[at + 1]) << 8);
+  return ReadLittle16(BytesAt(bytes, at));
 }
 
 inline uint32_t Get32(const std::string& bytes, size_t at) {
-  return Get16(bytes, at) | static_cast<uint32_t>(Get16(bytes, at + 2)) << 16;
+  return ReadLittle32(BytesAt(bytes, at));
 }
 
 inline void Put16(std::string& bytes, size_t at, uint16_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
+  WriteLittle16(BytesAt(bytes, at), value);
 }
 
 inline void Put32(std::string& bytes, size_t at, uint32_t value) {
-  Put16(bytes, at, static_cast<uint16_t>(value & 0xFFFF));
-  Put16(bytes, at + 2, static_cast<uint16_t>(value >> 16));
+  WriteLittle32(BytesAt(bytes, at), value);
 }

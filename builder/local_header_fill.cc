@@ -19,23 +19,23 @@ const uint64_t kFilledSize = 12;      // CRC-32 and the two sizes
 std::string CentralFields(const CentralEntry& entry) {
   std::string fields(kFilledSize, '\0');
   Put32(fields, 0, entry.crc);
-  Put32(fields, 4, entry.compressed_size);
-  Put32(fields, 8, entry.uncompressed_size);
+  Put32(fields, 4, entry.compressedSize);
+  Put32(fields, 8, entry.uncompressedSize);
   return fields;
 }
 
 std::string LocalHeaderOf(std::istream& archive, const CentralEntry& entry,
-                          uint64_t directory_offset) {
-  if (entry.local_offset + kLocalHeaderSize <= directory_offset) {
-    std::string header = ReadAt(archive, entry.local_offset, kLocalHeaderSize);
+                          uint64_t directoryOffset) {
+  if (entry.localOffset + kLocalHeaderSize <= directoryOffset) {
+    std::string header = ReadAt(archive, entry.localOffset, kLocalHeaderSize);
     if (Get32(header, 0) == kLocalHeaderSignature) return header;
   }
   RefuseEntry(entry, "has no local header where the central directory says");
 }
 
 std::string CheckedLocalHeader(std::istream& archive, const CentralEntry& entry,
-                               uint64_t directory_offset) {
-  std::string header = LocalHeaderOf(archive, entry, directory_offset);
+                               uint64_t directoryOffset) {
+  std::string header = LocalHeaderOf(archive, entry, directoryOffset);
   if (Get16(header, kLocalNameSize) != entry.name.size() ||
       !(Get16(header, kLocalFlags) & kDescriptorFlag)) {
     RefuseEntry(entry,
@@ -53,11 +53,11 @@ std::string CheckedLocalHeader(std::istream& archive, const CentralEntry& entry,
 
 // Returns where the entry ends: after its descriptor.
 uint64_t CheckedEntryEnd(std::istream& archive, const CentralEntry& entry,
-                         const std::string& header, uint64_t directory_offset) {
-  uint64_t descriptor = entry.local_offset + kLocalHeaderSize +
+                         const std::string& header, uint64_t directoryOffset) {
+  uint64_t descriptor = entry.localOffset + kLocalHeaderSize +
                         Get16(header, kLocalNameSize) +
-                        Get16(header, kLocalExtraSize) + entry.compressed_size;
-  if (descriptor + kDescriptorSize > directory_offset) {
+                        Get16(header, kLocalExtraSize) + entry.compressedSize;
+  if (descriptor + kDescriptorSize > directoryOffset) {
     RefuseEntry(entry, "runs into the central directory");
   }
   if (Get32(ReadAt(archive, descriptor, 4), 0) != kDescriptorSignature) {
@@ -72,7 +72,7 @@ uint64_t CheckedEntryEnd(std::istream& archive, const CentralEntry& entry,
 
 std::vector<LocalHeaderFill> PlanLocalHeaderFills(
     std::istream& archive, std::vector<CentralEntry> entries,
-    uint64_t directory_offset) {
+    uint64_t directoryOffset) {
   entries.erase(std::remove_if(entries.begin(), entries.end(),
                                [](const CentralEntry& entry) {
                                  return !(entry.flags & kDescriptorFlag);
@@ -80,20 +80,20 @@ std::vector<LocalHeaderFill> PlanLocalHeaderFills(
                 entries.end());
   std::sort(entries.begin(), entries.end(),
             [](const CentralEntry& a, const CentralEntry& b) {
-              return a.local_offset < b.local_offset;
+              return a.localOffset < b.localOffset;
             });
 
   std::vector<LocalHeaderFill> fills;
-  uint64_t previous_end = 0;
+  uint64_t previousEnd = 0;
   for (const CentralEntry& entry : entries) {
-    if (entry.local_offset < previous_end) {
+    if (entry.localOffset < previousEnd) {
       RefuseEntry(entry, "overlaps another entry");
     }
-    std::string header = CheckedLocalHeader(archive, entry, directory_offset);
-    previous_end = CheckedEntryEnd(archive, entry, header, directory_offset);
+    std::string header = CheckedLocalHeader(archive, entry, directoryOffset);
+    previousEnd = CheckedEntryEnd(archive, entry, header, directoryOffset);
     std::string fields = CentralFields(entry);
     if (header.compare(kLocalCrc, kFilledSize, fields) != 0) {
-      fills.push_back({entry.local_offset + kLocalCrc, fields});
+      fills.push_back({entry.localOffset + kLocalCrc, fields});
     }
   }
   return fills;

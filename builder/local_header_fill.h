@@ -20,9 +20,9 @@ struct CentralEntry {
   std::string name;
   uint16_t flags;
   uint32_t crc;
-  uint32_t compressed_size;
-  uint32_t uncompressed_size;
-  uint32_t local_offset;  // in the archive as given
+  uint32_t compressedSize;
+  uint32_t uncompressedSize;
+  uint32_t localOffset;  // in the archive as given
 };
 
 // Bytes to write over the archive's own while copying it.
@@ -33,7 +33,7 @@ struct LocalHeaderFill {
 
 // Reads the local header of every entry whose central record has bit 3 set
 // and returns the fills for those whose CRC-32 or sizes differ from the
-// central record, sorted by offset and not overlapping. `directory_offset`
+// central record, sorted by offset and not overlapping. `directoryOffset`
 // is where the central directory begins; every entry must end before it.
 // Throws BuildError naming the entry when its local header is not where the
 // central record says, disagrees with it (name length, bit 3), uses ZIP64
@@ -41,4 +41,4 @@ struct LocalHeaderFill {
 // passes over exactly 16 bytes) or its bytes overlap another such entry's.
 std::vector<LocalHeaderFill> PlanLocalHeaderFills(
     std::istream& archive, std::vector<CentralEntry> entries,
-    uint64_t directory_offset);
+    uint64_t directoryOffset);

@@ -66,26 +66,26 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
 
 void MakeSelfExtractor(const BuildRequest& request) {
   std::string header = ComposePayloadHeader(request.texts);
-  StubImage stub = LoadStub(request.stub_path);
+  StubImage stub = LoadStub(request.stubPath);
 
   ArchiveInput input(request);
   std::ifstream archive = OpenInput(input.path());
-  ShiftedArchive shifted = ForFile(request.archive_path, [&] {
+  ShiftedArchive shifted = ForFile(request.archivePath, [&] {
     return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
   });
   // The stub walks local headers only: they must show what the listing does.
-  ForFile(request.archive_path,
+  ForFile(request.archivePath,
           [&] { CheckArchive(archive, 0, LocalFields::kAsWritten); });
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   std::string prefix = ComposeImagePrefix(
-      stub, header, {shifted.end_record_offset, shifted.total_uncompressed},
+      stub, header, {shifted.endRecordOffset, shifted.totalUncompressed},
       options);
 
-  fs::path temporary = TemporaryPathBeside(request.output_path);
+  fs::path temporary = TemporaryPathBeside(request.outputPath);
   try {
     WriteImage(temporary, prefix, archive, shifted);
-    ReplaceOutput(temporary, request.output_path);
+    ReplaceOutput(temporary, request.outputPath);
   } catch (...) {
     std::error_code ignored;
     fs::remove(temporary, ignored);

@@ -3,21 +3,21 @@
 
 #include <string>
 
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 
 struct BuildRequest {
-  std::string stub_path;
-  std::string archive_path;  // a ZIP archive, or a folder to archive
-  std::string output_path;
+  std::string stubPath;
+  std::string archivePath;  // a ZIP archive, or a folder to archive
+  std::string outputPath;
   PayloadTexts texts;
   ImageOptions options;
   bool encrypt = false;       // folder input only; sets SFX_PASSWORD_PROMPT
-  std::string password_file;  // empty: ask at the terminal
+  std::string passwordFile;  // empty: ask at the terminal
 };
 
-// Writes the self-extracting file at output_path. The file is written beside
+// Writes the self-extracting file at outputPath. The file is written beside
 // it under a temporary name and renamed only once it is complete, so on any
-// failure no output is left behind and an existing file at output_path is
+// failure no output is left behind and an existing file at outputPath is
 // untouched. Throws BuildError with a message naming the file at fault.
 void MakeSelfExtractor(const BuildRequest& request);

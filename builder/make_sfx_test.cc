@@ -66,7 +66,7 @@ TEST_F(MakeSfx, OutputIsAValidArchiveThatTheEngineExtracts) {
     WriteFile(folder_ / "out.exe", "replaced on success");
 
     BuildRequest request = Request("made.zip");
-    request.texts.default_folder = "C:\\Out";
+    request.texts.defaultFolder = "C:\\Out";
     request.texts.info = "-info text";
     request.options.flags = SFX_AUTO_UNZIP;
     MakeSelfExtractor(request);
@@ -98,13 +98,51 @@ TEST_F(MakeSfx, OutputIsAValidArchiveThatTheEngineExtracts) {
   }
 }
 
+// The image CRC as the builder records it is the one the engine checks at
+// start-up: from offset 0, or after the PE headers, which may then change.
+struct CrcRoundTrip {
+  const char* what;
+  uint32_t flags;
+  size_t changedByte;  // flipped in the built image; 0: none
+  int status;          // of the engine's run
+};
+
+const CrcRoundTrip kCrcRoundTrips[] = {
+    {"whole prefix, intact", 0, 0, 0},
+    {"whole prefix, PE time stamp changed", 0, kStubNtHeaders + 8, 2},
+    {"whole prefix, code changed", 0, kStubNtHeaders + kNtHeadersSize, 2},
+    {"after the headers, intact", SFX_CRC_SKIP_HEADERS, 0, 0},
+    {"after the headers, PE time stamp changed", SFX_CRC_SKIP_HEADERS,
+     kStubNtHeaders + 8, 0},
+    {"after the headers, code changed", SFX_CRC_SKIP_HEADERS,
+     kStubNtHeaders + kNtHeadersSize, 2},
+};
+
+TEST_F(MakeSfx, EngineAcceptsTheRecordedImageCrcAndNoticesChanges) {
+  for (const CrcRoundTrip& trip : kCrcRoundTrips) {
+    SCOPED_TRACE(trip.what);
+    std::filesystem::remove_all(folder_ / "engine");
+    BuildRequest request = Request("good.zip");
+    request.options.flags = trip.flags;
+    MakeSelfExtractor(request);
+    if (trip.changedByte) {
+      std::string image = ReadFile(folder_ / "out.exe");
+      image[trip.changedByte] ^= 1;
+      WriteFile(folder_ / "out.exe", image);
+    }
+    std::string output;
+    EXPECT_EQ(Shell("'" SFXENGINE_PATH "' out.exe engine", &output),
+              trip.status) << output;
+  }
+}
+
 struct RefusedBuild {
   const char* what;
   const char* prepare;  // shell command run first, or ""
   const char* stub;
   const char* archive;
   const char* output;
-  size_t title_size;
+  size_t titleSize;
   const char* message;  // a part of the expected message
 };
 
@@ -152,9 +190,9 @@ TEST_F(MakeSfx, RefusedBuildLeavesTheFolderAsItWas) {
     std::vector<std::string> before = folder_.Names();
 
     BuildRequest request = Request(refused.archive);
-    request.stub_path = (folder_ / refused.stub).string();
-    request.output_path = (folder_ / refused.output).string();
-    request.texts.title = std::string(refused.title_size, 't');
+    request.stubPath = (folder_ / refused.stub).string();
+    request.outputPath = (folder_ / refused.output).string();
+    request.texts.title = std::string(refused.titleSize, 't');
     try {
       MakeSelfExtractor(request);
       ADD_FAILURE() << "accepted";

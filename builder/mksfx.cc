@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 #include "builder/inspect.h"
 #include "builder/make_sfx.h"
 #include "builder/span_writer.h"
@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
       std::cout << HelpText();
       return 0;
     }
-    if (!line.list_path.empty()) {
-      ListSelfExtractor(line.list_path, std::cout);
+    if (!line.listPath.empty()) {
+      ListSelfExtractor(line.listPath, std::cout);
       return 0;
     }
-    if (!line.verify_path.empty()) return Verify(line.verify_path);
-    if (line.request.stub_path.empty()) {
-      line.request.stub_path = (OwnFolder(argc > 0 ? argv[0] : "") / "sfxstub.exe").string();
+    if (!line.verifyPath.empty()) return Verify(line.verifyPath);
+    if (line.request.stubPath.empty()) {
+      line.request.stubPath = (OwnFolder(argc > 0 ? argv[0] : "") / "sfxstub.exe").string();
     }
     if (line.span.enabled) {
       PrintDisks(MakeSpannedSet(line.request, line.span));

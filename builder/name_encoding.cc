@@ -136,8 +136,8 @@ bool DecideUtf8Name(const EntryNameFacts& facts, std::string* utf8,
     *why = "is marked as UTF-8 but is not valid UTF-8";
     return false;
   }
-  if (FindUnicodePath(facts.central_extra, facts.name, utf8) ||
-      FindUnicodePath(facts.local_extra, facts.name, utf8)) {
+  if (FindUnicodePath(facts.centralExtra, facts.name, utf8) ||
+      FindUnicodePath(facts.localExtra, facts.name, utf8)) {
     return true;
   }
   if (IsOemHost(facts.host)) {

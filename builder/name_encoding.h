@@ -28,8 +28,8 @@ struct EntryNameFacts {
   std::string name;           // as stored in the header
   uint16_t flags;             // general purpose
   uint8_t host;               // high byte of "version made by"
-  std::string central_extra;  // searched first for the Unicode Path field
-  std::string local_extra;
+  std::string centralExtra;  // searched first for the Unicode Path field
+  std::string localExtra;
 };
 
 // The name in UTF-8. In order: a name flagged UTF-8 (bit 11) must be valid

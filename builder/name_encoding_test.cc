@@ -1,9 +1,8 @@
 #include "builder/name_encoding.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include "builder/little_endian.h"
+#include "builder/test_support.h"
 
 namespace {
 
@@ -38,22 +37,10 @@ TEST(NameEncoding, CodePage437) {
             "\xC3\x87\xE2\x82\xA7\xE2\x96\x91\xCF\x80\xC2\xA0");
 }
 
-std::string UnicodePathField(const std::string& header_name,
-                             const std::string& utf8, int version = 1) {
-  std::string field(9, '\0');
-  Put16(field, 0, kUnicodePathExtraId);
-  Put16(field, 2, static_cast<uint16_t>(5 + utf8.size()));
-  field[4] = static_cast<char>(version);
-  Put32(field, 5, static_cast<uint32_t>(crc32(
-                      0, reinterpret_cast<const Bytef*>(header_name.data()),
-                      static_cast<uInt>(header_name.size()))));
-  return field + utf8;
-}
-
 TEST(NameEncoding, DecidesEachNameOnce) {
   const std::string latin1 = "Gr\xFC\xDF" "e";  // as a Unix tool stored it
   const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e";
-  const std::string other_field("\x0A\x00\x04\x00xxxx", 8);
+  const std::string otherField("\x0A\x00\x04\x00xxxx", 8);
   struct Case {
     const char* what;
     EntryNameFacts facts;
@@ -62,7 +49,7 @@ TEST(NameEncoding, DecidesEachNameOnce) {
       {"flagged UTF-8", {utf8, kUtf8NameFlag, 0, "", ""}, "Gr\xC3\xBC\xC3\x9F" "e"},
       {"flagged but not UTF-8", {latin1, kUtf8NameFlag, 3, "", ""}, nullptr},
       {"Unicode Path field in the central header",
-       {latin1, 0, 3, other_field + UnicodePathField(latin1, utf8), ""},
+       {latin1, 0, 3, otherField + UnicodePathField(latin1, utf8), ""},
        "Gr\xC3\xBC\xC3\x9F" "e"},
       {"Unicode Path field in the local header only",
        {latin1, 0, 3, "", UnicodePathField(latin1, utf8)},

@@ -4,17 +4,9 @@
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
-
-const char kConfigMarker[kConfigMarkerSize] = {'K', 'X', 'V', '\x01',
-                                               's', 'f', 'x', '\x02'};
+#include "payload/config_marker_search.h"
 
 namespace {
-
-const size_t kDosHeaderSize = 64;
-const size_t kNtHeadersOffsetField = 0x3C;  // e_lfanew
-const size_t kOptionalMagicField = 24;      // within the NT headers
-const size_t kEntryPointField = 40;         // within the NT headers
-const uint16_t kPe32Magic = 0x10B;
 
 [[noreturn]] void RefuseNotPe32(const std::string& why) {
   throw BuildError("the stub is not a PE32 image (" + why + ")");
@@ -24,7 +16,7 @@ uint32_t FindNtHeaders(const std::string& bytes) {
   if (bytes.size() < kDosHeaderSize || bytes.compare(0, 2, "MZ") != 0) {
     RefuseNotPe32("no MZ header");
   }
-  uint32_t nt = Get32(bytes, kNtHeadersOffsetField);
+  uint32_t nt = Get32(bytes, kPeOffsetField);
   if (uint64_t{nt} + kNtHeadersSize > bytes.size()) {
     RefuseNotPe32("its PE headers lie beyond the end of the file");
   }
@@ -38,12 +30,11 @@ uint32_t FindNtHeaders(const std::string& bytes) {
 }
 
 size_t FindConfigBlock(const std::string& bytes) {
-  const std::string marker(kConfigMarker, kConfigMarkerSize);
-  size_t at = bytes.find(marker);
-  if (at == std::string::npos) {
+  size_t at = FindConfigMarker(bytes.data(), bytes.size());
+  if (at == kNoConfigMarker) {
     throw BuildError("the stub has no configuration block (marker not found)");
   }
-  if (bytes.find(marker, at + 1) != std::string::npos) {
+  if (FindConfigMarker(bytes.data(), bytes.size(), at + 1) != kNoConfigMarker) {
     throw BuildError("the stub holds the configuration block marker more "
                      "than once");
   }
@@ -64,35 +55,35 @@ uint32_t Crc32From(const std::string& prefix, size_t start) {
 
 StubImage ParseStub(std::string bytes) {
   StubImage stub;
-  stub.nt_headers = FindNtHeaders(bytes);
-  stub.entry_point = Get32(bytes, stub.nt_headers + kEntryPointField);
-  stub.block_offset = FindConfigBlock(bytes);
+  stub.ntHeaders = FindNtHeaders(bytes);
+  stub.entryPoint = Get32(bytes, stub.ntHeaders + kEntryPointField);
+  stub.blockOffset = FindConfigBlock(bytes);
   stub.bytes = std::move(bytes);
   return stub;
 }
 
 std::string ComposeImagePrefix(const StubImage& stub,
-                               const std::string& payload_header,
+                               const std::string& payloadHeader,
                                const ArchiveFacts& archive,
                                const ImageOptions& options) {
-  std::string prefix = stub.bytes + payload_header;
+  std::string prefix = stub.bytes + payloadHeader;
   if (prefix.size() > 0xFFFFFFFF) {
     throw BuildError("the stub and the texts together exceed 4 GiB");
   }
-  size_t block = stub.block_offset;
+  size_t block = stub.blockOffset;
   // The CRC covers its own field as 0, so the field stays 0 until the end.
   Put32(prefix, block + kFieldImageCrc, 0);
   Put32(prefix, block + kFieldArchiveStart, static_cast<uint32_t>(prefix.size()));
   Put32(prefix, block + kFieldPayloadHeader,
         static_cast<uint32_t>(stub.bytes.size()));
-  Put32(prefix, block + kFieldEndRecord, archive.end_record_offset);
-  Put32(prefix, block + kFieldTotalSize, archive.total_uncompressed);
+  Put32(prefix, block + kFieldEndRecord, archive.endRecordOffset);
+  Put32(prefix, block + kFieldTotalSize, archive.totalUncompressed);
   Put32(prefix, block + kFieldFlags, options.flags);
   Put16(prefix, block + kFieldCompleteMark, options.complete ? 1 : 0);
-  Put32(prefix, block + kFieldEntryPoint, stub.entry_point);
-  if (options.image_crc) {
+  Put32(prefix, block + kFieldEntryPoint, stub.entryPoint);
+  if (options.imageCrc) {
     size_t start = (options.flags & SFX_CRC_SKIP_HEADERS)
-                       ? stub.nt_headers + kNtHeadersSize
+                       ? stub.ntHeaders + kNtHeadersSize
                        : 0;
     Put32(prefix, block + kFieldImageCrc,
           Crc32From(prefix, start));

@@ -8,19 +8,13 @@
 
 #include <string>
 
-#include "payload/config_block.h"
-
-// The block's first bytes; the stub's copy is the only one in its image.
-extern const char kConfigMarker[kConfigMarkerSize];
-
-// The NT headers of a PE32 image: signature, file and optional header.
-const uint32_t kNtHeadersSize = 248;
+#include "payload/sfx_format.h"
 
 struct StubImage {
   std::string bytes;
-  size_t block_offset;   // of the configuration block
-  uint32_t nt_headers;   // e_lfanew
-  uint32_t entry_point;  // AddressOfEntryPoint
+  size_t blockOffset;   // of the configuration block
+  uint32_t ntHeaders;   // e_lfanew
+  uint32_t entryPoint;  // AddressOfEntryPoint
 };
 
 // Takes a stub's file contents. Throws BuildError unless they are a PE32
@@ -30,14 +24,14 @@ StubImage ParseStub(std::string bytes);
 
 struct ImageOptions {
   uint32_t flags = 0;      // ConfigFlags, stored as given
-  bool image_crc = true;   // false: CRC field 0, no check at start-up
+  bool imageCrc = true;   // false: CRC field 0, no check at start-up
   bool complete = true;    // false: complete mark 0, the stub refuses to run
 };
 
 // What the shifted archive contributes to the block (see ShiftArchive).
 struct ArchiveFacts {
-  uint32_t end_record_offset;   // absolute
-  uint32_t total_uncompressed;
+  uint32_t endRecordOffset;   // absolute
+  uint32_t totalUncompressed;
 };
 
 // Returns the image prefix: the stub with its block filled in, followed by
@@ -47,6 +41,6 @@ struct ArchiveFacts {
 // headers with SFX_CRC_SKIP_HEADERS), with its own 4 bytes taken as 0.
 // Throws BuildError when the prefix would not leave a 32-bit archive start.
 std::string ComposeImagePrefix(const StubImage& stub,
-                               const std::string& payload_header,
+                               const std::string& payloadHeader,
                                const ArchiveFacts& archive,
                                const ImageOptions& options);

@@ -60,9 +60,9 @@ void PlaceWhole(const SpanBlock& block, VolumeFiller& filler,
 // next header on the following volume from its offset 0, 4 bytes at a time;
 // this way it lands on it. A volume that would stay empty takes them all.
 uint64_t AlignedTake(uint64_t take, uint64_t left, uint64_t tail,
-                     bool volume_empty) {
+                     bool volumeEmpty) {
   uint64_t excess = (4 - (left - take + tail) % 4) % 4;
-  if (excess >= take && volume_empty) return take;
+  if (excess >= take && volumeEmpty) return take;
   return excess >= take ? 0 : take - excess;
 }
 
@@ -100,7 +100,7 @@ std::vector<uint64_t> PlanVolumeCuts(const std::vector<SpanBlock>& blocks,
       PlaceWhole(block, filler, room);
       continue;
     }
-    bool tied = i + 1 < blocks.size() && blocks[i + 1].keep_with_last;
+    bool tied = i + 1 < blocks.size() && blocks[i + 1].keepWithLast;
     PlaceSplittable(block, tied ? blocks[i + 1].size : 0, filler, room);
   }
   return filler.TakeCuts();

@@ -17,7 +17,7 @@
 struct SpanBlock {
   uint64_t size;
   bool splittable;      // entry data, which may be cut at any byte
-  bool keep_with_last;  // on the volume that holds the previous block's end
+  bool keepWithLast;  // on the volume that holds the previous block's end
   std::string what;     // names the block in messages
 };
 

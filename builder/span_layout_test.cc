@@ -128,16 +128,16 @@ TEST(SpanLayout, VolumesKeepTheirRoomAndWholeBlocks) {
     uint64_t at = 0;
     for (size_t b = 0; b < blocks.size(); ++b) {
       uint64_t end = at + blocks[b].size;
-      bool tied = b + 1 < blocks.size() && blocks[b + 1].keep_with_last;
-      uint64_t rest_end = end + (tied ? blocks[b + 1].size : 0);
+      bool tied = b + 1 < blocks.size() && blocks[b + 1].keepWithLast;
+      uint64_t restEnd = end + (tied ? blocks[b + 1].size : 0);
       for (uint64_t cut : cuts) {
         if (blocks[b].splittable && cut > at && cut < end) {
-          ASSERT_EQ((rest_end - cut) % 4, 0u) << rest << " block " << b;
+          ASSERT_EQ((restEnd - cut) % 4, 0u) << rest << " block " << b;
         }
         if (!blocks[b].splittable) {
           ASSERT_FALSE(cut > at && cut < end) << rest << " block " << b;
         }
-        if (blocks[b].keep_with_last) {
+        if (blocks[b].keepWithLast) {
           ASSERT_NE(cut, at) << rest << " block " << b;
         }
       }

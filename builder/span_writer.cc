@@ -11,7 +11,7 @@
 
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
 #include "builder/traditional_encrypt.h"
@@ -99,9 +99,9 @@ void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
 // directory.
 std::vector<uint64_t> FindCentralRecords(const std::string& bytes,
                                          uint64_t directory,
-                                         uint64_t end_record) {
+                                         uint64_t endRecord) {
   std::vector<uint64_t> records;
-  uint16_t entries = Get16(bytes, end_record + kEndEntries);
+  uint16_t entries = Get16(bytes, endRecord + kEndEntries);
   for (uint64_t at = directory; records.size() < entries;) {
     records.push_back(at);
     at += kCentralHeaderSize + Get16(bytes, at + kCentralNameSize) +
@@ -117,10 +117,10 @@ struct Place {
 };
 
 Place Locate(const std::vector<uint64_t>& cuts, uint64_t at,
-             uint64_t first_base) {
+             uint64_t firstBase) {
   size_t disk = std::upper_bound(cuts.begin(), cuts.end(), at) - cuts.begin();
   uint64_t start = disk == 0 ? 0 : cuts[disk - 1];
-  uint64_t base = disk == 0 ? first_base : 0;
+  uint64_t base = disk == 0 ? firstBase : 0;
   return {static_cast<uint16_t>(disk),
           static_cast<uint32_t>(at - start + base)};
 }
@@ -146,14 +146,14 @@ SpanSource PrepareSpanSource(const std::string& archive) {
   SpanSource source;
   source.bytes = kSpanningSignature + zip.substr(lead);
   source.shift = 4 - lead;
-  source.directory = shifted.directory_offset + source.shift;
-  source.end_record = shifted.end_record_offset + source.shift;
-  source.total_uncompressed = shifted.total_uncompressed;
-  source.central_records =
-      FindCentralRecords(source.bytes, source.directory, source.end_record);
+  source.directory = shifted.directoryOffset + source.shift;
+  source.endRecord = shifted.endRecordOffset + source.shift;
+  source.totalUncompressed = shifted.totalUncompressed;
+  source.centralRecords =
+      FindCentralRecords(source.bytes, source.directory, source.endRecord);
 
   std::vector<LocalEntry> entries =
-      ListEntries(source.bytes, source.central_records, source.shift);
+      ListEntries(source.bytes, source.centralRecords, source.shift);
   source.blocks.push_back({4, false, false, "the spanning signature"});
   uint64_t first = entries.empty() ? source.directory : entries[0].offset;
   if (first > 4) {
@@ -165,26 +165,26 @@ SpanSource PrepareSpanSource(const std::string& archive) {
         i + 1 < entries.size() ? entries[i + 1].offset : source.directory;
     AddEntryBlocks(source.bytes, entries[i], next, &source.blocks);
   }
-  for (size_t i = 0; i < source.central_records.size(); ++i) {
-    uint64_t at = source.central_records[i];
-    uint64_t next = i + 1 < source.central_records.size()
-                        ? source.central_records[i + 1]
-                        : source.end_record;
+  for (size_t i = 0; i < source.centralRecords.size(); ++i) {
+    uint64_t at = source.centralRecords[i];
+    uint64_t next = i + 1 < source.centralRecords.size()
+                        ? source.centralRecords[i + 1]
+                        : source.endRecord;
     std::string name = source.bytes.substr(
         at + kCentralHeaderSize, Get16(source.bytes, at + kCentralNameSize));
     source.blocks.push_back(
         {next - at, false, false, "the central record of " + Quoted(name)});
   }
   source.blocks.push_back(
-      {kEndRecordSize +
-           Get16(source.bytes, source.end_record + kEndCommentSize),
+      {kFixedEndRecordSize +
+           Get16(source.bytes, source.endRecord + kEndCommentSize),
        false, false, "the end record with its comment"});
   return source;
 }
 
 std::vector<std::string> CutIntoVolumes(SpanSource source,
                                         const VolumeRoom& room,
-                                        uint64_t first_base) {
+                                        uint64_t firstBase) {
   std::vector<uint64_t> cuts = PlanVolumeCuts(source.blocks, room);
   if (cuts.size() + 1 > kMaxDisks) {
     throw BuildError("the set would take " + std::to_string(cuts.size() + 1) +
@@ -193,20 +193,20 @@ std::vector<std::string> CutIntoVolumes(SpanSource source,
   }
   std::string& bytes = source.bytes;
   uint16_t last = static_cast<uint16_t>(cuts.size());
-  uint16_t records_on_last = 0;
-  for (uint64_t at : source.central_records) {
+  uint16_t recordsOnLast = 0;
+  for (uint64_t at : source.centralRecords) {
     Place local =
         Locate(cuts, Get32(bytes, at + kCentralLocalOffset) + source.shift,
-               first_base);
+               firstBase);
     Put16(bytes, at + kCentralDiskStart, local.disk);
     Put32(bytes, at + kCentralLocalOffset, local.offset);
-    if (Locate(cuts, at, first_base).disk == last) ++records_on_last;
+    if (Locate(cuts, at, firstBase).disk == last) ++recordsOnLast;
   }
-  Place directory = Locate(cuts, source.directory, first_base);
-  Put16(bytes, source.end_record + kEndDisk, last);
-  Put16(bytes, source.end_record + kEndDirectoryDisk, directory.disk);
-  Put16(bytes, source.end_record + kEndDiskEntries, records_on_last);
-  Put32(bytes, source.end_record + kEndDirectoryOffset, directory.offset);
+  Place directory = Locate(cuts, source.directory, firstBase);
+  Put16(bytes, source.endRecord + kEndDisk, last);
+  Put16(bytes, source.endRecord + kEndDirectoryDisk, directory.disk);
+  Put16(bytes, source.endRecord + kEndDiskEntries, recordsOnLast);
+  Put32(bytes, source.endRecord + kEndDirectoryOffset, directory.offset);
 
   std::vector<std::string> volumes;
   uint64_t start = 0;
@@ -249,15 +249,15 @@ std::vector<DiskFolder> WriteDisks(const fs::path& folder,
                                    const std::string& name,
                                    const std::string& program,
                                    const std::vector<std::string>& volumes,
-                                   bool exe_volumes) {
+                                   bool exeVolumes) {
   std::vector<DiskFolder> disks;
   std::string labels;
   for (size_t i = 0; i < volumes.size(); ++i) {
     DiskFolder disk{"disk" + std::to_string(i + 1), DiskLabel(i + 1), {}};
     fs::path path = folder / disk.folder;
     fs::create_directory(path);
-    std::string volume = name + (exe_volumes ? ".EXE" : ".ZIP");
-    if (i == 0 && exe_volumes) {
+    std::string volume = name + (exeVolumes ? ".EXE" : ".ZIP");
+    if (i == 0 && exeVolumes) {
       WriteBytes(path / volume, program, volumes[i]);
     } else {
       if (i == 0) {
@@ -302,14 +302,14 @@ void CheckFreeNames(const fs::path& folder, size_t disks) {
 std::vector<DiskFolder> InstallSet(const SetPlace& place,
                                    const std::string& program,
                                    const std::vector<std::string>& volumes,
-                                   bool exe_volumes) {
+                                   bool exeVolumes) {
   std::error_code error;
   if (fs::exists(place.folder, error) &&
       !fs::is_directory(place.folder, error)) {
     throw BuildError(place.folder.string() + " exists and is not a folder");
   }
   CheckFreeNames(place.folder, volumes.size());
-  bool made_folder = fs::create_directories(place.folder, error);
+  bool madeFolder = fs::create_directories(place.folder, error);
   if (error) {
     throw BuildError(place.folder.string() + ": cannot create the folder (" +
                      error.message() + ")");
@@ -318,7 +318,7 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
   try {
     fs::create_directory(temporary);
     std::vector<DiskFolder> disks =
-        WriteDisks(temporary, place.name, program, volumes, exe_volumes);
+        WriteDisks(temporary, place.name, program, volumes, exeVolumes);
     for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
       fs::rename(entry.path(), place.folder / entry.path().filename());
     }
@@ -326,7 +326,7 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
     return disks;
   } catch (const std::exception& failure) {
     fs::remove_all(temporary, error);
-    if (made_folder) fs::remove(place.folder, error);
+    if (madeFolder) fs::remove(place.folder, error);
     if (dynamic_cast<const BuildError*>(&failure)) throw;
     throw BuildError(place.folder.string() + ": cannot write the set (" +
                      failure.what() + ")");
@@ -338,32 +338,32 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
 std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
                                        const SpanOptions& span) {
   std::string header = ComposePayloadHeader(request.texts);
-  StubImage stub = ForFile(request.stub_path, [&] {
-    return ParseStub(ReadWholeFile(request.stub_path));
+  StubImage stub = ForFile(request.stubPath, [&] {
+    return ParseStub(ReadWholeFile(request.stubPath));
   });
-  SpanSource source = ForFile(request.archive_path, [&] {
-    return PrepareSpanSource(ReadArchiveJoined(request.archive_path));
+  SpanSource source = ForFile(request.archivePath, [&] {
+    return PrepareSpanSource(ReadArchiveJoined(request.archivePath));
   });
 
   ImageOptions options = request.options;
   options.flags |=
-      SFX_SPANNED | (span.exe_volumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
+      SFX_SPANNED | (span.exeVolumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
   // No end record lies in the program's file, and none is checked.
   std::string program =
-      ComposeImagePrefix(stub, header, {0, source.total_uncompressed}, options);
+      ComposeImagePrefix(stub, header, {0, source.totalUncompressed}, options);
 
   uint64_t capacity = span.disk.bytes / span.disk.cluster * span.disk.cluster;
-  uint64_t program_space = span.exe_volumes
+  uint64_t programSpace = span.exeVolumes
                                ? program.size()
                                : SpaceOnDisk(program.size(), span.disk);
-  if (program_space >= capacity) {
+  if (programSpace >= capacity) {
     throw BuildError("the disks are too small: the program alone takes " +
-                     std::to_string(program_space) + " bytes of a disk's " +
+                     std::to_string(programSpace) + " bytes of a disk's " +
                      std::to_string(capacity));
   }
   std::vector<std::string> volumes =
-      CutIntoVolumes(std::move(source), {capacity - program_space, capacity},
-                     span.exe_volumes ? program.size() : 0);
-  return InstallSet(PlaceOfSet(request.output_path), program, volumes,
-                    span.exe_volumes);
+      CutIntoVolumes(std::move(source), {capacity - programSpace, capacity},
+                     span.exeVolumes ? program.size() : 0);
+  return InstallSet(PlaceOfSet(request.outputPath), program, volumes,
+                    span.exeVolumes);
 }

@@ -16,7 +16,7 @@
 struct SpanOptions {
   bool enabled = false;  // --span given
   DiskSize disk{0, 1};
-  bool exe_volumes = true;  // NAME.EXE on every disk, disk 1 the program;
+  bool exeVolumes = true;  // NAME.EXE on every disk, disk 1 the program;
                             // else NAME.EXE alone on disk 1 and NAME.ZIP
                             // volumes on all disks
 };
@@ -43,11 +43,11 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
 struct SpanSource {
   std::string bytes;
   std::vector<SpanBlock> blocks;          // covering `bytes` exactly
-  std::vector<uint64_t> central_records;  // where each one begins in `bytes`
+  std::vector<uint64_t> centralRecords;  // where each one begins in `bytes`
   uint64_t directory;                     // where the central directory begins
-  uint64_t end_record;
+  uint64_t endRecord;
   uint64_t shift;  // position in `bytes` minus offset in the archive
-  uint32_t total_uncompressed;
+  uint32_t totalUncompressed;
 };
 
 // Takes a single-disk archive (see ShiftArchive for what is accepted).
@@ -56,8 +56,8 @@ SpanSource PrepareSpanSource(const std::string& archive);
 
 // Cuts the source into volumes and gives every central record and the end
 // record their disk numbers and offsets in them. Offsets on the first volume
-// count from `first_base` bytes before it (the program in front of it).
+// count from `firstBase` bytes before it (the program in front of it).
 // Throws BuildError when the volumes are too small or too many for labels.
 std::vector<std::string> CutIntoVolumes(SpanSource source,
                                         const VolumeRoom& room,
-                                        uint64_t first_base);
+                                        uint64_t firstBase);

@@ -34,10 +34,10 @@ const uint32_t kLocalSignature = 0x04034b50;
 // name lying whole on that volume; the end record names the last disk and
 // where the directory begins.
 void ExpectRecordsPointIntoVolumes(const std::vector<std::string>& volumes,
-                                   uint64_t first_base) {
-  auto volume_at = [&](uint16_t disk, uint32_t offset) {
+                                   uint64_t firstBase) {
+  auto volumeAt = [&](uint16_t disk, uint32_t offset) {
     EXPECT_LT(disk, volumes.size());
-    uint32_t base = disk == 0 ? static_cast<uint32_t>(first_base) : 0;
+    uint32_t base = disk == 0 ? static_cast<uint32_t>(firstBase) : 0;
     EXPECT_GE(offset, base);
     return std::make_pair(&volumes[disk], offset - base);
   };
@@ -45,7 +45,7 @@ void ExpectRecordsPointIntoVolumes(const std::vector<std::string>& volumes,
   size_t end = last.rfind("PK\x05\x06");
   ASSERT_NE(end, std::string::npos);
   ASSERT_EQ(Get16(last, end + 4), volumes.size() - 1);
-  auto directory = volume_at(Get16(last, end + 6), Get32(last, end + 16));
+  auto directory = volumeAt(Get16(last, end + 6), Get32(last, end + 16));
   // Walk the directory across volumes.
   std::string rest;
   for (size_t v = Get16(last, end + 6); v < volumes.size(); ++v) {
@@ -57,7 +57,7 @@ void ExpectRecordsPointIntoVolumes(const std::vector<std::string>& volumes,
   for (unsigned i = 0; i < Get16(last, end + 10); ++i) {
     ASSERT_EQ(Get32(rest, at), kCentralSignature) << i;
     std::string name = rest.substr(at + 46, Get16(rest, at + 28));
-    auto local = volume_at(Get16(rest, at + 34), Get32(rest, at + 42));
+    auto local = volumeAt(Get16(rest, at + 34), Get32(rest, at + 42));
     const std::string& volume = *local.first;
     ASSERT_LE(local.second + 30 + name.size(), volume.size()) << name;
     EXPECT_EQ(Get32(volume, local.second), kLocalSignature) << name;
@@ -147,7 +147,7 @@ TEST_F(SpanTools, SplitSetFromZipIsJoined) {
   std::string listing;
   EXPECT_EQ(Shell("unzip -tq joined.zip", &listing), 0) << listing;
   SpanSource source = PrepareSpanSource(joined);
-  EXPECT_EQ(source.total_uncompressed, 150004u);
+  EXPECT_EQ(source.totalUncompressed, 150004u);
 
   ASSERT_EQ(Shell("rm split.z02"), 0);
   try {
@@ -165,16 +165,16 @@ class MakeSpanned : public SpanTools {
   void SetUp() override {
     WriteFile(folder_ / "stub.exe", SyntheticStub());
     WriteFile(folder_ / "in.zip", StoredZip(kEntries));
-    request_.stub_path = (folder_ / "stub.exe").string();
-    request_.archive_path = (folder_ / "in.zip").string();
+    request_.stubPath = (folder_ / "stub.exe").string();
+    request_.archivePath = (folder_ / "in.zip").string();
   }
   std::vector<DiskFolder> Make(const std::string& output, uint64_t size,
                                bool exe) {
-    request_.output_path = (folder_ / output).string();
+    request_.outputPath = (folder_ / output).string();
     SpanOptions span;
     span.enabled = true;
     span.disk = {size, 512};
-    span.exe_volumes = exe;
+    span.exeVolumes = exe;
     return MakeSpannedSet(request_, span);
   }
   BuildRequest request_;

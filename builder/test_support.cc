@@ -1,7 +1,5 @@
 #include "builder/test_support.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +9,9 @@
 #include <sys/wait.h>
 
 #include "builder/little_endian.h"
+#include "payload/sfx_format.h"
+#include "tests/support/pe_headers.h"
+#include "tests/support/zip_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -23,63 +24,33 @@ std::string SyntheticStub() {
   for (size_t i = 0; i < stub.size(); ++i) {
     stub[i] = static_cast<char>(i * 7 + 1);
   }
-  stub.replace(0, 2, "MZ");
-  Put32(stub, 0x3C, kStubNtHeaders);
-  stub.replace(kStubNtHeaders, 4, std::string("PE\0\0", 4));
-  Put16(stub, kStubNtHeaders + 4, 0x14C);        // i386
-  Put16(stub, kStubNtHeaders + 4 + 16, 224);     // optional header size
-  Put16(stub, kStubNtHeaders + 24, 0x10B);       // PE32
-  Put32(stub, kStubNtHeaders + 40, kStubEntryPoint);
-  stub.replace(kStubBlock, 60, std::string(60, '\0'));
-  stub.replace(kStubBlock, 8, "KXV\x01sfx\x02");
+  WritePeHeaders(&stub, kStubNtHeaders, kStubEntryPoint);
+  stub.replace(kStubBlock, kConfigBlockSize, std::string(kConfigBlockSize, '\0'));
+  stub.replace(kStubBlock, kConfigMarkerLength, SFX_CONFIG_MARKER);
   return stub;
 }
 
-uint32_t Crc(const std::string& data) {
-  return static_cast<uint32_t>(crc32(
-      0, reinterpret_cast<const Bytef*>(data.data()),
-      static_cast<uInt>(data.size())));
+std::string UnicodePathField(const std::string& headerName,
+                             const std::string& utf8, int version) {
+  std::string field(9, '\0');
+  Put16(field, 0, 0x7075);
+  Put16(field, 2, static_cast<uint16_t>(5 + utf8.size()));
+  field[4] = static_cast<char>(version);
+  Put32(field, 5, Crc32Of(headerName));
+  return field + utf8;
 }
-
-std::string Le16(uint16_t value) {
-  std::string bytes(2, '\0');
-  Put16(bytes, 0, value);
-  return bytes;
-}
-
-std::string Le32(uint32_t value) {
-  std::string bytes(4, '\0');
-  Put32(bytes, 0, value);
-  return bytes;
-}
-
-namespace {
-
-// version needed, flags, method, time, date, CRC, sizes, name size, extra size
-std::string CommonHeaderFields(const ZipEntry& entry) {
-  uint32_t size = static_cast<uint32_t>(entry.data.size());
-  return Le16(10) + Le16(0) + Le16(0) + Le16(0) + Le16(0x21) +
-         Le32(Crc(entry.data)) + Le32(size) + Le32(size) +
-         Le16(static_cast<uint16_t>(entry.name.size())) + Le16(0);
-}
-
-}  // namespace
 
 std::string StoredZip(const std::vector<ZipEntry>& entries,
                       const std::string& comment) {
-  std::string locals;
-  std::string directory;
+  std::vector<ZipEntryRecipe> recipes;
   for (const ZipEntry& entry : entries) {
-    directory += "PK\x01\x02" + Le16(20) + CommonHeaderFields(entry) +
-                 Le16(0) + Le16(0) + Le16(0) + Le32(0) +
-                 Le32(static_cast<uint32_t>(locals.size())) + entry.name;
-    locals += "PK\x03\x04" + CommonHeaderFields(entry) + entry.name + entry.data;
+    ZipEntryRecipe recipe;
+    recipe.name = entry.name;
+    recipe.data = entry.data;
+    recipe.method = 0;
+    recipes.push_back(recipe);
   }
-  uint16_t count = static_cast<uint16_t>(entries.size());
-  return locals + directory + "PK\x05\x06" + Le16(0) + Le16(0) + Le16(count) +
-         Le16(count) + Le32(static_cast<uint32_t>(directory.size())) +
-         Le32(static_cast<uint32_t>(locals.size())) +
-         Le16(static_cast<uint16_t>(comment.size())) + comment;
+  return BuildZip(recipes, true, comment);
 }
 
 ScratchFolder::ScratchFolder() {
@@ -105,9 +76,9 @@ std::vector<std::string> ScratchFolder::Names() const {
 
 BuildRequest RequestIn(const ScratchFolder& folder, const std::string& input) {
   BuildRequest request;
-  request.stub_path = (folder / "stub.exe").string();
-  request.archive_path = (folder / input).string();
-  request.output_path = (folder / "out.exe").string();
+  request.stubPath = (folder / "stub.exe").string();
+  request.archivePath = (folder / input).string();
+  request.outputPath = (folder / "out.exe").string();
   return request;
 }
 

@@ -18,17 +18,17 @@ extern const uint32_t kStubEntryPoint;
 extern const size_t kStubBlock;
 std::string SyntheticStub();
 
-// Pieces for writing ZIP records by hand.
-uint32_t Crc(const std::string& data);
-std::string Le16(uint16_t value);
-std::string Le32(uint32_t value);
+// An Info-ZIP Unicode Path extra field ("up") for a header that stores
+// headerName, holding the name in UTF-8.
+std::string UnicodePathField(const std::string& headerName,
+                             const std::string& utf8, int version = 1);
 
 struct ZipEntry {
   std::string name;
   std::string data;
 };
-// A ZIP archive of stored entries, written the plain way: local headers,
-// central directory, end record with `comment`.
+// A ZIP archive of stored entries (tests/support/zip_writer.h): local
+// headers, central directory, end record with `comment`.
 std::string StoredZip(const std::vector<ZipEntry>& entries,
                       const std::string& comment = "");
 

@@ -19,8 +19,8 @@ struct EndRecord {
   std::string bytes;  // without the comment
   uint64_t offset;    // in the unshifted archive
   uint16_t entries;
-  uint32_t directory_size;
-  uint32_t directory_offset;
+  uint32_t directorySize;
+  uint32_t directoryOffset;
 };
 
 [[noreturn]] void Refuse(const std::string& why) {
@@ -36,21 +36,21 @@ struct EndRecord {
 }
 
 // The archive's end record; one that follows a ZIP64 locator is refused.
-EndRecord FindEndRecord(std::istream& in, uint64_t archive_size) {
-  if (archive_size < kEndRecordSize) {
+EndRecord FindEndRecord(std::istream& in, uint64_t archiveSize) {
+  if (archiveSize < kFixedEndRecordSize) {
     Refuse("is not a ZIP archive (too short for an end record)");
   }
-  uint64_t tail_offset =
-      archive_size - std::min(archive_size, kEndRecordSize + kMaxCommentSize +
+  uint64_t tailOffset =
+      archiveSize - std::min(archiveSize, kFixedEndRecordSize + kMaxCommentSize +
                                                 kZip64LocatorSize);
-  std::string tail = ReadAt(in, tail_offset, archive_size - tail_offset);
+  std::string tail = ReadAt(in, tailOffset, archiveSize - tailOffset);
   size_t at = FindEndRecordIn(tail);
   if (at != std::string::npos) {
     if (at >= kZip64LocatorSize &&
         Get32(tail, at - kZip64LocatorSize) == kZip64LocatorSignature) {
       RefuseZip64();
     }
-    return EndRecord{tail.substr(at, kEndRecordSize), tail_offset + at,
+    return EndRecord{tail.substr(at, kFixedEndRecordSize), tailOffset + at,
                      Get16(tail, at + kEndEntries),
                      Get32(tail, at + kEndDirectorySize),
                      Get32(tail, at + kEndDirectoryOffset)};
@@ -64,10 +64,10 @@ void CheckEndRecord(const EndRecord& end) {
       Get16(end.bytes, kEndDiskEntries) != end.entries) {
     RefuseMultiDisk();
   }
-  if (end.directory_offset == 0xFFFFFFFF || end.directory_size == 0xFFFFFFFF) {
+  if (end.directoryOffset == 0xFFFFFFFF || end.directorySize == 0xFFFFFFFF) {
     RefuseZip64();
   }
-  if (uint64_t{end.directory_offset} + end.directory_size != end.offset) {
+  if (uint64_t{end.directoryOffset} + end.directorySize != end.offset) {
     Refuse("has its central directory elsewhere than its end record says "
            "(was data added before or inside it?)");
   }
@@ -114,10 +114,10 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
   uint64_t total = 0;
   uint64_t at = 0;
   for (unsigned index = 0; index < end.entries; ++index) {
-    uint64_t next = CentralRecordEnd(directory, at, end.directory_size);
+    uint64_t next = CentralRecordEnd(directory, at, end.directorySize);
     if (next == std::string::npos) RefuseDamagedEntry(index);
-    uint64_t name_size = Get16(directory, at + kCentralNameSize);
-    uint64_t extra_size = Get16(directory, at + kCentralExtraSize);
+    uint64_t nameSize = Get16(directory, at + kCentralNameSize);
+    uint64_t extraSize = Get16(directory, at + kCentralExtraSize);
 
     uint32_t compressed = Get32(directory, at + kCentralCompressedSize);
     uint32_t uncompressed = Get32(directory, at + kCentralUncompressedSize);
@@ -125,15 +125,15 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
     uint16_t disk = Get16(directory, at + kCentralDiskStart);
     if (compressed == 0xFFFFFFFF || uncompressed == 0xFFFFFFFF ||
         local == 0xFFFFFFFF || disk == 0xFFFF ||
-        HasZip64Extra(directory.substr(at + kCentralHeaderSize + name_size,
-                                       extra_size))) {
+        HasZip64Extra(directory.substr(at + kCentralHeaderSize + nameSize,
+                                       extraSize))) {
       RefuseZip64();
     }
     if (disk != 0) RefuseMultiDisk();
-    if (local >= end.directory_offset) RefuseDamagedEntry(index);
+    if (local >= end.directoryOffset) RefuseDamagedEntry(index);
 
     entries->push_back({index + 1,
-                        directory.substr(at + kCentralHeaderSize, name_size),
+                        directory.substr(at + kCentralHeaderSize, nameSize),
                         Get16(directory, at + kCentralFlags),
                         Get32(directory, at + kCentralCrc), compressed,
                         uncompressed, local});
@@ -141,7 +141,7 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
     total += uncompressed;
     at = next;
   }
-  if (at != end.directory_size) {
+  if (at != end.directorySize) {
     Refuse("has a central directory whose size disagrees with its entries");
   }
   if (total > 0xFFFFFFFF) {
@@ -168,24 +168,24 @@ void CopyBytes(std::istream& in, uint64_t size, std::ostream& out) {
 }  // namespace
 
 ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
-  uint64_t archive_size = StreamSize(archive);
-  EndRecord end = FindEndRecord(archive, archive_size);
+  uint64_t archiveSize = StreamSize(archive);
+  EndRecord end = FindEndRecord(archive, archiveSize);
   CheckEndRecord(end);
   CheckArchiveBeginning(archive, end);
-  std::string directory = ReadAt(archive, end.directory_offset,
-                                 archive_size - end.directory_offset);
-  uint64_t record_at = end.offset - end.directory_offset;
+  std::string directory = ReadAt(archive, end.directoryOffset,
+                                 archiveSize - end.directoryOffset);
+  uint64_t recordAt = end.offset - end.directoryOffset;
 
   ShiftedArchive shifted;
-  shifted.directory_offset = end.directory_offset;
+  shifted.directoryOffset = end.directoryOffset;
   std::vector<CentralEntry> entries;
-  shifted.total_uncompressed =
+  shifted.totalUncompressed =
       ShiftCentralHeaders(directory, end, shift, &entries);
-  shifted.local_fills =
-      PlanLocalHeaderFills(archive, std::move(entries), end.directory_offset);
-  Put32(directory, record_at + kEndDirectoryOffset,
-        ShiftOffset(end.directory_offset, shift));
-  shifted.end_record_offset = ShiftOffset(end.offset, shift);
+  shifted.localFills =
+      PlanLocalHeaderFills(archive, std::move(entries), end.directoryOffset);
+  Put32(directory, recordAt + kEndDirectoryOffset,
+        ShiftOffset(end.directoryOffset, shift));
+  shifted.endRecordOffset = ShiftOffset(end.offset, shift);
   shifted.directory = std::move(directory);
   return shifted;
 }
@@ -195,14 +195,14 @@ void CopyShiftedArchive(std::istream& archive, const ShiftedArchive& shifted,
   archive.clear();
   archive.seekg(0);
   uint64_t copied = 0;
-  for (const LocalHeaderFill& fill : shifted.local_fills) {
+  for (const LocalHeaderFill& fill : shifted.localFills) {
     CopyBytes(archive, fill.offset - copied, out);
     std::streamsize size = static_cast<std::streamsize>(fill.bytes.size());
     out.write(fill.bytes.data(), size);
     archive.ignore(size);  // the archive's own bytes there
     copied = fill.offset + fill.bytes.size();
   }
-  CopyBytes(archive, shifted.directory_offset - copied, out);
+  CopyBytes(archive, shifted.directoryOffset - copied, out);
   out.write(shifted.directory.data(),
             static_cast<std::streamsize>(shifted.directory.size()));
   if (!out) throw BuildError("cannot write the output file");

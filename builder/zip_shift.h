@@ -16,11 +16,11 @@
 #include "builder/local_header_fill.h"
 
 struct ShiftedArchive {
-  uint64_t directory_offset;    // where the central directory begins, unshifted
+  uint64_t directoryOffset;    // where the central directory begins, unshifted
   std::string directory;        // archive bytes from there to the end, patched
-  uint32_t end_record_offset;   // of the end record, shifted
-  uint32_t total_uncompressed;  // sum over the central directory
-  std::vector<LocalHeaderFill> local_fills;  // written while copying
+  uint32_t endRecordOffset;   // of the end record, shifted
+  uint32_t totalUncompressed;  // sum over the central directory
+  std::vector<LocalHeaderFill> localFills;  // written while copying
 };
 
 // Reads the archive's end record and central directory and returns them with

@@ -38,11 +38,11 @@ TEST(ZipShift, ShiftedArchiveIsValidBehindThatManyBytes) {
   ShiftedArchive shifted;
   std::string bytes = ShiftedBytes(kTwoFiles, shift, &shifted);
 
-  EXPECT_EQ(shifted.total_uncompressed, 12u);
-  EXPECT_EQ(shifted.end_record_offset, shift + kTwoFiles.rfind("PK\x05\x06"));
+  EXPECT_EQ(shifted.totalUncompressed, 12u);
+  EXPECT_EQ(shifted.endRecordOffset, shift + kTwoFiles.rfind("PK\x05\x06"));
   ASSERT_EQ(bytes.size(), kTwoFiles.size());
-  EXPECT_EQ(bytes.substr(0, shifted.directory_offset),
-            kTwoFiles.substr(0, shifted.directory_offset));
+  EXPECT_EQ(bytes.substr(0, shifted.directoryOffset),
+            kTwoFiles.substr(0, shifted.directoryOffset));
 
   ScratchFolder folder;
   WriteFile(folder / "shifted.zip", std::string(shift, 'x') + bytes);
@@ -57,8 +57,8 @@ TEST(ZipShift, ShiftByZeroChangesNothing) {
 TEST(ZipShift, EmptyArchiveMovesItsEndRecordOnly) {
   ShiftedArchive shifted;
   std::string bytes = ShiftedBytes(StoredZip({}), 77, &shifted);
-  EXPECT_EQ(shifted.total_uncompressed, 0u);
-  EXPECT_EQ(shifted.end_record_offset, 77u);
+  EXPECT_EQ(shifted.totalUncompressed, 0u);
+  EXPECT_EQ(shifted.endRecordOffset, 77u);
   EXPECT_EQ(Get32(bytes, 16), 77u);  // the directory offset
 }
 

@@ -5,6 +5,7 @@ signature or a second copy of the configuration block's marker, or imports a
 DLL other than the system ones (no C runtime among them).
 
 usage: check_stub.py STUB [MAP]"""
+import codecs
 import os
 import re
 import subprocess
@@ -15,7 +16,8 @@ AIM = 38 * 1024
 SIGNATURES = {b"PK\x03\x04": "local header", b"PK\x01\x02": "central header",
               b"PK\x05\x06": "end record", b"PK\x07\x08": "spanning signature",
               b"PK00": "temporary spanning marker"}
-MARKER = b"KXV\x01sfx\x02"
+FORMAT_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                             "stub", "payload", "sfx_format.h")
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll"}
 # Where a piece of the image comes from, by the input file the map names.
 ORIGINS = [(re.compile(r"stub_zlib"), "zlib"),
@@ -27,6 +29,14 @@ ORIGINS = [(re.compile(r"stub_zlib"), "zlib"),
 SPLIT = ["our code", "zlib", "libgcc", "imports", "resources", "relocations"]
 # Sections that take no bytes of the file.
 UNSTORED = {".bss", ".tls"}
+
+
+def config_marker():
+    """The marker as the shared format header defines it."""
+    with open(FORMAT_HEADER) as header:
+        text = re.search(r'^#define SFX_CONFIG_MARKER "(.*)"$', header.read(),
+                         re.M).group(1)
+    return codecs.escape_decode(text)[0]
 
 
 def imported_dlls(path):
@@ -86,7 +96,7 @@ def main(path, map_path=None):
     for signature, what in SIGNATURES.items():
         if signature in image:
             problems.append(f"holds a {what} signature at {image.find(signature):#x}")
-    markers = image.count(MARKER)
+    markers = image.count(config_marker())
     if markers != 1:
         problems.append(f"holds the configuration marker {markers} times")
     foreign = imported_dlls(path) - SYSTEM_DLLS

@@ -11,8 +11,6 @@
 
 // The password of the encrypted seeds; the harness has typed it in.
 const char kFuzzPassword[] = "fuzz";
-// The configuration block's marker, by which a whole image's block is found.
-const char kBlockMarker[] = "KXV\x01sfx\x02";
 
 // Once per process: the folder, drive A:, the password. Ends the process
 // when the folder cannot be made.

@@ -88,7 +88,7 @@ std::string Image(const std::string& archive, uint32_t flags, bool recordCrc) {
   const size_t headerAt = block + kConfigBlockSize;
   const size_t archiveStart = headerAt + header.size();
   std::string image = program + std::string(kConfigBlockSize, '\0') + header;
-  image.replace(block, kConfigMarkerSize, kBlockMarker);
+  image.replace(block, kConfigMarkerLength, SFX_CONFIG_MARKER);
   Put32(&image, block + kFieldArchiveStart, (uint32_t)archiveStart);
   Put32(&image, block + kFieldPayloadHeader, (uint32_t)headerAt);
   Put32(&image, block + kFieldEndRecord,

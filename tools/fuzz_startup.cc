@@ -9,6 +9,7 @@
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
+#include "payload/config_marker_search.h"
 #include "payload/integrity.h"
 #include "payload/payload_header.h"
 #include "shell/prepare.h"
@@ -18,14 +19,11 @@
 static ConfigBlock g_block;
 
 // The block as the builder filled it in, where its marker first lies.
-static bool FindConfigBlock(const uint8_t* data, size_t size) {
-  for (size_t at = 0; at + kConfigBlockSize <= size; at++) {
-    if (memcmp(data + at, kBlockMarker, kConfigMarkerSize) == 0) {
-      memcpy(g_block.bytes, data + at, kConfigBlockSize);
-      return true;
-    }
-  }
-  return false;
+static bool CopyConfigBlock(const uint8_t* data, size_t size) {
+  size_t at = FindConfigBlock(data, size);
+  if (at == kNoConfigMarker) return false;
+  memcpy(g_block.bytes, data + at, kConfigBlockSize);
+  return true;
 }
 
 static void StartAndExtract() {
@@ -57,7 +55,7 @@ static bool ArchiveStartNearTheEnd(size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Not an image: not kept in the corpus.
-  if (!FindConfigBlock(data, size) || !ArchiveStartNearTheEnd(size)) return -1;
+  if (!CopyConfigBlock(data, size) || !ArchiveStartNearTheEnd(size)) return -1;
   WriteProgramImage(nullptr, 0, data, size);
   BeginRun();
   RunGuarded(StartAndExtract);

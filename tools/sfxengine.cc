@@ -13,6 +13,7 @@
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
+#include "payload/config_marker_search.h"
 #include "payload/integrity.h"
 #include "payload/payload_header.h"
 #include "platform/platform.h"
@@ -22,9 +23,6 @@
 #include "shell/prepare.h"
 #include "base/process_state.h"
 
-static const uint8_t kMarker[kConfigMarkerSize] = {'K', 'X', 'V', 0x01,
-                                                   's', 'f', 'x', 0x02};
-
 // The image's configuration block, found by its marker.
 static bool ReadConfigBlock(const char* path, ConfigBlock* block) {
   FILE* file = fopen(path, "rb");
@@ -32,13 +30,10 @@ static bool ReadConfigBlock(const char* path, ConfigBlock* block) {
   std::vector<uint8_t> bytes(1 << 20);
   size_t size = fread(bytes.data(), 1, bytes.size(), file);
   fclose(file);
-  for (size_t at = 0; at + kConfigBlockSize <= size; at++) {
-    if (memcmp(&bytes[at], kMarker, kConfigMarkerSize) == 0) {
-      memcpy(block->bytes, &bytes[at], kConfigBlockSize);
-      return true;
-    }
-  }
-  return false;
+  size_t at = FindConfigBlock(bytes.data(), size);
+  if (at == kNoConfigMarker) return false;
+  memcpy(block->bytes, &bytes[at], kConfigBlockSize);
+  return true;
 }
 
 int main(int argc, char** argv) {

@@ -15,8 +15,8 @@ const uint32_t kCrcFieldSize = 4;
 // The first position of the marker in the prefix, or null.
 static uint8_t* FindMarker(uint8_t* prefix, uint32_t length,
                            const uint8_t* marker) {
-  for (uint32_t at = 0; length - at >= kConfigMarkerSize; at++)
-    if (memcmp(prefix + at, marker, kConfigMarkerSize) == 0) return prefix + at;
+  for (uint32_t at = 0; length - at >= kConfigMarkerLength; at++)
+    if (memcmp(prefix + at, marker, kConfigMarkerLength) == 0) return prefix + at;
   return 0;
 }
 
@@ -37,7 +37,7 @@ static bool FindCrcStart(const uint8_t* prefix, uint32_t length,
 static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
                              uint32_t expectedCrc, const uint8_t* marker) {
   FileHandle image = g_session.archiveFile;
-  if (!SeekExactly(image, 0) || length < kConfigMarkerSize) return false;
+  if (!SeekExactly(image, 0) || length < kConfigMarkerLength) return false;
   if (!ReadExactly(image, prefix, length)) return false;
   uint8_t* block = FindMarker(prefix, length, marker);
   if (!block) return false;

@@ -5,12 +5,8 @@
 
 #include <stdint.h>
 
+#include "payload/sfx_format.h"
 #include "platform/platform.h"
-
-const int kPeOffsetField = 0x3C;        // e_lfanew in the DOS header
-const int kDosHeaderSize = 64;
-const int kNtHeadersSize = 248;         // IMAGE_NT_HEADERS32
-const int kEntryPointField = 40;        // AddressOfEntryPoint in them
 
 // Reads the image prefix [0, prefixLength) through the archive file into
 // memory, finds the marker (the first 8 bytes of the configuration block) in

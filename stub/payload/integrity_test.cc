@@ -132,7 +132,7 @@ TEST_F(IntegrityTest, PrefixBoundsAreEnforced) {
     std::string bytes = NoiseBytes(c.fileLength, 5);
     if (c.fileLength >= 0x40)
       for (int i = 0; i < 4; i++) bytes[kPeOffsetField + i] = (char)(c.peOffset >> (8 * i));
-    size_t markerBytes = std::min<size_t>(kConfigMarkerSize, c.fileLength - c.markerAt);
+    size_t markerBytes = std::min<size_t>(kConfigMarkerLength, c.fileLength - c.markerAt);
     memcpy(&bytes[c.markerAt], marker, markerBytes);
     std::string prefix = bytes.substr(0, c.claimed);
     size_t start = c.passes && c.flags ? c.peOffset + 248 : 0;

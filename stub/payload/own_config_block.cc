@@ -4,4 +4,4 @@
 // complete mark is 0 as built) into code.
 #include "payload/config_block.h"
 
-ConfigBlock g_ownConfigBlock = {{'K', 'X', 'V', 0x01, 's', 'f', 'x', 0x02}};
+ConfigBlock g_ownConfigBlock = {{SFX_CONFIG_MARKER}};

@@ -11,6 +11,10 @@
 #include "base/process_state.h"
 #include "base/report.h"
 
+// The default folder goes straight into the destination folder.
+static_assert(kDefaultFolderSize == kPathBufferSize,
+              "the default folder fills the destination folder buffer");
+
 char g_customTitle[kCustomTitleSize];
 char g_infoText[kInfoTextSize];
 char* g_startupMessage;
@@ -33,7 +37,7 @@ static const char* TakeString(const char** cursor, const char* end, int size) {
 static void SplitHeader(const char* block, int length,
                         const char* strings[kHeaderStrings]) {
   const int sizes[kHeaderStrings] = {
-      kPathBufferSize, length, kStartupMessageSize,
+      kDefaultFolderSize, length, kStartupMessageSize,
       ConfigFlag(SFX_CUSTOM_TITLE) ? kCustomTitleSize : length, kInfoTextSize};
   const char* cursor = block;
   for (int i = 0; i < kHeaderStrings; i++)
@@ -61,7 +65,7 @@ void ReadPayloadHeader() {
     ReportHeaderCorrupt();
   const char* strings[kHeaderStrings];
   SplitHeader(block, length, strings);
-  CopyText(g_destinationFolder, strings[kDefaultFolder], kPathBufferSize);
+  CopyText(g_destinationFolder, strings[kDefaultFolder], kDefaultFolderSize);
   TakeStartupMessage(strings[kStartupText]);
   if (ConfigFlag(SFX_CUSTOM_TITLE))
     CopyText(g_customTitle, strings[kTitle], kCustomTitleSize);

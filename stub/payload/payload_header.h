@@ -3,10 +3,7 @@
 // startup message, title, information text), read once at start-up.
 #pragma once
 
-const int kPayloadHeaderMaxSize = 1256;   // the work area it is read into
-const int kCustomTitleSize = 65;
-const int kInfoTextSize = 512;
-const int kStartupMessageSize = 514;
+#include "payload/sfx_format.h"
 
 // The title string when SFX_CUSTOM_TITLE is set, else empty.
 extern char g_customTitle[kCustomTitleSize];

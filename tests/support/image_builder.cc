@@ -9,28 +9,16 @@
 #include "extract/volumes.h"
 #include "payload/payload_header.h"
 #include "platform/ui_scripted.h"
+#include "tests/support/pe_headers.h"
 #include "base/process_state.h"
 
 static void Put32At(std::string* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; i++) (*bytes)[at + i] = (char)(value >> (8 * i));
 }
 
-// DOS header and stub, then IMAGE_NT_HEADERS32 with just the fields a loader
-// would look at first.
 static std::string PeHeaders() {
   std::string headers(kSyntheticCrcSkipStart, '\0');
-  headers[0] = 'M';
-  headers[1] = 'Z';
-  Put32At(&headers, 0x3C, kSyntheticNtHeaders);
-  const char stub[] = "This program cannot be run in DOS mode.";
-  memcpy(&headers[0x4E], stub, sizeof stub - 1);
-  size_t nt = kSyntheticNtHeaders;
-  memcpy(&headers[nt], "PE\0\0", 4);
-  Put32At(&headers, nt + 4, 0x0001014C);    // i386, one section
-  Put32At(&headers, nt + 8, 0x5F5E1000);    // time stamp
-  Put32At(&headers, nt + 20, 0x010200E0);   // optional header size, flags
-  Put32At(&headers, nt + 24, 0x010B);       // PE32 magic
-  Put32At(&headers, nt + 40, kSyntheticEntryPoint);
+  WritePeHeaders(&headers, kSyntheticNtHeaders, kSyntheticEntryPoint);
   return headers;
 }
 
@@ -52,7 +40,7 @@ SyntheticImage BuildImage(const ImageRecipe& recipe) {
   SyntheticImage image;
   ConfigBlock& block = image.block;
   memset(&block, 0, sizeof block);
-  memcpy(block.bytes, "KXV\x01sfx\x02", kConfigMarkerSize);
+  memcpy(block.bytes, SFX_CONFIG_MARKER, kConfigMarkerLength);
   size_t headerOffset = kSyntheticBlockOffset + kConfigBlockSize;
   size_t archiveStart = headerOffset + recipe.payloadHeader.size();
   size_t endRecord = recipe.archive.rfind("PK\x05\x06");

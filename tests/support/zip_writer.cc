@@ -93,10 +93,11 @@ static void PutCommonFields(std::string* out, const ZipEntryRecipe& entry,
   Put16(out, (uint32_t)entry.extra.size());
 }
 
-std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirectory) {
+std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirectory,
+                     const std::string& comment, uint32_t base) {
   std::string archive, directory;
   for (const ZipEntryRecipe& entry : entries) {
-    uint32_t offset = (uint32_t)archive.size();
+    uint32_t offset = base + (uint32_t)archive.size();
     std::string payload = EntryPayload(entry);
     uint32_t crc = EntryCrc(entry);
     archive += "PK\x03\x04";
@@ -112,7 +113,7 @@ std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirect
       Put32(&archive, (uint32_t)entry.data.size());
     }
     directory += "PK\x01\x02";
-    Put16(&directory, 20);
+    Put16(&directory, (uint32_t)(entry.madeByHost << 8 | 20));
     Put16(&directory, 20);
     Put16(&directory, GeneralFlags(entry));
     PutCommonFields(&directory, entry, crc, (uint32_t)payload.size());
@@ -124,7 +125,7 @@ std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirect
     directory += entry.name + entry.extra;
   }
   if (!withDirectory) return archive;
-  uint32_t directoryOffset = (uint32_t)archive.size();
+  uint32_t directoryOffset = base + (uint32_t)archive.size();
   archive += directory + "PK\x05\x06";
   Put16(&archive, 0);
   Put16(&archive, 0);
@@ -132,8 +133,8 @@ std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirect
   Put16(&archive, (uint32_t)entries.size());
   Put32(&archive, (uint32_t)directory.size());
   Put32(&archive, directoryOffset);
-  Put16(&archive, 0);
-  return archive;
+  Put16(&archive, (uint32_t)comment.size());
+  return archive + comment;
 }
 
 std::string TextBytes(size_t size, uint32_t seed) {

@@ -22,15 +22,18 @@ struct ZipEntryRecipe {
   bool compressedOverride = false;  // store `compressed` as the entry's data
   std::string compressed;
   bool localCrcZero = false;        // a 0 CRC in the local header (bit 3 style)
+  uint8_t madeByHost = 0;           // high byte of "version made by" (0 MS-DOS)
 };
 
 // Raw Deflate (no zlib wrapper) of the data at the given level.
 std::string DeflateRaw(const std::string& data, int level = 9);
 uint32_t Crc32Of(const std::string& data);
 // Every entry's local header and data, then (optionally) the central
-// directory and the end record.
+// directory and the end record with `comment`. The offsets the records hold
+// count from `base`, as for an archive placed after `base` other bytes.
 std::string BuildZip(const std::vector<ZipEntryRecipe>& entries,
-                     bool withDirectory = true);
+                     bool withDirectory = true, const std::string& comment = "",
+                     uint32_t base = 0);
 // The compressed bytes an entry's local header is followed by.
 std::string EntryPayload(const ZipEntryRecipe& entry);
 // Deterministic bytes that compress well (text) or not at all (noise).

@@ -1,4 +1,4 @@
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +14,16 @@ TEST(ParseCommandLine, TakesOutputArchiveStubAndTexts) {
        "Hi", "--title", "T", "--info", "-win32 -le", "-o", "o.exe", "a.zip"});
   const BuildRequest& request = line.request;
   EXPECT_FALSE(line.help);
-  EXPECT_EQ(request.stub_path, "s.exe");
-  EXPECT_EQ(request.archive_path, "a.zip");
-  EXPECT_EQ(request.output_path, "o.exe");
-  EXPECT_EQ(request.texts.default_folder, "C:\\Out");
+  EXPECT_EQ(request.stubPath, "s.exe");
+  EXPECT_EQ(request.archivePath, "a.zip");
+  EXPECT_EQ(request.outputPath, "o.exe");
+  EXPECT_EQ(request.texts.defaultFolder, "C:\\Out");
   EXPECT_EQ(request.texts.reserved, "");
-  EXPECT_EQ(request.texts.startup_message, "Hi");
+  EXPECT_EQ(request.texts.startupMessage, "Hi");
   EXPECT_EQ(request.texts.title, "T");
   EXPECT_EQ(request.texts.info, "-win32 -le");
   EXPECT_EQ(request.options.flags, 0u) << "texts never imply flags";
-  EXPECT_TRUE(request.options.image_crc);
+  EXPECT_TRUE(request.options.imageCrc);
   EXPECT_TRUE(request.options.complete);
 }
 
@@ -49,7 +49,7 @@ TEST(ParseCommandLine, NamedFlagsOrTheirBitsIntoTheWord) {
 TEST(ParseCommandLine, NoCrcAndIncomplete) {
   CommandLine line =
       ParseCommandLine({"--no-crc", "--incomplete", "-o", "o", "a"});
-  EXPECT_FALSE(line.request.options.image_crc);
+  EXPECT_FALSE(line.request.options.imageCrc);
   EXPECT_FALSE(line.request.options.complete);
 }
 
@@ -57,8 +57,8 @@ TEST(ParseCommandLine, EncryptWithAPasswordFile) {
   CommandLine line = ParseCommandLine(
       {"--encrypt", "--password-file", "pw.txt", "-o", "o", "folder"});
   EXPECT_TRUE(line.request.encrypt);
-  EXPECT_EQ(line.request.password_file, "pw.txt");
-  EXPECT_EQ(line.request.archive_path, "folder");
+  EXPECT_EQ(line.request.passwordFile, "pw.txt");
+  EXPECT_EQ(line.request.archivePath, "folder");
   EXPECT_FALSE(ParseCommandLine({"-o", "o", "a"}).request.encrypt);
 }
 

@@ -1,4 +1,4 @@
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 
 #include "builder/build_error.h"
 
@@ -14,15 +14,15 @@ void CheckLength(const char* what, const std::string& text, size_t limit) {
 }  // namespace
 
 std::string ComposePayloadHeader(const PayloadTexts& texts) {
-  CheckLength("the default folder", texts.default_folder, kMaxDefaultFolder);
-  CheckLength("the startup message", texts.startup_message,
+  CheckLength("the default folder", texts.defaultFolder, kMaxDefaultFolder);
+  CheckLength("the startup message", texts.startupMessage,
               kMaxStartupMessage);
   CheckLength("the title", texts.title, kMaxTitle);
   CheckLength("the information text", texts.info, kMaxInfo);
 
   std::string header;
-  for (const std::string* text : {&texts.default_folder, &texts.reserved,
-                                  &texts.startup_message, &texts.title,
+  for (const std::string* text : {&texts.defaultFolder, &texts.reserved,
+                                  &texts.startupMessage, &texts.title,
                                   &texts.info}) {
     header += *text;
     header += '\0';

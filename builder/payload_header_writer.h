@@ -6,21 +6,28 @@
 
 #include <string>
 
+#include "payload/sfx_format.h"
+
 struct PayloadTexts {
-  std::string default_folder;   // string 1
+  std::string defaultFolder;   // string 1
   std::string reserved;         // string 2, read past by the stub
-  std::string startup_message;  // string 3; empty means no startup box
+  std::string startupMessage;  // string 3; empty means no startup box
   std::string title;            // string 4; shown only with SFX_CUSTOM_TITLE
   std::string info;             // string 5; shown by "-info"
 };
 
-// Limits in bytes, without the terminating NUL.
+// Limits in bytes, without the terminating NUL: what the stub's buffers hold.
 const size_t kMaxDefaultFolder = 260;
 const size_t kMaxStartupMessage = 513;
 const size_t kMaxTitle = 64;
 const size_t kMaxInfo = 511;
 // The whole block, NULs included: the stub's work area.
 const size_t kMaxPayloadHeader = 1256;
+static_assert(kMaxDefaultFolder + 1 == kDefaultFolderSize, "default folder");
+static_assert(kMaxStartupMessage + 1 == kStartupMessageSize, "startup message");
+static_assert(kMaxTitle + 1 == kCustomTitleSize, "title");
+static_assert(kMaxInfo + 1 == kInfoTextSize, "information text");
+static_assert(kMaxPayloadHeader == kPayloadHeaderMaxSize, "work area");
 
 // Returns the five strings, each followed by a NUL, in order. The texts are
 // stored as given (no code-page conversion) and must not contain NUL bytes.

@@ -15,10 +15,10 @@ struct UsageError : BuildError {
 
 struct CommandLine {
   bool help = false;     // -h/--help: nothing else is required
-  BuildRequest request;  // stub_path is empty unless --stub was given
+  BuildRequest request;  // stubPath is empty unless --stub was given
   SpanOptions span;      // --span, --volumes
-  std::string list_path;    // --list: show this self-extractor, build nothing
-  std::string verify_path;  // --verify: check this self-extractor
+  std::string listPath;    // --list: show this self-extractor, build nothing
+  std::string verifyPath;  // --verify: check this self-extractor
 };
 
 // Parses the arguments that follow the program name. Option values are

@@ -1,7 +1,7 @@
 // The spanning options of mksfx's command line.
 #include <gtest/gtest.h>
 
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ TEST(ParseSpanOptions, SizeAndVolumeForm) {
     EXPECT_TRUE(line.span.enabled);
     EXPECT_EQ(line.span.disk.bytes, c.bytes);
     EXPECT_EQ(line.span.disk.cluster, c.cluster);
-    EXPECT_EQ(line.span.exe_volumes, c.exe);
+    EXPECT_EQ(line.span.exeVolumes, c.exe);
   }
   EXPECT_FALSE(ParseCommandLine({"-o", "o.exe", "a.zip"}).span.enabled);
 }

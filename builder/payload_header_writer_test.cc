@@ -1,4 +1,4 @@
-#include "builder/payload_header.h"
+#include "builder/payload_header_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@ using namespace std::string_literals;
 
 TEST(PayloadHeader, FiveStringsInOrderEachEndedByNul) {
   PayloadTexts texts;
-  texts.default_folder = "C:\\Out";
-  texts.startup_message = "Hello";
+  texts.defaultFolder = "C:\\Out";
+  texts.startupMessage = "Hello";
   texts.title = "Tool";
   texts.info = "-win32 -le -overwrite";
   EXPECT_EQ(ComposePayloadHeader(texts),
@@ -25,8 +25,8 @@ struct LimitCase {
   size_t limit;
 };
 
-void PrintTo(const LimitCase& limit_case, std::ostream* out) {
-  *out << limit_case.name;
+void PrintTo(const LimitCase& limitCase, std::ostream* out) {
+  *out << limitCase.name;
 }
 
 class PayloadHeaderLimit : public testing::TestWithParam<LimitCase> {};
@@ -49,16 +49,16 @@ TEST_P(PayloadHeaderLimit, AcceptsTheLimitAndRefusesOneMore) {
 INSTANTIATE_TEST_SUITE_P(
     EachText, PayloadHeaderLimit,
     testing::Values(
-        LimitCase{"default folder", &PayloadTexts::default_folder, 260},
-        LimitCase{"startup message", &PayloadTexts::startup_message, 513},
+        LimitCase{"default folder", &PayloadTexts::defaultFolder, 260},
+        LimitCase{"startup message", &PayloadTexts::startupMessage, 513},
         LimitCase{"title", &PayloadTexts::title, 64},
         LimitCase{"information text", &PayloadTexts::info, 511}));
 
 TEST(PayloadHeader, WholeBlockIsLimitedToTheStubsWorkArea) {
   // Each text within its own limit: 260 + 513 + 64 + 414 + 5 NULs = 1256.
   PayloadTexts texts;
-  texts.default_folder = std::string(260, 'f');
-  texts.startup_message = std::string(513, 'm');
+  texts.defaultFolder = std::string(260, 'f');
+  texts.startupMessage = std::string(513, 'm');
   texts.title = std::string(64, 't');
   texts.info = std::string(414, 'i');
   EXPECT_EQ(ComposePayloadHeader(texts).size(), 1256u);

@@ -1,4 +1,4 @@
-#include "builder/command_line.h"
+#include "builder/mksfx_options.h"
 
 #include <stdint.h>
 
@@ -44,9 +44,9 @@ struct TextOption {
 };
 
 const TextOption kTextOptions[] = {
-    {"--default-folder", &PayloadTexts::default_folder, kMaxDefaultFolder,
+    {"--default-folder", &PayloadTexts::defaultFolder, kMaxDefaultFolder,
      "destination folder the dialog proposes"},
-    {"--startup-message", &PayloadTexts::startup_message, kMaxStartupMessage,
+    {"--startup-message", &PayloadTexts::startupMessage, kMaxStartupMessage,
      "message shown before the dialog"},
     {"--title", &PayloadTexts::title, kMaxTitle,
      "title, used only with --custom-title"},
@@ -104,7 +104,7 @@ bool ParseVolumeForm(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   BuildRequest& request = line.request;
-  bool volumes_given = false;
+  bool volumesGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
@@ -114,49 +114,49 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (arg == "-h" || arg == "--help") {
       line.help = true;
     } else if (arg == "-o") {
-      request.output_path = value();
+      request.outputPath = value();
     } else if (arg == "--list") {
-      line.list_path = value();
+      line.listPath = value();
     } else if (arg == "--verify") {
-      line.verify_path = value();
+      line.verifyPath = value();
     } else if (arg == "--stub") {
-      request.stub_path = value();
+      request.stubPath = value();
     } else if (arg == "--flags") {
       request.options.flags |= ParseFlagWord(value());
     } else if (arg == "--span") {
       line.span.enabled = true;
       line.span.disk = ParseSpanSize(value());
     } else if (arg == "--volumes") {
-      volumes_given = true;
-      line.span.exe_volumes = ParseVolumeForm(value());
+      volumesGiven = true;
+      line.span.exeVolumes = ParseVolumeForm(value());
     } else if (arg == "--no-crc") {
-      request.options.image_crc = false;
+      request.options.imageCrc = false;
     } else if (arg == "--incomplete") {
       request.options.complete = false;
     } else if (arg == "--encrypt") {
       request.encrypt = true;
     } else if (arg == "--password-file") {
-      request.password_file = value();
+      request.passwordFile = value();
     } else if (const FlagOption* flag = FindFlagOption(arg)) {
       request.options.flags |= flag->bit;
     } else if (const TextOption* text = FindTextOption(arg)) {
       request.texts.*text->text = value();
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
-    } else if (!request.archive_path.empty()) {
+    } else if (!request.archivePath.empty()) {
       throw UsageError("more than one archive given");
     } else {
-      request.archive_path = arg;
+      request.archivePath = arg;
     }
   }
-  if (line.help || !line.list_path.empty() || !line.verify_path.empty()) {
+  if (line.help || !line.listPath.empty() || !line.verifyPath.empty()) {
     return line;
   }
-  if (volumes_given && !line.span.enabled) {
+  if (volumesGiven && !line.span.enabled) {
     throw UsageError("--volumes needs --span");
   }
-  if (request.output_path.empty()) throw UsageError("no output file (-o)");
-  if (request.archive_path.empty()) throw UsageError("no archive given");
+  if (request.outputPath.empty()) throw UsageError("no output file (-o)");
+  if (request.archivePath.empty()) throw UsageError("no archive given");
   return line;
 }
 
