@@ -292,7 +292,7 @@ TEST_F(WalkerTest, RefusedNamesCreateNothing) {
 // there: each file's status line as its data starts, and every 64 KB of
 // whole blocks a meter move to the share written of the total (330000),
 // naming the file then being written; the overwrite question first moves the
-// meter, which still names the file before.
+// meter, which names the file asked about.
 TEST_F(WalkerTest, MeterAndStatusLineFollowTheRun) {
   static std::vector<std::string> shown;
   shown.clear();
@@ -315,7 +315,7 @@ TEST_F(WalkerTest, MeterAndStatusLineFollowTheRun) {
   EXPECT_EQ(0, Run());
   // 48, 14 and 97 whole blocks of 2048 bytes: 98304, 126976, 325632 bytes.
   const std::vector<std::string> expected = {
-      "status a.bin", "19 a.bin",  "status b.txt", "38 b.txt", "question",
+      "status a.bin", "19 a.bin",  "status b.txt", "38 c.bin", "question",
       "status c.bin", "39 c.bin",  "59 c.bin",     "79 c.bin"};
   EXPECT_EQ(expected, shown);
 }
