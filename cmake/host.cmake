@@ -37,7 +37,9 @@ target_link_libraries(sfxengine sfx_engine)
 
 include(${CMAKE_SOURCE_DIR}/builder/builder.cmake)
 
-# Host unit tests, under AddressSanitizer and UBSan.
+# Host unit tests, under AddressSanitizer and UBSan; the Win32 user
+# interface's own run under Wine only.
+list(FILTER SFX_ENGINE_TESTS EXCLUDE REGEX "_win32_test\\.cc$")
 add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT})
 target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(engine_tests sfx_engine_checked GTest::gtest_main)

@@ -33,11 +33,14 @@ set(SFX_STUB_SOURCES
   stub/payload/own_config_block.cc
   stub/platform/files_win32.cc
   stub/ui/busy_loop.cc
+  stub/ui/dialog_support.cc
   stub/ui/folder_selection.cc
   stub/ui/launch.cc
   stub/ui/main_dialog.cc
   stub/ui/meter.cc
   stub/ui/password_dialog.cc
+  stub/ui/progress_text.cc
+  stub/ui/ui_win32.cc
   stub/resources/sfxstub.rc
 )
 list(TRANSFORM SFX_STUB_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
@@ -76,11 +79,14 @@ add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
   ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
   ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cc
   ${CMAKE_SOURCE_DIR}/stub/platform/memory_win32.cc
-  ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc)
+  ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc
+  ${CMAKE_SOURCE_DIR}/stub/ui/meter.cc
+  ${CMAKE_SOURCE_DIR}/stub/ui/progress_text.cc)
 target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR}/stub
                                                 ${CMAKE_SOURCE_DIR})
 # Debian's whole mingw zlib here: the test support deflates its fixtures.
-target_link_libraries(engine_tests gtest_main ${CMAKE_FIND_ROOT_PATH}/lib/libz.a)
+target_link_libraries(engine_tests gtest_main ${CMAKE_FIND_ROOT_PATH}/lib/libz.a
+                      gdi32)
 target_link_options(engine_tests PRIVATE -static)
 
 include(${CMAKE_SOURCE_DIR}/tests/wine/wine_programs.cmake OPTIONAL)

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "decode/zip_crypto.h"
+#include "extract/paths.h"
 #include "extract/session.h"
+#include "platform/platform.h"
 #include "platform/ui_scripted.h"
 #include "base/process_state.h"
 #include "base/abort.h"
@@ -284,4 +286,36 @@ TEST_F(WalkerTest, RefusedNamesCreateNothing) {
               LastBox());
     EXPECT_TRUE(std::filesystem::is_empty(OutPath(""))) << c.shown;
   }
+}
+
+// What the window is told through a run of three files, the last one already
+// there: each file's status line as its data starts, and every 64 KB of
+// whole blocks a meter move to the share written of the total (330000),
+// naming the file then being written; the overwrite question first moves the
+// meter, which names the file asked about.
+TEST_F(WalkerTest, MeterAndStatusLineFollowTheRun) {
+  static std::vector<std::string> shown;
+  shown.clear();
+  g_ui.meterVisible = true;
+  g_ui.onMeterMove = [](unsigned percent) {
+    shown.push_back(std::to_string(percent) + " " +
+                    FinalComponent(g_session.outputPath));
+  };
+  g_ui.onFileStatus = [] {
+    shown.push_back(std::string("status ") + FinalComponent(g_session.outputPath));
+  };
+  g_ui.onBox = [](const char*, unsigned) { shown.push_back("question"); };
+  ScriptAnswer(kAnswerYes);
+  UseImage(BuildZip({Entry("a.bin", NoiseBytes(100000)),
+                     Entry("dir/b.txt", TextBytes(30000), 0),
+                     Entry("c.bin", NoiseBytes(200000))}),
+           330000);
+  WriteWholeFile(OutPath("c.bin"), "older");
+  g_overwriteFiles = 0;
+  EXPECT_EQ(0, Run());
+  // 48, 14 and 97 whole blocks of 2048 bytes: 98304, 126976, 325632 bytes.
+  const std::vector<std::string> expected = {
+      "status a.bin", "19 a.bin",  "status b.txt", "38 c.bin", "question",
+      "status c.bin", "39 c.bin",  "59 c.bin",     "79 c.bin"};
+  EXPECT_EQ(expected, shown);
 }

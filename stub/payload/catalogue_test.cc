@@ -12,6 +12,7 @@
 
 #include "decode/inflate.h"
 #include "resources/compressed_resources.h"
+#include "resources/control_ids.h"
 #include "tests/support/engine_fixture.h"
 
 namespace {
@@ -145,10 +146,12 @@ TEST_F(CatalogueTest, MainDialogTemplateLayout) {
   TemplateShape shape = ReadTemplate(
       reinterpret_cast<const uint8_t*>(MessageText(kMainDialogTemplate)));
   const std::vector<std::pair<int, std::string>> items = {
-    {101, "STATIC"}, {105, "STATIC"}, {106, "EDIT"}, {115, "BUTTON"},
-    {102, "BUTTON"}, {111, "BUTTON"}, {1, "BUTTON"}, {113, "BUTTON"},
-    {2, "BUTTON"}, {112, "BUTTON"}, {104, "BUTTON"}, {103, "STATIC"},
-    {109, "STATIC"}, {201, "meter"}};
+    {kIntroductionText, "STATIC"}, {kFolderLabel, "STATIC"},
+    {kFolderField, "EDIT"}, {kBrowseButton, "BUTTON"},
+    {kOverwriteBox, "BUTTON"}, {kRunAfterBox, "BUTTON"}, {1, "BUTTON"},
+    {kArchiverButton, "BUTTON"}, {2, "BUTTON"}, {kAboutButton, "BUTTON"},
+    {kHelpButton, "BUTTON"}, {kRunAfterText, "STATIC"},
+    {kStatusLine, "STATIC"}, {kMeter, "meter"}};
   EXPECT_EQ(items, shape.items);
   EXPECT_EQ("", shape.title);
   EXPECT_EQ("8 MS Sans Serif", shape.font);
@@ -169,7 +172,8 @@ TEST_F(CatalogueTest, PasswordDialogTemplateLayout) {
                                buffer.size()));
   TemplateShape shape = ReadTemplate(buffer.data());
   const std::vector<std::pair<int, std::string>> items = {
-    {401, "STATIC"}, {402, "EDIT"}, {1, "BUTTON"}, {2, "BUTTON"}};
+    {kPasswordText, "STATIC"}, {kPasswordField, "EDIT"}, {1, "BUTTON"},
+    {2, "BUTTON"}};
   EXPECT_EQ(items, shape.items);
   EXPECT_EQ("Tarvex Self-Extractor - Password", shape.title);
   EXPECT_EQ("8 MS Sans Serif", shape.font);

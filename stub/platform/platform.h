@@ -3,10 +3,11 @@
 // Everything the engine needs from the system goes through these calls: the
 // handful of file, folder and volume operations, and the user-interface calls
 // that an extraction run makes (message boxes, the busy loop, the status line,
-// the meter, the cursor). platform_win32.cc implements them for the stub with
-// the Win32 calls the program is specified in terms of; platform_host.cc
-// implements them on POSIX for the host tools and tests, where the user
-// interface is scripted. The choice is made at link time.
+// the meter, the cursor). The stub implements them with Win32 calls: the
+// file side in platform/files_win32.cc, the user-interface side over its
+// dialog in ui/ui_win32.cc. The host tools and tests link
+// platform/files_posix.cc and the scripted platform/ui_scripted.cc instead.
+// The choice is made at link time.
 #pragma once
 
 #include <stdint.h>
@@ -89,8 +90,10 @@ int ShowMessageBox(const char* text, unsigned style);
 bool PumpMessages();
 // The "Unzipping NAME" status line for the entry being decoded.
 void ShowFileStatus();
-// Meter seam: whether the meter shows the progress, moving it, and repainting
-// it at once.
+// Meter seam: whether the meter shows the progress; moving it, which paints
+// it at once when the percentage or the file name it shows changes and not
+// at all otherwise; and, after each move, painting at once what the run left
+// pending in the window (the status line while the meter is hidden).
 bool IsMeterVisible();
 void SetMeterPosition(unsigned percent);
 void RefreshMeter();

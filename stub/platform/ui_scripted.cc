@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "platform/platform.h"
-#include "base/process_state.h"
 
 ScriptedUi g_ui;
 
@@ -28,7 +27,7 @@ static int DefaultAnswer(unsigned style) {
 
 int ShowMessageBox(const char* text, unsigned style) {
   g_ui.boxesShown++;
-  CopyText(g_ui.lastBox, text, kScriptedTextSize);
+  snprintf(g_ui.lastBox, kScriptedTextSize, "%s", text);
   g_ui.lastStyle = style;
   if (g_ui.echo) printf("%s\n", text);
   if (g_ui.onBox) g_ui.onBox(text, style);
@@ -39,13 +38,16 @@ int ShowMessageBox(const char* text, unsigned style) {
 
 bool PumpMessages() { return ++g_ui.pumps == g_ui.abortAtPump; }
 
-void ShowFileStatus() {}
+void ShowFileStatus() {
+  if (g_ui.onFileStatus) g_ui.onFileStatus();
+}
 
 bool IsMeterVisible() { return g_ui.meterVisible; }
 
 void SetMeterPosition(unsigned percent) {
   g_ui.meterMoves++;
   g_ui.meterPosition = percent & 0xFFFF;
+  if (g_ui.onMeterMove) g_ui.onMeterMove(percent);
 }
 
 void RefreshMeter() {}

@@ -22,6 +22,10 @@ struct ScriptedUi {
   // Called with each box before it is answered (0: none): a test changes
   // the disk in the drive here, as a user would.
   void (*onBox)(const char* text, unsigned style);
+  // Called on each meter move and each file status (0: none): a test reads
+  // there what the window would show.
+  void (*onMeterMove)(unsigned percent);
+  void (*onFileStatus)();
 };
 extern ScriptedUi g_ui;
 

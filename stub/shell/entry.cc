@@ -20,32 +20,20 @@
 #include "base/process_state.h"
 #include "base/report.h"
 #include "shell/win_state.h"
-#include "ui/main_dialog.h"
-#include "ui/meter.h"
+#include "ui/main_dialog.h"  // the one call up: start-up hands over to the dialog
 
 extern ConfigBlock g_ownConfigBlock;
 
-HINSTANCE g_instance;
-int g_cjkFontInUse;
-HFONT g_cjkFont;
-HCURSOR g_waitCursor;
-HCURSOR g_arrowCursor;
-int g_osSupported;
-HMODULE g_shellLibrary;
-BrowseForFolderFunction g_browseForFolder;
-GetMallocFunction g_getShellMalloc;
-PathFromIdListFunction g_pathFromIdList;
+Win32Process g_win32;
 
-bool CjkFontActive() { return g_cjkFontInUse && g_cjkFont; }
-
-void EndProcessQuietly() { ExitProcess(0); }
+bool CjkFontActive() { return g_win32.cjkFontInUse && g_win32.cjkFont; }
 
 static void PrepareCjkFont() {
   switch (GetACP()) {
     case 874: case 932: case 936: case 949: case 950: break;
-    default: g_cjkFontInUse = 0; return;
+    default: g_win32.cjkFontInUse = 0; return;
   }
-  g_cjkFontInUse = 1;
+  g_win32.cjkFontInUse = 1;
   LOGFONTA font = {};
   font.lfHeight = 14;
   font.lfCharSet = SHIFTJIS_CHARSET;
@@ -53,20 +41,21 @@ static void PrepareCjkFont() {
   font.lfQuality = PROOF_QUALITY;
   font.lfPitchAndFamily = VARIABLE_PITCH;
   lstrcpyA(font.lfFaceName, "Helv");
-  g_cjkFont = CreateFontIndirectA(&font);
+  g_win32.cjkFont = CreateFontIndirectA(&font);
 }
 
 // Relative destination folders are taken from the program's own folder.
 static void EnterProgramFolder() {
   char path[512];
-  if (!GetModuleFileNameA(g_instance, path, sizeof path)) return;
+  if (!GetModuleFileNameA(g_win32.instance, path, sizeof path)) return;
   char* separator = strrchr(path, '\\');
   if (separator) *separator = 0;
   SetCurrentDirectoryA(path);
 }
 
 void* ShellFunction(const char* name) {
-  return g_shellLibrary ? (void*)GetProcAddress(g_shellLibrary, name) : 0;
+  HMODULE library = g_win32.shellLibrary;
+  return library ? (void*)GetProcAddress(library, name) : 0;
 }
 
 // The shell library by its full path in the system folder: a self-extractor
@@ -77,16 +66,17 @@ static void LoadShellFunctions() {
   UINT length = GetSystemDirectoryA(path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return;
   lstrcatA(path, "\\Shell32.dll");
-  g_shellLibrary = LoadLibraryA(path);
-  if (!g_shellLibrary) return;
-  g_browseForFolder = (BrowseForFolderFunction)ShellFunction("SHBrowseForFolder");
-  g_getShellMalloc = (GetMallocFunction)ShellFunction("SHGetMalloc");
-  g_pathFromIdList = (PathFromIdListFunction)ShellFunction("SHGetPathFromIDList");
+  Win32Process& w = g_win32;
+  w.shellLibrary = LoadLibraryA(path);
+  if (!w.shellLibrary) return;
+  w.browseForFolder = (BrowseForFolderFunction)ShellFunction("SHBrowseForFolder");
+  w.getShellMalloc = (GetMallocFunction)ShellFunction("SHGetMalloc");
+  w.pathFromIdList = (PathFromIdListFunction)ShellFunction("SHGetPathFromIDList");
 }
 
 // The program's full path, its file name in long form.
 static void FindProgramPath() {
-  GetModuleFileNameA(g_instance, g_programPath, kPathBufferSize);
+  GetModuleFileNameA(g_win32.instance, g_programPath, kPathBufferSize);
   g_programPath[kPathBufferSize - 1] = 0;
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(g_programPath, &found);
@@ -103,14 +93,14 @@ static void ShowPlainBox(const char* text, unsigned style) {
 // Systems of the 95 family need version 4; NT runs on any version, with the
 // folder browser only from version 4 on.
 static bool CheckSystemVersion(DWORD version) {
-  g_osSupported = 0;
+  g_win32.osSupported = 0;
   bool ninetyFiveFamily = (version & 0x80000000u) != 0;
   bool versionFour = (version & 0xFF) >= 4;
   if (ninetyFiveFamily && !versionFour) {
     ShowPlainBox(MessageText(kMsgNeedsWindows95), MB_OK);
     return false;
   }
-  g_osSupported = versionFour;
+  g_win32.osSupported = versionFour;
   return true;
 }
 
@@ -128,22 +118,10 @@ static bool ShowStartupMessage() {
   return true;
 }
 
-// The main dialog runs from an aligned copy of its template.
-static void RunMainDialog() {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kMainTemplateCopySize);
-  void* copy = block ? GlobalLock(block) : 0;
-  if (copy) {
-    memcpy(copy, MessageText(kMainDialogTemplate), kMainTemplateCopySize);
-    DialogBoxIndirectParamA(g_instance, (LPCDLGTEMPLATEA)copy, 0, MainDialogProc, 0);
-    GlobalUnlock(block);
-  }
-  if (block) GlobalFree(block);
-}
-
 static void Shutdown() {
   CloseSession();
   FreeMessageTable();
-  if (g_shellLibrary) FreeLibrary(g_shellLibrary);
+  if (g_win32.shellLibrary) FreeLibrary(g_win32.shellLibrary);
 }
 
 // Everything from the image checks to the end of the dialog; returns when the
@@ -164,7 +142,6 @@ static void RunProgram(char* commandTail) {
   }
   g_overwriteFiles = ConfigFlag(SFX_OVERWRITE_DEFAULT);
   g_session.entryEncrypted = ConfigFlag(SFX_PASSWORD_PROMPT);
-  RegisterMeterClass(g_instance);
   if (!ShowStartupMessage()) return;
   if (ConfigFlag(SFX_AUTO_UNZIP)) g_unattended = 1;
   ReadCommandLine(commandTail);
@@ -178,9 +155,9 @@ static void RunProgram(char* commandTail) {
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   g_config = &g_ownConfigBlock;
   PrepareCjkFont();
-  g_waitCursor = LoadCursorA(0, IDC_WAIT);
-  g_arrowCursor = LoadCursorA(0, IDC_ARROW);
-  g_instance = instance;
+  g_win32.waitCursor = LoadCursorA(0, IDC_WAIT);
+  g_win32.arrowCursor = LoadCursorA(0, IDC_ARROW);
+  g_win32.instance = instance;
   EnterProgramFolder();
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   LoadShellFunctions();

@@ -1,16 +1,13 @@
-// The busy loop: keeps the window painted during a run and turns the user's
-// clicks and key presses on the main dialog into the abort question.
+#include "ui/busy_loop.h"
+
 #include <windows.h>
 
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "shell/win_state.h"
-#include "ui/busy_loop.h"
-#include "ui/main_dialog.h"
-#include "ui/meter.h"
 
 static bool IsMainDialogWindow(HWND window) {
-  return window == g_mainWindow || GetParent(window) == g_mainWindow;
+  return window == g_win32.mainWindow || GetParent(window) == g_win32.mainWindow;
 }
 
 static bool IsUserInput(UINT message) {
@@ -42,23 +39,21 @@ static bool QueueDueForALook() {
   return true;
 }
 
-// A Yes to the abort question, waiting for the run to take it up: the
-// question may be asked from the dialog procedure, deep inside a dispatch.
-static bool g_abortAnswered;
-
+// A Yes waits for the run to take it up: the question may be asked from the
+// dialog procedure, deep inside a dispatch.
 void AskToAbortRun() {
-  static bool asking;
-  if (asking) return;  // a second close while the question is up
-  asking = true;
+  Win32Process& w = g_win32;
+  if (w.abortAsking) return;  // a second close while the question is up
+  w.abortAsking = true;
   if (ShowMessageBox(MessageText(kMsgAbortQuestion),
                      kBoxYesNo | kBoxIconQuestion | kBoxDefaultButton2) == kAnswerYes)
-    g_abortAnswered = true;
-  asking = false;
+    w.abortAnswered = true;
+  w.abortAsking = false;
 }
 
 bool TakeAbortAnswer() {
-  bool answered = g_abortAnswered;
-  g_abortAnswered = false;
+  bool answered = g_win32.abortAnswered;
+  g_win32.abortAnswered = false;
   return answered;
 }
 
@@ -69,7 +64,7 @@ static void EmptyQueue() {
   while (PeekMessageA(&message, 0, 0, 0, PM_REMOVE)) {
     switch (message.message) {
       case WM_SETCURSOR: case WM_NCMOUSEMOVE: case WM_MOUSEMOVE:
-        SetCursor(g_waitCursor);
+        SetCursor(g_win32.waitCursor);
         continue;
     }
     if (!IsUserInput(message.message)) {
@@ -84,17 +79,6 @@ static void EmptyQueue() {
   }
 }
 
-bool PumpMessages() {
+void ServeMessages() {
   if (QueueDueForALook()) EmptyQueue();
-  return TakeAbortAnswer();
 }
-
-void ShowFileStatus() {
-  char text[kProgressTextSize];
-  FormatProgressText(text);
-  if (g_meterVisible) return;  // the meter names the file itself
-  SetDlgItemTextA(g_mainWindow, kStatusLine, text);
-  InvalidateRect(GetDlgItem(g_mainWindow, kStatusLine), 0, FALSE);
-}
-
-void ShowBusyCursor(bool busy) { SetCursor(busy ? g_waitCursor : g_arrowCursor); }

@@ -3,9 +3,9 @@
 #include "extract/paths.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
+#include "resources/control_ids.h"
 #include "base/process_state.h"
 #include "shell/win_state.h"
-#include "ui/main_dialog.h"
 
 static_assert(kPathBufferSize >= MAX_PATH,
               "the shell writes up to MAX_PATH characters");
@@ -48,18 +48,18 @@ bool FindDefaultFolder(char* destination) {
 
 void ChooseFolder(HWND dialog) {
   LPMALLOC allocator;
-  if (g_getShellMalloc(&allocator) != S_OK) return;
+  if (g_win32.getShellMalloc(&allocator) != S_OK) return;
   char displayName[MAX_PATH];
   BROWSEINFOA browse = {};
   browse.hwndOwner = dialog;
   browse.pszDisplayName = displayName;
   browse.lpszTitle = MessageText(kMsgBrowseTitle);
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
-  LPITEMIDLIST chosen = g_browseForFolder(&browse);
+  LPITEMIDLIST chosen = g_win32.browseForFolder(&browse);
   if (chosen) {
     // The field, not the buffer, is what Unzip reads: a failed conversion
     // that leaves the buffer changed has no lasting effect.
-    if (g_pathFromIdList(chosen, g_destinationFolder))
+    if (g_win32.pathFromIdList(chosen, g_destinationFolder))
       SetDlgItemTextA(dialog, kFolderField, g_destinationFolder);
     allocator->Free(chosen);
   }

@@ -12,7 +12,6 @@
 #include "base/process_state.h"
 #include "shell/win_state.h"
 #include "ui/archiver_command.h"
-#include "ui/main_dialog.h"
 
 static const char kCreditNotice[] =
     "Tarvex Self-Extractor\n\n"
@@ -124,7 +123,7 @@ static int StartWithShell(const char* command, const char* parameters) {
       (ShellExecuteFunction)ShellFunction("ShellExecuteA");
   if (!shellExecute) return 0;
   const char* verb = ConfigFlag(SFX_INSTALL_VERB) ? "Install" : 0;
-  return (int)(INT_PTR)shellExecute(g_mainWindow, verb, command,
+  return (int)(INT_PTR)shellExecute(g_win32.mainWindow, verb, command,
                                     parameters[0] ? parameters : 0, 0,
                                     SW_SHOWNORMAL);
 }

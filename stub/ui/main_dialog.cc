@@ -1,5 +1,7 @@
 #include "ui/main_dialog.h"
 
+#include <windows.h>
+
 #include <string.h>
 
 #include "extract/paths.h"
@@ -10,45 +12,21 @@
 #include "payload/payload_header.h"
 #include "platform/platform.h"
 #include "base/format_text.h"
+#include "resources/control_ids.h"
 #include "base/process_state.h"
 #include "base/report.h"
 #include "shell/win_state.h"
 #include "ui/busy_loop.h"
+#include "ui/dialog_support.h"
 #include "ui/folder_selection.h"
 #include "ui/launch.h"
 #include "ui/meter.h"
 #include "ui/password_dialog.h"
 
-HWND g_mainWindow;
-int g_meterVisible;
-static int g_timerPending;
-
 const UINT_PTR kMeterTimer = 69;
 const UINT kMeterDelay = 500;              // ms before a small run shows the meter
 const int32_t kLargeArchiveEnd = 0x80000;  // end records beyond this show it at once
 const size_t kLongestIntroductionName = 24;
-
-// The command run after a successful unzip and its parameters: nothing fills
-// them, so the run-after box stays hidden.
-static char g_postCommand[257];
-static char g_postParameters[257];
-
-int ShowMessageBox(const char* text, unsigned style) {
-  return MessageBoxA(g_mainWindow, text, kProgramCaption, style);
-}
-
-void CentreWindow(HWND window) {
-  RECT frame;
-  GetWindowRect(window, &frame);
-  int x = (GetSystemMetrics(SM_CXSCREEN) + frame.left - frame.right) / 2;
-  int y = (GetSystemMetrics(SM_CYSCREEN) + frame.top - frame.bottom) / 2;
-  SetWindowPos(window, HWND_TOP, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-void SetItemFont(HWND dialog, int id, HFONT font) {
-  HWND item = GetDlgItem(dialog, id);
-  if (item) SendMessageA(item, WM_SETFONT, (WPARAM)font, TRUE);
-}
 
 static void ShowIntroductionAndTitle(HWND dialog) {
   const char* name = FinalComponent(g_programPath);
@@ -73,13 +51,12 @@ static void ShowDestinationFolder(HWND dialog) {
 }
 
 static bool BrowserAvailable() {
-  return g_browseForFolder && g_getShellMalloc && g_pathFromIdList && g_osSupported;
+  const Win32Process& w = g_win32;
+  return w.browseForFolder && w.getShellMalloc && w.pathFromIdList && w.osSupported;
 }
 
 static void InitialiseDialog(HWND dialog) {
-  if (CjkFontActive())
-    SendMessageA(dialog, WM_SETFONT, (WPARAM)g_cjkFont, TRUE);
-  CentreWindow(dialog);
+  PlaceDialog(dialog);
   if (!BrowserAvailable()) DestroyWindow(GetDlgItem(dialog, kBrowseButton));
   CheckDlgButton(dialog, kOverwriteBox, g_overwriteFiles ? BST_CHECKED : BST_UNCHECKED);
   HWND meter = GetDlgItem(dialog, kMeter);
@@ -88,7 +65,7 @@ static void InitialiseDialog(HWND dialog) {
   ShowIntroductionAndTitle(dialog);
   SendDlgItemMessageA(dialog, kFolderField, EM_LIMITTEXT, kPathBufferSize - 1, 0);
   ShowDestinationFolder(dialog);
-  g_mainWindow = dialog;
+  g_win32.mainWindow = dialog;
   ShowWindow(GetDlgItem(dialog, kRunAfterBox), SW_HIDE);
   SetDlgItemTextA(dialog, kStatusLine, "");
   if (g_unattended) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -120,7 +97,7 @@ static void ShowMeter(HWND dialog) {
   HWND status = GetDlgItem(dialog, kStatusLine);
   HWND meter = GetDlgItem(dialog, kMeter);
   if (status) ShowWindow(status, SW_HIDE);
-  g_meterVisible = 1;
+  g_win32.meterVisible = 1;
   ShowWindow(meter, SW_SHOW);
   InvalidateRect(meter, 0, FALSE);
 }
@@ -128,16 +105,16 @@ static void ShowMeter(HWND dialog) {
 // A large or spanned archive shows the meter at once; any other first shows
 // the file-by-file status line for half a second.
 static void PrepareMeter(HWND dialog) {
-  g_meterVisible = 0;
+  g_win32.meterVisible = 0;
   HWND meter = GetDlgItem(dialog, kMeter);
   if (!meter) return;
   SendMessageA(meter, METER_SETPOS, 0, 0);
   SendMessageA(meter, METER_SETRANGE, 100, 0);
-  g_timerPending = 0;
+  g_win32.timerPending = 0;
   if ((int32_t)ConfigWord(kFieldEndRecord) < kLargeArchiveEnd &&
       !ConfigFlag(SFX_SPANNED))
-    g_timerPending = SetTimer(dialog, kMeterTimer, kMeterDelay, 0) != 0;
-  if (!g_timerPending) ShowMeter(dialog);
+    g_win32.timerPending = SetTimer(dialog, kMeterTimer, kMeterDelay, 0) != 0;
+  if (!g_win32.timerPending) ShowMeter(dialog);
 }
 
 static void Repaint(HWND dialog) {
@@ -146,12 +123,12 @@ static void Repaint(HWND dialog) {
 }
 
 static void RestoreStatusLine(HWND dialog) {
-  if (g_timerPending) KillTimer(dialog, kMeterTimer);
-  g_timerPending = 0;
+  if (g_win32.timerPending) KillTimer(dialog, kMeterTimer);
+  g_win32.timerPending = 0;
   SendDlgItemMessageA(dialog, kMeter, METER_SETPOS, 100, 0);
   Repaint(dialog);
   HWND meter = GetDlgItem(dialog, kMeter);
-  if (meter && g_meterVisible) {
+  if (meter && g_win32.meterVisible) {
     ShowWindow(meter, SW_HIDE);
     ShowWindow(GetDlgItem(dialog, kStatusLine), SW_SHOW);
   }
@@ -170,7 +147,8 @@ static void RunAfterCommand(HWND dialog) {
     ShowMessageBox(MessageText(kMsgChangeFolderError), kBoxOk);
     return;
   }
-  if (g_postCommand[0]) LaunchCommand(g_postCommand, g_postParameters, 0, false);
+  if (g_win32.postCommand[0])
+    LaunchCommand(g_win32.postCommand, g_win32.postParameters, 0, false);
   EndDialog(dialog, 1);
 }
 
@@ -215,8 +193,8 @@ static void Unzip(HWND dialog) {
 // less than a third done.
 static void OnMeterTimer(HWND dialog) {
   if (GetLastActivePopup(dialog) != dialog) return;  // asked again in 500 ms
-  if (g_timerPending) KillTimer(dialog, kMeterTimer);
-  g_timerPending = 0;
+  if (g_win32.timerPending) KillTimer(dialog, kMeterTimer);
+  g_win32.timerPending = 0;
   if (GetDlgItem(dialog, kMeter) && g_session.runActive &&
       g_session.bytesWritten < ConfigWord(kFieldTotalSize) / 3)
     ShowMeter(dialog);
@@ -246,16 +224,15 @@ static void OnCommand(HWND dialog, int id) {
   }
 }
 
-INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+static INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                      LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
       InitialiseDialog(dialog);
       return TRUE;
     case WM_SETFONT:
-      if (CjkFontActive()) {
-        SetItemFont(dialog, kIntroductionText, g_cjkFont);
-        SetItemFont(dialog, kStatusLine, g_cjkFont);
-      }
+      SetCjkItemFont(dialog, kIntroductionText);
+      SetCjkItemFont(dialog, kStatusLine);
       return FALSE;
     case WM_COMMAND:
       OnCommand(dialog, LOWORD(wParam));
@@ -265,4 +242,12 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return TRUE;
   }
   return FALSE;
+}
+
+// The meter's class is registered before the dialog that holds it; the
+// template is the catalogue's.
+void RunMainDialog() {
+  RegisterMeterClass(g_win32.instance);
+  RunTemplateDialog(MessageText(kMainDialogTemplate), kMainTemplateCopySize, 0,
+                    MainDialogProc);
 }

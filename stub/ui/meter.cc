@@ -1,26 +1,44 @@
 #include "ui/meter.h"
 
-#include "extract/paths.h"
-#include "extract/session.h"
-#include "payload/catalogue.h"
-#include "platform/platform.h"
-#include "base/format_text.h"
-#include "ui/main_dialog.h"
+#include "ui/progress_text.h"
 
-void FormatProgressText(char* text) {
-  FormatText(text, kProgressTextSize, MessageText(kMsgUnzipping),
-             FinalComponent(g_session.outputPath));
+// What the meter shows: its two words and the progress text of the moment.
+struct MeterPicture {
+  WORD range;
+  WORD position;
+  char text[kProgressTextSize];
+};
+
+// The process has one meter, the main dialog's: its font, made with it, and
+// the picture it painted last. A run moves it every 64 KB, mostly to the
+// percentage it shows already; those moves paint nothing.
+static struct {
+  HFONT font;
+  MeterPicture painted;
+} g_meter;
+
+static void ReadPicture(HWND meter, MeterPicture* picture) {
+  picture->range = (WORD)GetWindowWord(meter, 0);
+  picture->position = (WORD)GetWindowWord(meter, 2);
+  FormatProgressText(picture->text);
 }
 
-// A 6-point font for the display, created for each paint. The paint context
-// is a context on the display and has its resolution; opening a context of
-// its own on "DISPLAY" each time would cost far more than the painting (a
-// walk through the display configuration under Wine).
-static HFONT CreateMeterFont(HDC display) {
+static bool IsPainted(const MeterPicture& picture) {
+  return picture.range == g_meter.painted.range &&
+         picture.position == g_meter.painted.position &&
+         lstrcmpA(picture.text, g_meter.painted.text) == 0;
+}
+
+// A 6-point font at the display's resolution, from a context on the meter
+// (a context of its own on "DISPLAY" would cost a walk through the display
+// configuration under Wine).
+static HFONT CreateMeterFont(HWND meter) {
+  HDC display = GetDC(meter);
   LOGFONTA font = {};
   font.lfHeight = -6 * GetDeviceCaps(display, LOGPIXELSY) / 72;
   font.lfCharSet = SHIFTJIS_CHARSET;
   lstrcpyA(font.lfFaceName, "MS Sans Serif");
+  ReleaseDC(meter, display);
   return CreateFontIndirectA(&font);
 }
 
@@ -32,16 +50,18 @@ static void SwapColours(HDC dc) {
 
 // The done part in the highlight colour, the rest in the highlight-text
 // colour, and one centred line of text whose colours swap at the boundary.
+// A picture other than the last one is painted whole, not only where the
+// meter was uncovered.
 static void PaintMeter(HWND meter) {
-  int range = (WORD)SendMessageA(meter, METER_GETRANGE, 0, 0);
-  int position = (WORD)SendMessageA(meter, METER_GETPOS, 0, 0);
+  MeterPicture picture;
+  ReadPicture(meter, &picture);
+  if (!IsPainted(picture)) InvalidateRect(meter, 0, FALSE);
+  g_meter.painted = picture;
+  int range = picture.range, position = picture.position;
   if (range == 0) range = 1, position = 0;
-  char text[kProgressTextSize];
-  FormatProgressText(text);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(meter, &paint);
-  HFONT font = CreateMeterFont(dc);
-  HGDIOBJ previousFont = font ? SelectObject(dc, font) : 0;
+  HGDIOBJ previousFont = g_meter.font ? SelectObject(dc, g_meter.font) : 0;
   SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
   SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
   SetTextAlign(dc, TA_CENTER | TA_TOP);
@@ -52,6 +72,7 @@ static void PaintMeter(HWND meter) {
   RECT done = {0, 0, width * position / range, height};
   RECT rest = {done.right, 0, width, height};
   SIZE letter;
+  const char* text = picture.text;
   int length = lstrlenA(text);
   if (GetTextExtentPoint32A(dc, "X", 1, &letter)) {
     int y = (height - letter.cy) >> 2;
@@ -59,17 +80,18 @@ static void PaintMeter(HWND meter) {
     SwapColours(dc);
     ExtTextOutA(dc, width / 2, y, ETO_OPAQUE | ETO_CLIPPED, &rest, text, length, 0);
   }
-  if (font) {
-    SelectObject(dc, previousFont);
-    DeleteObject(font);
-  }
+  if (g_meter.font) SelectObject(dc, previousFont);
   EndPaint(meter, &paint);
 }
 
 static LRESULT StoreMeterWord(HWND meter, int index, WPARAM value) {
   SetWindowWord(meter, index, (WORD)value);
-  InvalidateRect(meter, 0, FALSE);
-  UpdateWindow(meter);
+  MeterPicture picture;
+  ReadPicture(meter, &picture);
+  if (!IsPainted(picture)) {
+    InvalidateRect(meter, 0, FALSE);
+    UpdateWindow(meter);
+  }
   return 0;
 }
 
@@ -77,8 +99,13 @@ static LRESULT CALLBACK MeterProc(HWND meter, UINT message, WPARAM wParam,
                                   LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
+      g_meter.font = CreateMeterFont(meter);
       SendMessageA(meter, METER_SETRANGE, 100, 0);
       SendMessageA(meter, METER_SETPOS, 50, 0);
+      return 0;
+    case WM_DESTROY:
+      if (g_meter.font) DeleteObject(g_meter.font);
+      g_meter.font = 0;
       return 0;
     case WM_GETDLGCODE:
       return DLGC_STATIC;
@@ -106,16 +133,4 @@ void RegisterMeterClass(HINSTANCE instance) {
   meterClass.hCursor = LoadCursorA(0, IDC_ARROW);
   meterClass.lpszClassName = "Meter";
   RegisterClassA(&meterClass);
-}
-
-// The engine's meter seam.
-bool IsMeterVisible() { return g_meterVisible != 0; }
-
-void SetMeterPosition(unsigned percent) {
-  SendDlgItemMessageA(g_mainWindow, kMeter, METER_SETPOS, (WORD)percent, 0);
-}
-
-void RefreshMeter() {
-  InvalidateRect(GetDlgItem(g_mainWindow, kMeter), 0, FALSE);
-  UpdateWindow(g_mainWindow);
 }

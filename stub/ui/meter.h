@@ -1,4 +1,6 @@
 // MeterControl: the progress bar of the main dialog, window class "Meter".
+// Its range and position are 16-bit words set and read by message; it draws
+// the done part, the rest, and the progress text across both.
 #pragma once
 
 #include <windows.h>
@@ -10,8 +12,7 @@ enum MeterMessage {
   METER_GETPOS = WM_USER + 3
 };
 
-const int kProgressTextSize = 300;  // "Unzipping " and a 255-character name
-
+// Setting the range or the position paints the meter at once when what it
+// shows (range, position or progress text) differs from its last painting,
+// and not at all otherwise.
 void RegisterMeterClass(HINSTANCE instance);
-// "Unzipping NAME" for the file now being written.
-void FormatProgressText(char* text);

@@ -8,11 +8,10 @@
 #include "payload/catalogue.h"
 #include "platform/memory.h"
 #include "resources/compressed_resources.h"
+#include "resources/control_ids.h"
 #include "base/report.h"
-#include "shell/win_state.h"
-#include "ui/main_dialog.h"
+#include "ui/dialog_support.h"
 
-const int kPasswordField = 402;
 const int kPasswordTextSize = 256;
 
 // OK keeps the typed text (at most 254 characters) as the password; an empty
@@ -33,11 +32,10 @@ static INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message,
                                            WPARAM wParam, LPARAM) {
   switch (message) {
     case WM_INITDIALOG:
-      if (CjkFontActive()) SendMessageA(dialog, WM_SETFONT, (WPARAM)g_cjkFont, TRUE);
-      CentreWindow(dialog);
+      PlaceDialog(dialog);
       return TRUE;
     case WM_SETFONT:
-      if (CjkFontActive()) SetItemFont(dialog, kPasswordField, g_cjkFont);
+      SetCjkItemFont(dialog, kPasswordField);
       return FALSE;
     case WM_COMMAND:
       if (wParam == IDOK) AcceptPassword(dialog);
@@ -47,30 +45,15 @@ static INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message,
   return FALSE;
 }
 
-// The template is decoded afresh for each showing, into a buffer that lives
-// only as long as the dialog.
-static INT_PTR RunPasswordDialog(HWND owner, const uint8_t* decoded) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                              kPasswordTemplateBufferSize);
-  void* copy = block ? GlobalLock(block) : 0;
-  INT_PTR result = 0;
-  if (copy) {
-    memcpy(copy, decoded, kPasswordTemplateBufferSize);
-    result = DialogBoxIndirectParamA(g_instance, (LPCDLGTEMPLATEA)copy, owner,
-                                     PasswordDialogProc, 0);
-    GlobalUnlock(block);
-  }
-  if (block) GlobalFree(block);
-  return result;
-}
-
 uint8_t AskPassword(HWND owner) {
   if (!g_session.entryEncrypted) return 1;
   uint8_t* decoded = (uint8_t*)AllocateZeroed(kPasswordTemplateBufferSize);
   if (!decoded) ReportError("no memory for resources");
   InflateToMemory(kPasswordTemplateStream, kPasswordTemplateStreamLength, decoded,
                   kPasswordTemplateBufferSize);
-  INT_PTR result = RunPasswordDialog(owner, decoded);
+  // The template is decoded afresh for each showing.
+  INT_PTR result = RunTemplateDialog(decoded, kPasswordTemplateBufferSize,
+                                     owner, PasswordDialogProc);
   FreeMemory(decoded);
   // A dialog that could not be created at all (-1) stops the run too.
   return result == 1;

@@ -9,6 +9,7 @@ import time
 import unittest
 import zipfile
 
+from control_ids import CONTROL_IDS
 from sfxtest import (ScratchFolderTest, file_entry_count, info_zip, make_source_tree,
                      make_stub, mixed_bytes, place, python_zipfile, seven_zip,
                      tree_snapshot, unzip_extract, write_file, write_zip)
@@ -36,7 +37,8 @@ INCOMPLETE = ("This is an incomplete self-extractor;\n"
               "please re-create the file and try again.")
 ABORT_QUESTION = "Abort unzip operation?"
 ABORTED = "Unzip Aborted"
-INTRO_ID, FOLDER_ID, STATUS_ID = 101, 106, 109
+INTRO_ID, FOLDER_ID, STATUS_ID = (CONTROL_IDS[name] for name in
+                                  ("kIntroductionText", "kFolderField", "kStatusLine"))
 # Images of these tests propose this folder, relative to their own folder.
 OUT = "out"
 
@@ -452,7 +454,7 @@ class MeterPainting(WithSample):
     """The meter of an idle dialog, shown and set through messages, painted
     for ranges and positions a run does not reach."""
 
-    METER_ID = 201
+    METER_ID = CONTROL_IDS["kMeter"]
     SETRANGE, GETRANGE, SETPOS, GETPOS = range(0x400, 0x404)
 
     # what, range, position, range and position read back, percent painted
