@@ -44,7 +44,7 @@ static void ShutDown() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFuzzProcess();
-  g_config = &g_block;
+  g_process.config = &g_block;
   return 0;
 }
 

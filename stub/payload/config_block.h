@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "base/byte_order.h"
+#include "base/process_state.h"
 
 const int kConfigBlockSize = 60;
 const int kConfigMarkerSize = 8;
@@ -43,7 +44,7 @@ enum ConfigFlags : uint32_t {
 struct ConfigBlock {
   uint8_t bytes[kConfigBlockSize];
 };
-extern const ConfigBlock* g_config;
+// The block read: g_process.config (base/process_state.h).
 
 uint32_t ConfigWord(int field);       // a 32-bit field
 uint16_t ConfigHalfWord(int field);   // a 16-bit field

@@ -4,16 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "extract/session.h"
 #include "extract/volumes.h"
 #include "payload/config_block.h"
 #include "payload/integrity.h"
 #include "base/process_state.h"
 #include "base/report.h"
-
-char g_customTitle[kCustomTitleSize];
-char g_infoText[kInfoTextSize];
-char* g_startupMessage;
 
 enum HeaderString { kDefaultFolder, kReservedString, kStartupText, kTitle,
                     kInfoString, kHeaderStrings };
@@ -43,8 +38,9 @@ static void SplitHeader(const char* block, int length,
 static void TakeStartupMessage(const char* text) {
   if (!text[0]) return;
   // Without the block there is simply no startup message.
-  g_startupMessage = (char*)calloc(kStartupMessageSize, 1);
-  if (g_startupMessage) CopyText(g_startupMessage, text, kStartupMessageSize);
+  char* block = (char*)calloc(kStartupMessageSize, 1);
+  g_process.startupMessage = block;
+  if (block) CopyText(block, text, kStartupMessageSize);
 }
 
 void ReadPayloadHeader() {
@@ -56,19 +52,19 @@ void ReadPayloadHeader() {
   int length = (int)(start - offset);
   if (ConfigFlag(SFX_SPANNED)) RequestDisk(1, 1);
   char block[kPayloadHeaderMaxSize];
-  FileHandle image = g_session.archiveFile;
+  FileHandle image = g_process.archiveFile;
   if (!SeekExactly(image, offset) || !ReadExactly(image, block, (uint32_t)length))
     ReportHeaderCorrupt();
   const char* strings[kHeaderStrings];
   SplitHeader(block, length, strings);
-  CopyText(g_destinationFolder, strings[kDefaultFolder], kPathBufferSize);
+  CopyText(g_process.destinationFolder, strings[kDefaultFolder], kPathBufferSize);
   TakeStartupMessage(strings[kStartupText]);
   if (ConfigFlag(SFX_CUSTOM_TITLE))
-    CopyText(g_customTitle, strings[kTitle], kCustomTitleSize);
-  CopyText(g_infoText, strings[kInfoString], kInfoTextSize);
+    CopyText(g_process.customTitle, strings[kTitle], kCustomTitleSize);
+  CopyText(g_process.infoText, strings[kInfoString], kInfoTextSize);
 }
 
 void FreeStartupMessage() {
-  free(g_startupMessage);
-  g_startupMessage = 0;
+  free(g_process.startupMessage);
+  g_process.startupMessage = 0;
 }

@@ -4,17 +4,7 @@
 #pragma once
 
 const int kPayloadHeaderMaxSize = 1256;   // the work area it is read into
-const int kCustomTitleSize = 65;
-const int kInfoTextSize = 512;
-const int kStartupMessageSize = 514;
-
-// The title string when SFX_CUSTOM_TITLE is set, else empty.
-extern char g_customTitle[kCustomTitleSize];
-// The text "-info" shows.
-extern char g_infoText[kInfoTextSize];
-// Null, or a zero-filled block of kStartupMessageSize bytes holding the
-// startup message.
-extern char* g_startupMessage;
+const int kStartupMessageSize = 514;   // the startup message's block
 
 // Fills the destination folder, the startup message, the custom title and the
 // information text from the header, through the open archive file (for a
