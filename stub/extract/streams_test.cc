@@ -57,7 +57,7 @@ TEST_F(StreamsTest, ProgressCountsWholeBlocksOnly) {
     entry.name = "f";
     entry.data = TextBytes(c.size);
     entry.method = 0;
-    g_session.bytesWritten = 0;
+    ResetSession();
     UseImage(BuildZip({entry}));
     EXPECT_EQ(0, Run());
     EXPECT_EQ(c.counted, g_session.bytesWritten) << c.size;

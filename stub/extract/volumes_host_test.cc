@@ -331,7 +331,7 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
     ResetScriptedUi();
     for (size_t i = 1; i < c.ranges.size(); i++) ScriptAnswer(kAnswerOk);
     g_process.exeVolumes = c.exeVolumes;
-    g_session.filesExtracted = 0;
+    ResetSession();
     std::vector<Disk> disks =
         Disks(c.exeVolumes, c.ranges, c.exeVolumes ? prefix : kSpanningSignature);
     Insert(disks[0]);
