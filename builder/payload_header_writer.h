@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 
 struct PayloadTexts {
   std::string defaultFolder;   // string 1

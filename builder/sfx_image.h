@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 
 struct StubImage {
   std::string bytes;

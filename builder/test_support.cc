@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 
 #include "builder/little_endian.h"
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 #include "tests/support/pe_headers.h"
 #include "tests/support/zip_writer.h"
 

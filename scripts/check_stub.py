@@ -17,7 +17,7 @@ SIGNATURES = {b"PK\x03\x04": "local header", b"PK\x01\x02": "central header",
               b"PK\x05\x06": "end record", b"PK\x07\x08": "spanning signature",
               b"PK00": "temporary spanning marker"}
 FORMAT_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
-                             "stub", "payload", "sfx_format.h")
+                             "stub", "base", "sfx_format.h")
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll"}
 # Where a piece of the image comes from, by the input file the map names.
 ORIGINS = [(re.compile(r"stub_zlib"), "zlib"),

@@ -7,14 +7,12 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "decode/crc32.h"
 #include "extract/session.h"
-#include "extract/streams.h"
 #include "extract/volumes.h"
 #include "extract/walker.h"
-#include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "base/abort.h"
+#include "shell/prepare.h"
 #include "tools/fuzz_harness.h"
 
 static ConfigBlock g_block;
@@ -24,14 +22,6 @@ static void SetField(int field, uint32_t value) {
   for (int i = 0; i < 4; i++) g_block.bytes[field + i] = (uint8_t)(value >> (8 * i));
 }
 
-// The program's start-up, once: the archive's runs then share it.
-static void PrepareEngine() {
-  BuildRecordSignatures();
-  BuildCrcTable();
-  AllocateStreamBuffers();
-  LoadMessageTable();
-}
-
 static void ExtractFromImage() {
   OpenImage();
   RunExtraction();
@@ -39,9 +29,10 @@ static void ExtractFromImage() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFuzzProcess();
-  g_config = &g_block;
+  g_process.config = &g_block;
   SetField(kFieldArchiveStart, sizeof kPrefix);
-  if (RunGuarded(PrepareEngine) != 0) exit(1);
+  // The program's start-up, once: the archive's runs then share it.
+  if (RunGuarded(PrepareProcess) != 0) exit(1);
   return 0;
 }
 
@@ -50,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetField(kFieldTotalSize, (uint32_t)size);  // any total will do for the meter
   for (int spanned = 0; spanned <= 1; spanned++) {
     BeginRun();
-    g_session.spanned = spanned;
-    g_session.exeVolumes = 0;
+    g_process.spanned = spanned;
+    g_process.exeVolumes = 0;
     RunGuarded(ExtractFromImage);
     EndRun();
   }

@@ -45,7 +45,7 @@ void StartFuzzProcess() {
   std::ofstream(g_folder + "/drives/A/SETUP.EXE");
   fs::create_symlink("SETUP.EXE", g_folder + "/drives/A/SETUP.ZIP");
   CopyText(g_hostDriveRoot, (g_folder + "/drives").c_str(), kHostPathSize);
-  CopyText(g_programPath, "A:\\SETUP.EXE", kPathBufferSize);
+  CopyText(g_process.programPath, "A:\\SETUP.EXE", kPathBufferSize);
   g_password = strdup(kFuzzPassword);
 }
 
@@ -82,17 +82,15 @@ static void ScriptUser() {
 }
 
 void BeginRun() {
-  ExtractionSession& s = g_session;
-  s.filesExtracted = s.bytesWritten = s.lastProgressMark = 0;
-  s.outputPath[0] = 0;
-  g_overwriteFiles = 0;
+  ResetSession();
+  g_process.overwriteFiles = 0;
   ScriptUser();
   fs::create_directories(OutputFolder());
   UseOutputFolder();
 }
 
 void UseOutputFolder() {
-  CopyText(g_destinationFolder, OutputFolder().c_str(), kPathBufferSize);
+  CopyText(g_process.destinationFolder, OutputFolder().c_str(), kPathBufferSize);
 }
 
 static void CheckNothingElseWritten() {
@@ -108,10 +106,9 @@ static void CheckNothingElseWritten() {
 }
 
 void EndRun() {
-  ExtractionSession& s = g_session;
-  if (s.archiveFile) CloseFile(s.archiveFile);
-  if (s.outputFile) CloseFile(s.outputFile);
-  s.archiveFile = s.outputFile = 0;
+  if (g_process.archiveFile) CloseFile(g_process.archiveFile);
+  if (g_session.outputFile) CloseFile(g_session.outputFile);
+  g_process.archiveFile = g_session.outputFile = 0;
   std::error_code ignored;  // a folder left behind is reported below
   fs::remove_all(OutputFolder(), ignored);
   CheckNothingElseWritten();

@@ -18,7 +18,7 @@ void StartFuzzProcess();
 // Writes the bytes as the program image and makes it the program's own path.
 void WriteProgramImage(const uint8_t* prefix, size_t prefixSize,
                        const uint8_t* data, size_t size);
-// Before each run: run counters cleared, the user scripted, disk 1 in the
+// Before each run: the session reset, the user scripted, disk 1 in the
 // drive, a fresh output folder as the destination.
 void BeginRun();
 // Points the destination folder at the output folder (start-up's payload

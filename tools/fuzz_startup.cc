@@ -15,6 +15,7 @@
 #include "shell/prepare.h"
 #include "tools/fuzz_harness.h"
 #include "base/abort.h"
+#include "base/process_state.h"
 
 static ConfigBlock g_block;
 
@@ -42,7 +43,7 @@ static void ShutDown() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   StartFuzzProcess();
-  g_config = &g_block;
+  g_process.config = &g_block;
   return 0;
 }
 

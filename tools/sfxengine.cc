@@ -46,9 +46,9 @@ int main(int argc, char** argv) {
     fprintf(stderr, "sfxengine: %s: no configuration block found\n", argv[1]);
     return 2;
   }
-  g_config = &block;
-  CopyText(g_programPath, argv[1], kPathBufferSize);
-  g_overwriteFiles = 1;
+  g_process.config = &block;
+  CopyText(g_process.programPath, argv[1], kPathBufferSize);
+  g_process.overwriteFiles = 1;
   g_ui.echo = true;
 
   if (RunGuarded(PrepareSession) != 0) return 2;
@@ -57,12 +57,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   // After the payload header, which may have proposed a folder of its own.
-  CopyText(g_destinationFolder, argv[2], kPathBufferSize);
+  CopyText(g_process.destinationFolder, argv[2], kPathBufferSize);
 
+  ResetSession();
   if (RunExtraction() != 0) return 2;
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
              (int)g_session.filesExtracted);
-  printf("%s\n", g_messageBuffer);
+  printf("%s\n", g_process.messageBuffer);
   CloseSession();
   FreeMessageTable();
   FreeStartupMessage();

@@ -1,10 +1,6 @@
 #include "base/process_state.h"
 
-char g_programPath[kPathBufferSize];
-char g_messageBuffer[kMessageBufferSize];
-char g_destinationFolder[kPathBufferSize];
-int g_overwriteFiles;
-int g_unattended;
+ProcessState g_process;
 
 void CopyText(char* destination, const char* source, int size) {
   if (size <= 0) return;

@@ -1,24 +1,58 @@
-// Process-wide texts and flags that several subsystems share.
-//
-// Each is owned by the part of the program that fills it; they live here,
-// together, because the portable engine and the Windows shell both read them.
+// The process record: what the program sets up once and keeps from one
+// extraction run to the next. Each field is owned by the part of the program
+// that fills it; they live here, together, because the portable engine and
+// the Windows shell both read them. A run's own state is the
+// ExtractionSession (extract/session.h).
 #pragma once
 
 #include <stdint.h>
 
+#include "base/sfx_format.h"
+#include "platform/platform.h"
+
+struct ConfigBlock;
+
 const int kPathBufferSize = 261;       // 260 characters and the NUL
 const int kMessageBufferSize = 500;    // formatted message texts
 
-// Full path of the program image, its file name in long form (start-up).
-extern char g_programPath[kPathBufferSize];
-// Scratch space into which texts are formatted before they are shown.
-extern char g_messageBuffer[kMessageBufferSize];
-// Destination folder of every run (paths, dialog, command line, payload).
-extern char g_destinationFolder[kPathBufferSize];
-// Non-zero: existing files are replaced without a question.
-extern int g_overwriteFiles;
-// Non-zero: unzip at once and close after a successful run.
-extern int g_unattended;
+// The five record signatures, in the order the walker classifies them.
+enum RecordKind { kLocalHeader, kCentralHeader, kEndRecord, kSpanningMark,
+                  kTemporaryMark, kRecordKinds };
+
+struct ProcessState {
+  // Full path of the program image, its file name in long form (start-up).
+  char programPath[kPathBufferSize];
+  // Scratch space into which texts are formatted before they are shown.
+  char messageBuffer[kMessageBufferSize];
+  // Destination folder of every run (paths, dialog, command line, payload).
+  char destinationFolder[kPathBufferSize];
+  // Non-zero: existing files are replaced without a question.
+  int overwriteFiles;
+  // Non-zero: unzip at once and close after a successful run.
+  int unattended;
+  // The configuration block read (payload/config_block.h).
+  const ConfigBlock* config;
+  // The decoded message catalogue (payload/catalogue.h), or null.
+  uint8_t* catalogue;
+  // From the payload header: the title string when SFX_CUSTOM_TITLE is set,
+  // else empty; the text "-info" shows; null, or a zero-filled block holding
+  // the startup message.
+  char customTitle[kCustomTitleSize];
+  char infoText[kInfoTextSize];
+  char* startupMessage;
+  // The archive: the program image, or the volume of a spanned set in the
+  // drive; 0 when closed. The set's kind comes from the configuration block.
+  FileHandle archiveFile;
+  int spanned;
+  int exeVolumes;
+  // Formed at start-up from their tails (extract/signatures.cc).
+  uint8_t signatures[kRecordKinds][4];
+  // The InputBuffer's and OutputBlock's storage, allocated at start-up and
+  // freed at shutdown.
+  uint8_t* inputStorage;
+  uint8_t* outputStorage;
+};
+extern ProcessState g_process;
 
 // Bounded copy: at most size - 1 bytes and always a NUL (when size > 0).
 void CopyText(char* destination, const char* source, int size);

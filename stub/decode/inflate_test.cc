@@ -134,7 +134,6 @@ TEST_F(InflateTest, MemoryModeFillsTheBufferAndNothingElse) {
   std::string data = TextBytes(5000, 3);
   std::string compressed = DeflateRaw(data);
   std::vector<uint8_t> buffer(6000, 0);
-  g_session.bytesWritten = 0;
   EXPECT_EQ(0, InflateToMemory((const uint8_t*)compressed.data(),
                                (uint32_t)compressed.size(), buffer.data(), 6000));
   EXPECT_EQ(0, memcmp(data.data(), buffer.data(), data.size()));

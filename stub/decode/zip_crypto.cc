@@ -37,7 +37,7 @@ bool CheckPassword() {
   ExtractionSession& s = g_session;
   if (!g_password) return false;
   uint8_t header[kEncryptionHeaderSize];
-  if (!ReadExactly(s.archiveFile, header, kEncryptionHeaderSize))
+  if (!ReadExactly(g_process.archiveFile, header, kEncryptionHeaderSize))
     ReportReadError(kReadErrorEncryptionHeader);
   // An entry too short for its header has no data left, rather than 4 GB.
   uint32_t size = s.entry.compressedSize;

@@ -80,9 +80,9 @@ bool IsUnsafeEntryName(const char* name) {
 
 // Reports message n formatted with the entry's stored name and ends the run.
 static void ReportEntryRefused(int message) {
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(message),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(message),
              g_session.entryName);
-  ReportError(g_messageBuffer);
+  ReportError(g_process.messageBuffer);
 }
 
 void RefuseUnsafeEntryName() {
@@ -97,13 +97,13 @@ static void UseBackslashes(char* path) {
 
 bool ComposeTargetPath() {
   char* name = g_session.entryName;
-  if (!g_destinationFolder[0]) {
+  if (!g_process.destinationFolder[0]) {
     UseBackslashes(name);
     return true;
   }
   const char* stored = IsSeparator(*name) ? name + 1 : name;
   char target[kNameBufferSize];
-  CopyText(target, g_destinationFolder, kNameBufferSize);
+  CopyText(target, g_process.destinationFolder, kNameBufferSize);
   AppendSeparator(target, kNameBufferSize);
   if (strlen(target) + strlen(stored) > kMaxTargetLength)
     ReportEntryRefused(kMsgPathTooLong);
@@ -123,7 +123,7 @@ static void BuildWorkingPath(char* path) {
     CopyText(path, name, kWorkingPathSize);
     return;
   }
-  CopyText(path, g_destinationFolder, kWorkingPathSize);
+  CopyText(path, g_process.destinationFolder, kWorkingPathSize);
   if (path[0]) AppendSeparator(path, kWorkingPathSize);
   AppendText(path, IsSeparator(*name) ? name + 1 : name, kWorkingPathSize);
 }
@@ -154,9 +154,9 @@ static void CheckDrive(char* path) {
     return;
   }
   path[1] = 0;
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
              path);
-  ReportError(g_messageBuffer);
+  ReportError(g_process.messageBuffer);
 }
 
 // Where the first folder that may need creating begins: after the server and
@@ -178,9 +178,9 @@ static void CreateMissingFolder(const char* prefix) {
   if (bareDrive || IsKnownFolder(prefix) || PathExists(prefix) ||
       CreateFolder(prefix))
     return;
-  FormatText(g_messageBuffer, kMessageBufferSize,
+  FormatText(g_process.messageBuffer, kMessageBufferSize,
              MessageText(kMsgCannotCreateFolder), prefix);
-  ReportError(g_messageBuffer);
+  ReportError(g_process.messageBuffer);
 }
 
 bool CreatePathFolders() {
@@ -204,7 +204,7 @@ bool CreatePathFolders() {
 
 bool ConfirmOverwrite() {
   ExtractionSession& s = g_session;
-  if (g_overwriteFiles || !PathExists(s.entryName)) return true;
+  if (g_process.overwriteFiles || !PathExists(s.entryName)) return true;
   if (IsMeterVisible()) {
     SetMeterPosition(CurrentProgressPercent());
     RefreshMeter();

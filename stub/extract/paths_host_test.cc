@@ -30,7 +30,7 @@ class PathsTest : public EngineTest {
   }
   // The target path and folder creation of one entry, as the walker runs them.
   int Place(const char* destination, const char* name) {
-    CopyText(g_destinationFolder, destination, kPathBufferSize);
+    CopyText(g_process.destinationFolder, destination, kPathBufferSize);
     CopyText(g_session.entryName, name, kNameBufferSize);
     ForgetKnownFolders();
     return Guarded([] {

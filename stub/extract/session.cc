@@ -1,5 +1,8 @@
 #include "extract/session.h"
 
+#include <stddef.h>
+#include <string.h>
+
 #include "payload/config_block.h"
 
 ExtractionSession g_session;
@@ -15,4 +18,8 @@ void DecodeEntryHeader(const uint8_t raw[kEntryHeaderSize], EntryHeader* header)
   header->uncompressedSize = ReadLittle32(raw + 18);
   header->nameLength = ReadLittle16(raw + 22);
   header->extraLength = ReadLittle16(raw + 24);
+}
+
+void ResetSession() {
+  memset(&g_session, 0, offsetof(ExtractionSession, entryEncrypted));
 }

@@ -1,10 +1,11 @@
-// ExtractionSession: the process-wide state of extraction runs, and the
-// records it is made of. It outlives a run: a second run may follow a
-// successful one while the dialog stays open.
+// ExtractionSession: the state of one extraction run, and the records it is
+// made of. What outlives a run (the archive file, the stream buffers' storage,
+// the signatures) is in the process record (base/process_state.h).
 #pragma once
 
 #include <stdint.h>
 
+#include "base/process_state.h"
 #include "platform/platform.h"
 
 const int kEntryHeaderSize = 26;     // local file header after its signature
@@ -31,43 +32,43 @@ struct EntryHeader {
 void DecodeEntryHeader(const uint8_t raw[kEntryHeaderSize], EntryHeader* header);
 
 // The entry's next chunk of stored data, decrypted, handed out byte by byte
-// or in runs. In MemoryMode the read position points into a compressed
-// resource instead of the storage.
+// or in runs. Its storage is g_process.inputStorage; in MemoryMode the read
+// position points into a compressed resource instead.
 struct InputBuffer {
-  uint8_t* storage;
   const uint8_t* readPosition;
   uint32_t count;            // bytes at readPosition not yet handed out
 };
 
-// Decoded bytes collected in blocks of kBlockSize. Outside MemoryMode the
-// write position is always storage + count.
+// Decoded bytes collected in blocks of kBlockSize in g_process.outputStorage.
+// Outside MemoryMode the write position is always storage + count.
 struct OutputBlock {
-  uint8_t* storage;
   uint8_t* writePosition;
   uint32_t count;
 };
 
-enum RecordKind { kLocalHeader, kCentralHeader, kEndRecord, kSpanningMark,
-                  kTemporaryMark, kRecordKinds };
-
 struct ExtractionSession {
   int runActive;
-  FileHandle archiveFile;    // 0 when closed
   FileHandle outputFile;     // 0 when no entry is being written
-  int spanned;
-  int exeVolumes;
   EntryHeader entry;
-  int entryEncrypted;        // EntryEncrypted
   int entryHasDescriptor;
   char entryName[kNameBufferSize];
-  char outputPath[kNameBufferSize];   // the name messages show
   uint32_t runningCrc;
   InputBuffer input;
   OutputBlock output;
   uint32_t filesExtracted;
   uint32_t bytesWritten;
   uint32_t lastProgressMark;
-  uint8_t signatures[kRecordKinds][4];
+  // Carried from one run into the next, so they come last (ResetSession).
+  // EntryEncrypted: start-up sets it from SFX_PASSWORD_PROMPT, and the
+  // password question before each run reads it.
+  int entryEncrypted;
+  // The name messages show; the meter and the status line show the last one
+  // until the run names the next.
+  char outputPath[kNameBufferSize];
 };
 
 extern ExtractionSession g_session;
+
+// Clears the session's fields up to those carried from run to run, before
+// each run. The process record, with the buffers' storage, stays as it is.
+void ResetSession();

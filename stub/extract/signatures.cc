@@ -16,7 +16,7 @@ void BuildRecordSignatures() {
   static const uint8_t kTailOrder[kRecordKinds] = {
       kSpanningMark, kTemporaryMark, kEndRecord, kCentralHeader, kLocalHeader};
   for (int i = 0; i < kRecordKinds; i++) {
-    uint8_t* signature = g_session.signatures[kTailOrder[i]];
+    uint8_t* signature = g_process.signatures[kTailOrder[i]];
     signature[0] = 0x50;
     memcpy(signature + 1, g_signatureTails + 1 + 4 * i, 3);
   }

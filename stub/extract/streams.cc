@@ -20,9 +20,9 @@ uint8_t* g_slideWindow;
 
 void AllocateStreamBuffers() {
   g_slideWindow = (uint8_t*)AllocateZeroed(kSlideWindowAllocation);
-  g_session.input.storage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
-  g_session.output.storage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
-  if (!g_slideWindow || !g_session.input.storage || !g_session.output.storage)
+  g_process.inputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
+  g_process.outputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
+  if (!g_slideWindow || !g_process.inputStorage || !g_process.outputStorage)
     ReportHeaderCorrupt();
 }
 
@@ -38,17 +38,17 @@ int FetchByte(uint16_t* slot) {
 // the middle of an entry's data: the bytes it gave are used, and the rest
 // comes from the next volume, from its offset 0.
 static uint32_t ReadChunk(uint32_t wanted) {
-  ExtractionSession& s = g_session;
-  int32_t got = ReadBytes(s.archiveFile, s.input.storage, wanted);
+  const ProcessState& p = g_process;
+  int32_t got = ReadBytes(p.archiveFile, p.inputStorage, wanted);
   if (got != kFileError && (uint32_t)got == wanted) return wanted;
-  if (!s.spanned || got == kFileError) ReportReadError(kReadErrorData);
-  RequestDisk((uint16_t)(g_currentDisk + 1), s.exeVolumes);
+  if (!p.spanned || got == kFileError) ReportReadError(kReadErrorData);
+  RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
   if (got > 0) return (uint32_t)got;
-  got = ReadBytes(s.archiveFile, s.input.storage, wanted);
+  got = ReadBytes(p.archiveFile, p.inputStorage, wanted);
   if (got == kFileError) ReportReadError(kReadErrorData);
   // A new volume with nothing on it ends the entry's data here, so that later
   // calls keep reporting the end instead of asking for disk after disk.
-  if (got == 0) s.entry.compressedSize = 0;
+  if (got == 0) g_session.entry.compressedSize = 0;
   return (uint32_t)got;
 }
 
@@ -59,9 +59,9 @@ uint32_t RefillInput() {
   if (remaining != 0) {
     got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize);
     s.entry.compressedSize -= got;
-    if (s.entryEncrypted) DecryptBuffer(s.input.storage, got);
+    if (s.entryEncrypted) DecryptBuffer(g_process.inputStorage, got);
   }
-  s.input.readPosition = s.input.storage;
+  s.input.readPosition = g_process.inputStorage;
   s.input.count = got;
   return got;
 }
@@ -91,9 +91,10 @@ static void AdvanceProgress(uint32_t count) {
 // Checksums and writes what the OutputBlock holds, then empties it.
 static void WriteOutputBlock() {
   ExtractionSession& s = g_session;
-  s.runningCrc = UpdateCrc(s.runningCrc, s.output.storage, s.output.count);
-  CheckWrite(WriteBytes(s.outputFile, s.output.storage, s.output.count));
-  s.output.writePosition = s.output.storage;
+  uint8_t* storage = g_process.outputStorage;
+  s.runningCrc = UpdateCrc(s.runningCrc, storage, s.output.count);
+  CheckWrite(WriteBytes(s.outputFile, storage, s.output.count));
+  s.output.writePosition = storage;
   s.output.count = 0;
 }
 
@@ -112,25 +113,25 @@ void FlushFinalBlock() {
 
 void CheckWrite(int32_t written) {
   if (written == kFileError || (uint32_t)written != g_session.output.count) {
-    FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
+    FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
                g_session.outputPath);
-    ReportError(g_messageBuffer);
+    ReportError(g_process.messageBuffer);
   }
   if (PumpMessages()) RaiseAbort(kAbortFailed);
 }
 
 void ReadEntryName(uint32_t length) {
-  if (!ReadExactly(g_session.archiveFile, g_session.entryName, length))
+  if (!ReadExactly(g_process.archiveFile, g_session.entryName, length))
     ReportReadError(kReadErrorName);
   g_session.entryName[length] = 0;
 }
 
 void ReportReadError(int code) {
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgReadError),
-             g_programPath);
-  int used = (int)strlen(g_messageBuffer);
-  FormatText(g_messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
-  ReportError(g_messageBuffer);
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgReadError),
+             g_process.programPath);
+  int used = (int)strlen(g_process.messageBuffer);
+  FormatText(g_process.messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
+  ReportError(g_process.messageBuffer);
 }
 
 static unsigned Clamp(unsigned value, unsigned low, unsigned high) {

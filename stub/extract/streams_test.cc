@@ -13,7 +13,7 @@ class StreamsTest : public EngineTest {
   // Points the session at `size` bytes of entry data at the archive start.
   void UseEntryData(const std::string& data, uint32_t size) {
     UseImage(data);
-    SeekFile(g_session.archiveFile, 64, kSeekBegin);
+    SeekFile(g_process.archiveFile, 64, kSeekBegin);
     g_session.entry.compressedSize = size;
     g_session.entryEncrypted = 0;
     g_session.input.count = 0;
@@ -57,7 +57,7 @@ TEST_F(StreamsTest, ProgressCountsWholeBlocksOnly) {
     entry.name = "f";
     entry.data = TextBytes(c.size);
     entry.method = 0;
-    g_session.bytesWritten = 0;
+    ResetSession();
     UseImage(BuildZip({entry}));
     EXPECT_EQ(0, Run());
     EXPECT_EQ(c.counted, g_session.bytesWritten) << c.size;

@@ -2,7 +2,6 @@
 
 #include <string.h>
 
-#include "extract/session.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "base/format_text.h"
@@ -12,9 +11,9 @@
 uint16_t g_currentDisk = 1;
 
 void OpenImage() {
-  FileHandle image = OpenForReading(g_programPath);
+  FileHandle image = OpenForReading(g_process.programPath);
   if (image == kFileError) ReportHeaderCorrupt();
-  g_session.archiveFile = image;
+  g_process.archiveFile = image;
 }
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -32,7 +31,7 @@ uint16_t ParseDiskLabel(const char* label) {
 }
 
 uint16_t ReadDiskNumber() {
-  char root[4] = {g_programPath[0], ':', '\\', 0};
+  char root[4] = {g_process.programPath[0], ':', '\\', 0};
   char label[32];
   if (!ReadVolumeLabel(root, label, sizeof label)) return kNoDiskLabel;
   return ParseDiskLabel(label);
@@ -43,9 +42,9 @@ uint16_t ReadDiskNumber() {
 static uint16_t AwaitDiskOfSet(uint16_t wanted) {
   uint16_t number = ReadDiskNumber();
   while (number == kNoDiskLabel) {
-    FormatText(g_messageBuffer, kMessageBufferSize,
+    FormatText(g_process.messageBuffer, kMessageBufferSize,
                MessageText(kMsgWrongDiskLabel), wanted);
-    int answer = ShowMessageBox(g_messageBuffer,
+    int answer = ShowMessageBox(g_process.messageBuffer,
                                 kBoxIconQuestion | kBoxAbortRetryIgnore);
     if (answer == kAnswerAbort) AbortQuietly();
     if (answer == kAnswerIgnore) return wanted;
@@ -55,20 +54,20 @@ static uint16_t AwaitDiskOfSet(uint16_t wanted) {
 }
 
 static bool AskForDisk(uint16_t wanted) {
-  char drive[3] = {g_programPath[0], ':', 0};
+  char drive[3] = {g_process.programPath[0], ':', 0};
   if (wanted == 0)
-    FormatText(g_messageBuffer, kMessageBufferSize,
+    FormatText(g_process.messageBuffer, kMessageBufferSize,
                MessageText(kMsgInsertLastDisk), drive);
   else
-    FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgInsertDisk),
+    FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgInsertDisk),
                wanted, drive);
-  return AskOkCancel(g_messageBuffer);
+  return AskOkCancel(g_process.messageBuffer);
 }
 
 // The program's path with its extension replaced; a name without one gets
 // the extension appended.
 static void VolumeFileName(char* name, int size, int exeVolume) {
-  CopyText(name, g_programPath, size);
+  CopyText(name, g_process.programPath, size);
   char* dot = strrchr(name, '.');
   char* separator = strrchr(name, '\\');
   if (!dot || (separator && dot < separator)) dot = name + strlen(name);
@@ -77,9 +76,9 @@ static void VolumeFileName(char* name, int size, int exeVolume) {
 }
 
 void RequestDisk(uint16_t wanted, int exeVolume) {
-  ExtractionSession& s = g_session;
-  if (s.archiveFile) CloseFile(s.archiveFile);
-  s.archiveFile = 0;
+  ProcessState& p = g_process;
+  if (p.archiveFile) CloseFile(p.archiveFile);
+  p.archiveFile = 0;
   for (;;) {
     g_currentDisk = AwaitDiskOfSet(wanted);
     if (g_currentDisk == wanted) break;
@@ -89,5 +88,5 @@ void RequestDisk(uint16_t wanted, int exeVolume) {
   VolumeFileName(volume, sizeof volume, exeVolume);
   FileHandle file = OpenForReading(volume);
   if (file == kFileError) ReportHeaderCorrupt();
-  s.archiveFile = file;
+  p.archiveFile = file;
 }

@@ -44,7 +44,7 @@ class VolumesTest : public EngineTest {
     drive_ = temp_ + "/drives/A/";
     fs::create_directories(drive_);
     CopyText(g_hostDriveRoot, (temp_ + "/drives").c_str(), kHostPathSize);
-    CopyText(g_programPath, "A:\\SETUP.EXE", kPathBufferSize);
+    CopyText(g_process.programPath, "A:\\SETUP.EXE", kPathBufferSize);
     s_fixture = this;
   }
   void TearDown() override {
@@ -81,7 +81,7 @@ class VolumesTest : public EngineTest {
     std::string contents;
     char chunk[256];
     int32_t got;
-    while ((got = ReadBytes(g_session.archiveFile, chunk, sizeof chunk)) > 0)
+    while ((got = ReadBytes(g_process.archiveFile, chunk, sizeof chunk)) > 0)
       contents.append(chunk, (size_t)got);
     return contents;
   }
@@ -136,7 +136,7 @@ TEST_F(VolumesTest, DiskNumberIsReadFromTheProgramsDrive) {
   EXPECT_EQ(kNoDiskLabel, ReadDiskNumber());
   SetLabel("PKBACK# 003\n");
   EXPECT_EQ(3, ReadDiskNumber());
-  CopyText(g_programPath, "B:\\SETUP.EXE", kPathBufferSize);
+  CopyText(g_process.programPath, "B:\\SETUP.EXE", kPathBufferSize);
   EXPECT_EQ(kNoDiskLabel, ReadDiskNumber());  // no drive B:
 }
 
@@ -156,7 +156,7 @@ TEST_F(VolumesTest, VolumeFileIsNamedLikeTheProgram) {
   SetLabel("PKBACK# 001");
   for (const Case& c : cases) {
     WriteWholeFile(drive_ + c.volume, c.volume);
-    CopyText(g_programPath, c.program, kPathBufferSize);
+    CopyText(g_process.programPath, c.program, kPathBufferSize);
     EXPECT_EQ(0, RequestDiskGuarded(1, c.exeVolume)) << c.program << ": " << LastBox();
     EXPECT_EQ(c.volume, ArchiveContents()) << c.program;
     fs::remove(drive_ + c.volume);
@@ -223,7 +223,7 @@ TEST_F(VolumesTest, RequestDiskPromptsAndAnswers) {
     if (c.labelOnPrompt)
       ChangeDiskOnEveryBox({{c.labelOnPrompt, "SETUP.ZIP", "volume"}});
     // Whatever archive file was open is closed by the request.
-    g_session.archiveFile = OpenForReading(other.c_str());
+    g_process.archiveFile = OpenForReading(other.c_str());
 
     EXPECT_EQ(c.code, RequestDiskGuarded(c.wanted, 0)) << c.what;
     EXPECT_EQ(c.boxes, g_ui.boxesShown) << c.what;
@@ -233,10 +233,10 @@ TEST_F(VolumesTest, RequestDiskPromptsAndAnswers) {
       EXPECT_EQ(c.currentDisk, g_currentDisk) << c.what;
       EXPECT_EQ("volume", ArchiveContents()) << c.what;
     } else {
-      EXPECT_EQ(0, g_session.archiveFile) << c.what;
+      EXPECT_EQ(0, g_process.archiveFile) << c.what;
     }
-    if (g_session.archiveFile) CloseFile(g_session.archiveFile);
-    g_session.archiveFile = 0;
+    if (g_process.archiveFile) CloseFile(g_process.archiveFile);
+    g_process.archiveFile = 0;
   }
 }
 
@@ -247,7 +247,7 @@ class SpannedRunTest : public VolumesTest {
  protected:
   void SetUp() override {
     VolumesTest::SetUp();
-    g_session.spanned = 1;
+    g_process.spanned = 1;
     g_password = (char*)calloc(8, 1);
     strcpy(g_password, "secret");
     entries_ = {Entry("docs/", "", 0),
@@ -330,8 +330,8 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
   for (const Case& c : cases) {
     ResetScriptedUi();
     for (size_t i = 1; i < c.ranges.size(); i++) ScriptAnswer(kAnswerOk);
-    g_session.exeVolumes = c.exeVolumes;
-    g_session.filesExtracted = 0;
+    g_process.exeVolumes = c.exeVolumes;
+    ResetSession();
     std::vector<Disk> disks =
         Disks(c.exeVolumes, c.ranges, c.exeVolumes ? prefix : kSpanningSignature);
     Insert(disks[0]);

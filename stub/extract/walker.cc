@@ -26,7 +26,7 @@ static void CloseOutputFile() {
 
 // What a short read of the next record reports.
 static int SignatureReadError() {
-  return g_session.spanned ? kReadErrorSignatureNextVolume : kReadErrorSignature;
+  return g_process.spanned ? kReadErrorSignatureNextVolume : kReadErrorSignature;
 }
 
 // Seeks forward; a position beyond the data shows up as a short read at the
@@ -35,7 +35,7 @@ static int SignatureReadError() {
 // not land count bytes further on ends the run as a read beyond the data
 // would, so that the walk always moves forward.
 static void PassOver(uint32_t count) {
-  FileHandle file = g_session.archiveFile;
+  FileHandle file = g_process.archiveFile;
   int32_t from = SeekFile(file, 0, kSeekCurrent);
   int32_t to = count > (uint32_t)INT32_MAX
                    ? kFileError
@@ -48,7 +48,7 @@ static void ReportMessage(int message) { ReportError(MessageText(message)); }
 
 // Reads a fixed-size record; a short read is the given read error.
 static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
-  if (!ReadExactly(g_session.archiveFile, buffer, size)) ReportReadError(readError);
+  if (!ReadExactly(g_process.archiveFile, buffer, size)) ReportReadError(readError);
 }
 
 // Reads a record that must lie whole on one volume. In a spanned set a short
@@ -58,14 +58,13 @@ static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
 // its rest, read as a record of its own, would pass over part of the archive.
 static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
                                int nextVolumeReadError) {
-  ExtractionSession& s = g_session;
-  int32_t got = ReadBytes(s.archiveFile, buffer, size);
+  int32_t got = ReadBytes(g_process.archiveFile, buffer, size);
   if (got != kFileError && (uint32_t)got == size) return;
-  if (!s.spanned) ReportReadError(readError);
+  if (!g_process.spanned) ReportReadError(readError);
   uint8_t dropped[kEntryHeaderSize];
   uint32_t droppedCount = got > 0 ? (uint32_t)got : 0;
   memcpy(dropped, buffer, droppedCount);
-  RequestDisk((uint16_t)(g_currentDisk + 1), s.exeVolumes);
+  RequestDisk((uint16_t)(g_currentDisk + 1), g_process.exeVolumes);
   ReadRecord(buffer, size, nextVolumeReadError);
   if (memcmp(buffer, dropped, droppedCount) != 0) ReportReadError(nextVolumeReadError);
 }
@@ -77,12 +76,12 @@ static void ReadStoredName(uint32_t length) {
 }
 
 static void PositionArchive() {
-  ExtractionSession& s = g_session;
-  if (s.spanned) {
-    RequestDisk(1, s.exeVolumes);
-    if (!s.exeVolumes) return;  // a .ZIP volume is read from its offset 0
+  const ProcessState& p = g_process;
+  if (p.spanned) {
+    RequestDisk(1, p.exeVolumes);
+    if (!p.exeVolumes) return;  // a .ZIP volume is read from its offset 0
   }
-  if (!SeekExactly(s.archiveFile, ConfigWord(kFieldArchiveStart)))
+  if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
     ReportMessage(kMsgIoError);
 }
 
@@ -106,13 +105,13 @@ int RunExtraction() {
 
 static int ClassifySignature(const uint8_t bytes[4]) {
   int kind = 0;
-  while (kind < kRecordKinds && memcmp(bytes, g_session.signatures[kind], 4))
+  while (kind < kRecordKinds && memcmp(bytes, g_process.signatures[kind], 4))
     kind++;
   return kind;
 }
 
 void WalkArchive() {
-  const int spanned = g_session.spanned;
+  const int spanned = g_process.spanned;
   // A spanned set's walk steps over bytes that are no record, four at a time;
   // having passed over part of the archive, it cannot end as a success.
   bool steppedOver = false;
@@ -235,10 +234,10 @@ static void VerifyEntryCrc() {
   ExtractionSession& s = g_session;
   uint32_t computed = ~s.runningCrc;
   if (computed == s.entry.crc32) return;
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
              s.outputPath, (unsigned long)computed,
              (unsigned long)s.entry.crc32);
-  ReportError(g_messageBuffer);
+  ReportError(g_process.messageBuffer);
 }
 
 void DecodeEntry() {
@@ -246,7 +245,7 @@ void DecodeEntry() {
   s.runningCrc = kCrcStart;
   s.input.count = 0;
   s.output.count = 0;
-  s.output.writePosition = s.output.storage;
+  s.output.writePosition = g_process.outputStorage;
   CreateOutputFile();
   if (s.entry.compressedSize != 0) DecodeEntryData();
   s.filesExtracted++;
@@ -261,20 +260,20 @@ void CreateOutputFile() {
   CopyText(s.outputPath, s.entryName, kNameBufferSize);
   FileHandle file = CreateTruncated(s.entryName);
   if (file == kFileError) {
-    FormatText(g_messageBuffer, kMessageBufferSize,
+    FormatText(g_process.messageBuffer, kMessageBufferSize,
                MessageText(kMsgCannotCreateFile), s.outputPath);
-    ReportError(g_messageBuffer);
+    ReportError(g_process.messageBuffer);
   }
   s.outputFile = file;
 }
 
 void CloseSession() {
-  ExtractionSession& s = g_session;
+  ProcessState& p = g_process;
   FreeMemory(g_slideWindow);
-  FreeMemory(s.input.storage);
-  FreeMemory(s.output.storage);
-  g_slideWindow = s.input.storage = s.output.storage = 0;
-  if (s.archiveFile) CloseFile(s.archiveFile);
-  s.archiveFile = 0;
+  FreeMemory(p.inputStorage);
+  FreeMemory(p.outputStorage);
+  g_slideWindow = p.inputStorage = p.outputStorage = 0;
+  if (p.archiveFile) CloseFile(p.archiveFile);
+  p.archiveFile = 0;
   CloseOutputFile();
 }

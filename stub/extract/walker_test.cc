@@ -41,7 +41,7 @@ TEST_F(WalkerTest, SignaturesAreFormedAtRunTime) {
   const char* expected[kRecordKinds] = {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06",
                                         "PK\x07\x08", "PK00"};
   for (int kind = 0; kind < kRecordKinds; kind++)
-    EXPECT_EQ(0, memcmp(g_session.signatures[kind], expected[kind], 4)) << kind;
+    EXPECT_EQ(0, memcmp(g_process.signatures[kind], expected[kind], 4)) << kind;
 }
 
 TEST_F(WalkerTest, ExtractsStoredDeflatedAndFolderEntries) {
@@ -109,7 +109,7 @@ TEST_F(WalkerTest, DataDescriptorsArePassedOverForEveryKindOfEntry) {
                kept = Entry("kept", "new contents", 0);
   folder.descriptor = file.descriptor = kept.descriptor = true;
   WriteWholeFile(OutPath("kept"), "old");
-  g_overwriteFiles = 0;
+  g_process.overwriteFiles = 0;
   ScriptAnswer(kAnswerNo);  // decline replacing "kept"
   EXPECT_EQ(0, Extract({folder, kept, file}));
   EXPECT_EQ("old", ReadOut("kept"));
@@ -152,7 +152,7 @@ TEST_F(WalkerTest, PassingOverTwoGigabytesOrMoreIsAReadError) {
   };
   for (const Case& c : cases) {
     ResetScriptedUi();
-    g_overwriteFiles = 0;
+    g_process.overwriteFiles = 0;
     WriteWholeFile(OutPath("kept"), "old");
     ScriptAnswer(kAnswerNo);
     std::string archive = BuildZip({c.entry, Entry("after", "a", 0)});
@@ -184,7 +184,7 @@ TEST_F(WalkerTest, ShortReadsReportTheirCodes) {
     UseImage(archive.substr(0, c.keep));
     EXPECT_EQ(kAbortFailed, Run()) << c.keep;
     std::string box = LastBox();
-    EXPECT_EQ(0u, box.find("Error reading " + std::string(g_programPath) +
+    EXPECT_EQ(0u, box.find("Error reading " + std::string(g_process.programPath) +
                            ".  Possible cause: bad disk or file transfer error. "))
         << box;
     EXPECT_EQ(box.size() - strlen(c.code), box.rfind(c.code)) << box;
@@ -233,7 +233,7 @@ TEST_F(WalkerTest, PasswordFailuresStopAtTheFirstEncryptedEntry) {
 }
 
 TEST_F(WalkerTest, OverwriteQuestionAnswers) {
-  g_overwriteFiles = 0;
+  g_process.overwriteFiles = 0;
   WriteWholeFile(OutPath("a"), "old a");
   WriteWholeFile(OutPath("b"), "old b");
   ScriptAnswer(kAnswerYes);
@@ -277,7 +277,7 @@ TEST_F(WalkerTest, RefusedNamesCreateNothing) {
       {Utf8Entry("COM\xC2\xB9.txt", "x"), "COM\xB9.txt"},
       {Utf8Entry("\xC0\xAE\xC0\xAE/lpt0", "x"), "____/lpt0"},
   };
-  g_overwriteFiles = 0;  // a device that looks like an existing file asks
+  g_process.overwriteFiles = 0;  // a device that looks like an existing file asks
   for (const Case& c : cases) {
     EXPECT_EQ(kAbortFailed, Extract({c.entry})) << c.shown;
     EXPECT_EQ("Zip contains the unsafe file name \"" + std::string(c.shown) +
@@ -311,7 +311,7 @@ TEST_F(WalkerTest, MeterAndStatusLineFollowTheRun) {
                      Entry("c.bin", NoiseBytes(200000))}),
            330000);
   WriteWholeFile(OutPath("c.bin"), "older");
-  g_overwriteFiles = 0;
+  g_process.overwriteFiles = 0;
   EXPECT_EQ(0, Run());
   // 48, 14 and 97 whole blocks of 2048 bytes: 98304, 126976, 325632 bytes.
   const std::vector<std::string> expected = {

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "base/byte_order.h"
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 
 // The block's bytes as they lie in the image. Read in place; never written by
 // the program. In the stub it points at the program's own block; the host
@@ -13,7 +13,7 @@
 struct ConfigBlock {
   uint8_t bytes[kConfigBlockSize];
 };
-extern const ConfigBlock* g_config;
+// The block read: g_process.config (base/process_state.h).
 
 uint32_t ConfigWord(int field);       // a 32-bit field
 uint16_t ConfigHalfWord(int field);   // a 16-bit field

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 
 const size_t kNoConfigMarker = std::string_view::npos;
 

@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "decode/crc32.h"
-#include "extract/session.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/memory.h"
@@ -36,7 +35,7 @@ static bool FindCrcStart(const uint8_t* prefix, uint32_t length,
 
 static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
                              uint32_t expectedCrc, const uint8_t* marker) {
-  FileHandle image = g_session.archiveFile;
+  FileHandle image = g_process.archiveFile;
   if (!SeekExactly(image, 0) || length < kConfigMarkerLength) return false;
   if (!ReadExactly(image, prefix, length)) return false;
   uint8_t* block = FindMarker(prefix, length, marker);
@@ -60,11 +59,11 @@ void CheckImageCrc(uint32_t prefixLength, uint32_t expectedCrc,
 }
 
 void CheckEndRecord() {
-  FileHandle image = g_session.archiveFile;
+  FileHandle image = g_process.archiveFile;
   uint8_t signature[4];
   if (!SeekExactly(image, ConfigWord(kFieldEndRecord)) ||
       !ReadExactly(image, signature, sizeof signature) ||
-      memcmp(signature, g_session.signatures[kEndRecord], sizeof signature) != 0)
+      memcmp(signature, g_process.signatures[kEndRecord], sizeof signature) != 0)
     ReportError(MessageText(kMsgDamagedArchive));
 }
 
@@ -80,7 +79,7 @@ bool CheckEntryPoint() {
   uint8_t* headers = (uint8_t*)AllocateZeroed(kNtHeadersSize);
   if (!headers) return false;
   bool matches = false;
-  FileHandle image = OpenForSharedReading(g_programPath);
+  FileHandle image = OpenForSharedReading(g_process.programPath);
   if (image != kFileError) {
     matches = EntryPointMatches(image, headers);
     CloseFile(image);

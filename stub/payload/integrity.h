@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 #include "platform/platform.h"
 
 // Reads the image prefix [0, prefixLength) through the archive file into

@@ -33,7 +33,7 @@ class IntegrityTest : public ImageTest {
   // CheckImageCrc as start-up calls it.
   int CheckCrc() {
     return CheckCrc(ConfigWord(kFieldArchiveStart), ConfigWord(kFieldImageCrc),
-                    g_config->bytes);
+                    g_process.config->bytes);
   }
   int CheckCrc(uint32_t prefixLength, uint32_t expectedCrc, const uint8_t* marker) {
     static uint32_t length, crc;
@@ -207,7 +207,7 @@ TEST_F(IntegrityTest, EntryPointMustEqualTheRecordedOne) {
   RewriteImage(intact);
   EXPECT_FALSE(CheckEntryPoint()) << "another recorded value";
 
-  CopyText(g_programPath, (temp_ + "/missing.exe").c_str(), kPathBufferSize);
+  CopyText(g_process.programPath, (temp_ + "/missing.exe").c_str(), kPathBufferSize);
   EXPECT_FALSE(CheckEntryPoint()) << "no file";
 }
 

@@ -3,7 +3,6 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "extract/session.h"
 #include "extract/volumes.h"
 #include "payload/config_block.h"
 #include "payload/integrity.h"
@@ -14,10 +13,6 @@
 // The default folder goes straight into the destination folder.
 static_assert(kDefaultFolderSize == kPathBufferSize,
               "the default folder fills the destination folder buffer");
-
-char g_customTitle[kCustomTitleSize];
-char g_infoText[kInfoTextSize];
-char* g_startupMessage;
 
 enum HeaderString { kDefaultFolder, kReservedString, kStartupText, kTitle,
                     kInfoString, kHeaderStrings };
@@ -47,8 +42,8 @@ static void SplitHeader(const char* block, int length,
 static void TakeStartupMessage(const char* text) {
   if (!text[0]) return;
   // Without the block there is simply no startup message.
-  g_startupMessage = (char*)AllocateZeroed(kStartupMessageSize);
-  if (g_startupMessage) CopyText(g_startupMessage, text, kStartupMessageSize);
+  g_process.startupMessage = (char*)AllocateZeroed(kStartupMessageSize);
+  if (g_process.startupMessage) CopyText(g_process.startupMessage, text, kStartupMessageSize);
 }
 
 void ReadPayloadHeader() {
@@ -60,19 +55,19 @@ void ReadPayloadHeader() {
   int length = (int)(start - offset);
   if (ConfigFlag(SFX_SPANNED)) RequestDisk(1, 1);
   char block[kPayloadHeaderMaxSize];
-  FileHandle image = g_session.archiveFile;
+  FileHandle image = g_process.archiveFile;
   if (!SeekExactly(image, offset) || !ReadExactly(image, block, (uint32_t)length))
     ReportHeaderCorrupt();
   const char* strings[kHeaderStrings];
   SplitHeader(block, length, strings);
-  CopyText(g_destinationFolder, strings[kDefaultFolder], kDefaultFolderSize);
+  CopyText(g_process.destinationFolder, strings[kDefaultFolder], kDefaultFolderSize);
   TakeStartupMessage(strings[kStartupText]);
   if (ConfigFlag(SFX_CUSTOM_TITLE))
-    CopyText(g_customTitle, strings[kTitle], kCustomTitleSize);
-  CopyText(g_infoText, strings[kInfoString], kInfoTextSize);
+    CopyText(g_process.customTitle, strings[kTitle], kCustomTitleSize);
+  CopyText(g_process.infoText, strings[kInfoString], kInfoTextSize);
 }
 
 void FreeStartupMessage() {
-  FreeMemory(g_startupMessage);
-  g_startupMessage = 0;
+  FreeMemory(g_process.startupMessage);
+  g_process.startupMessage = 0;
 }

@@ -3,15 +3,7 @@
 // startup message, title, information text), read once at start-up.
 #pragma once
 
-#include "payload/sfx_format.h"
-
-// The title string when SFX_CUSTOM_TITLE is set, else empty.
-extern char g_customTitle[kCustomTitleSize];
-// The text "-info" shows.
-extern char g_infoText[kInfoTextSize];
-// Null, or a zero-filled block of kStartupMessageSize bytes holding the
-// startup message.
-extern char* g_startupMessage;
+#include "base/sfx_format.h"
 
 // Fills the destination folder, the startup message, the custom title and the
 // information text from the header, through the open archive file (for a

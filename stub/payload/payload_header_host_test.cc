@@ -47,14 +47,14 @@ TEST_F(SpannedHeaderTest, DiskOneIsAskedForBeforeTheHeaderIsRead) {
     block_ = image_.block;
     WriteWholeFile(temp_ + "/drives/A/.windows-label", c.label);
     WriteWholeFile(temp_ + "/drives/A/image.EXE", image_.bytes);
-    CopyText(g_programPath, "A:\\image.EXE", kPathBufferSize);
+    CopyText(g_process.programPath, "A:\\image.EXE", kPathBufferSize);
     // The archive file is some other file until disk 1 is reopened.
-    if (g_session.archiveFile) CloseFile(g_session.archiveFile);
+    if (g_process.archiveFile) CloseFile(g_process.archiveFile);
     WriteWholeFile(temp_ + "/other", std::string(4096, 'x'));
-    g_session.archiveFile = OpenForReading((temp_ + "/other").c_str());
+    g_process.archiveFile = OpenForReading((temp_ + "/other").c_str());
 
     EXPECT_EQ(c.code, Guarded(ReadPayloadHeader)) << c.label;
-    EXPECT_STREQ(c.folder, g_destinationFolder) << c.label;
+    EXPECT_STREQ(c.folder, g_process.destinationFolder) << c.label;
     EXPECT_EQ(c.boxes, g_ui.boxesShown) << c.label;
   }
 }

@@ -30,17 +30,17 @@ class PayloadHeaderTest : public ImageTest {
     return Guarded(ReadPayloadHeader);
   }
   std::string StartupMessage() const {
-    return g_startupMessage ? g_startupMessage : "(none)";
+    return g_process.startupMessage ? g_process.startupMessage : "(none)";
   }
 };
 
 TEST_F(PayloadHeaderTest, NoHeaderLeavesEverythingAsItWas) {
-  CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
+  CopyText(g_process.destinationFolder, "C:\\Before", kPathBufferSize);
   EXPECT_EQ(0, Read(""));
-  EXPECT_STREQ("C:\\Before", g_destinationFolder);
-  EXPECT_EQ(nullptr, g_startupMessage);
-  EXPECT_STREQ("", g_infoText);
-  EXPECT_STREQ("", g_customTitle);
+  EXPECT_STREQ("C:\\Before", g_process.destinationFolder);
+  EXPECT_EQ(nullptr, g_process.startupMessage);
+  EXPECT_STREQ("", g_process.infoText);
+  EXPECT_STREQ("", g_process.customTitle);
 }
 
 TEST_F(PayloadHeaderTest, StringsGoToTheirBuffers) {
@@ -74,10 +74,10 @@ TEST_F(PayloadHeaderTest, StringsGoToTheirBuffers) {
   for (const Case& c : cases) {
     ClearStartupState();
     EXPECT_EQ(0, Read(c.header, c.flags)) << c.what;
-    EXPECT_EQ(c.folder, g_destinationFolder) << c.what;
+    EXPECT_EQ(c.folder, g_process.destinationFolder) << c.what;
     EXPECT_EQ(c.message, StartupMessage()) << c.what;
-    EXPECT_EQ(c.title, g_customTitle) << c.what;
-    EXPECT_EQ(c.info, g_infoText) << c.what;
+    EXPECT_EQ(c.title, g_process.customTitle) << c.what;
+    EXPECT_EQ(c.info, g_process.infoText) << c.what;
     EXPECT_EQ(0, g_ui.boxesShown) << c.what;
   }
 }
@@ -100,11 +100,11 @@ TEST_F(PayloadHeaderTest, BlocksThatDoNotFitAreHeaderCorrupt) {
   };
   for (const Case& c : cases) {
     ClearStartupState();
-    CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
+    CopyText(g_process.destinationFolder, "C:\\Before", kPathBufferSize);
     EXPECT_EQ(kAbortFailed, Read(c.header, c.flags)) << c.what;
     EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str()) << c.what;
-    EXPECT_STREQ("C:\\Before", g_destinationFolder) << c.what;
-    EXPECT_EQ(nullptr, g_startupMessage) << c.what;
+    EXPECT_STREQ("C:\\Before", g_process.destinationFolder) << c.what;
+    EXPECT_EQ(nullptr, g_process.startupMessage) << c.what;
   }
 }
 
@@ -128,10 +128,10 @@ TEST_F(PayloadHeaderTest, BlockOutsideItsBoundsIsHeaderCorrupt) {
                   (uint32_t)(ConfigWord(kFieldPayloadHeader) + c.offsetShift));
     SetConfigWord(&block_, kFieldArchiveStart,
                   (uint32_t)(ConfigWord(kFieldArchiveStart) + c.startShift));
-    g_destinationFolder[0] = 0;
+    g_process.destinationFolder[0] = 0;
     EXPECT_EQ(kAbortFailed, Guarded(ReadPayloadHeader)) << c.what;
     EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str()) << c.what;
-    EXPECT_STREQ("", g_destinationFolder) << c.what;
+    EXPECT_STREQ("", g_process.destinationFolder) << c.what;
   }
 }
 

@@ -40,8 +40,8 @@ static void TakeFolder(const char* text) {
   // one the user named: either way the files would land where nobody asked.
   if (length >= (size_t)kPathBufferSize)
     ReportError(MessageText(kMsgCommandFolderTooLong));
-  memcpy(g_destinationFolder, text, length);
-  g_destinationFolder[length] = 0;
+  memcpy(g_process.destinationFolder, text, length);
+  g_process.destinationFolder[length] = 0;
 }
 
 void ReadCommandLine(char* tail) {
@@ -52,11 +52,11 @@ void ReadCommandLine(char* tail) {
   if (strlen(option) < strlen(autoWord)) return;
   FoldOptionWord(option);
   if (StartsWith(option, MessageText(kMsgOptionNoAuto))) {
-    g_unattended = 0;
+    g_process.unattended = 0;
     return;
   }
   if (!StartsWith(option, autoWord)) return;
-  g_unattended = 1;
+  g_process.unattended = 1;
   const char* rest = option + strlen(autoWord);
   while (*rest == ' ') rest++;
   if (*rest) TakeFolder(rest);

@@ -87,12 +87,12 @@ TEST_F(ReadCommandLineTest, OptionWordsAndFolders) {
       {" /auto \"" + long260 + "\" and more", 0, 1, long260},
   };
   for (const Case& c : cases) {
-    CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
-    g_unattended = c.unattendedBefore;
+    CopyText(g_process.destinationFolder, "C:\\Before", kPathBufferSize);
+    g_process.unattended = c.unattendedBefore;
     std::string tail = c.tail;
     ReadCommandLine(&tail[0]);
-    EXPECT_EQ(c.unattended, g_unattended) << c.tail;
-    EXPECT_EQ(c.folder == "(kept)" ? "C:\\Before" : c.folder, g_destinationFolder)
+    EXPECT_EQ(c.unattended, g_process.unattended) << c.tail;
+    EXPECT_EQ(c.folder == "(kept)" ? "C:\\Before" : c.folder, g_process.destinationFolder)
         << c.tail;
   }
 }
@@ -112,7 +112,7 @@ TEST_F(ReadCommandLineTest, RefusesAFolderTooLongToHold) {
       " -AUTO" + long261,
   };
   for (const std::string& original : tails) {
-    CopyText(g_destinationFolder, "C:\\Before", kPathBufferSize);
+    CopyText(g_process.destinationFolder, "C:\\Before", kPathBufferSize);
     g_ui.boxesShown = 0;
     std::string tail = original;
     g_tail = &tail[0];
@@ -120,7 +120,7 @@ TEST_F(ReadCommandLineTest, RefusesAFolderTooLongToHold) {
     EXPECT_EQ(1, g_ui.boxesShown) << original;
     EXPECT_EQ(MessageText(kMsgCommandFolderTooLong), LastBox()) << original;
     EXPECT_EQ(kBoxIconError, g_ui.lastStyle) << original;
-    EXPECT_STREQ("C:\\Before", g_destinationFolder) << original;
+    EXPECT_STREQ("C:\\Before", g_process.destinationFolder) << original;
   }
 }
 

@@ -76,14 +76,14 @@ static void LoadShellFunctions() {
 
 // The program's full path, its file name in long form.
 static void FindProgramPath() {
-  GetModuleFileNameA(g_win32.instance, g_programPath, kPathBufferSize);
-  g_programPath[kPathBufferSize - 1] = 0;
+  GetModuleFileNameA(g_win32.instance, g_process.programPath, kPathBufferSize);
+  g_process.programPath[kPathBufferSize - 1] = 0;
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(g_programPath, &found);
+  HANDLE search = FindFirstFileA(g_process.programPath, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   FindClose(search);
-  char* name = (char*)FinalComponent(g_programPath);
-  CopyText(name, found.cFileName, kPathBufferSize - (int)(name - g_programPath));
+  char* name = (char*)FinalComponent(g_process.programPath);
+  CopyText(name, found.cFileName, kPathBufferSize - (int)(name - g_process.programPath));
 }
 
 static void ShowPlainBox(const char* text, unsigned style) {
@@ -106,13 +106,13 @@ static bool CheckSystemVersion(DWORD version) {
 
 // True unless the startup message asked a question the user declined.
 static bool ShowStartupMessage() {
-  if (!g_startupMessage) return true;
-  const char* caption = ConfigFlag(SFX_CUSTOM_TITLE) && g_customTitle[0]
-                            ? g_customTitle : kProgramCaption;
+  if (!g_process.startupMessage) return true;
+  const char* caption = ConfigFlag(SFX_CUSTOM_TITLE) && g_process.customTitle[0]
+                            ? g_process.customTitle : kProgramCaption;
   UINT buttons = MB_OK;
   if (ConfigFlag(SFX_STARTUP_QUERY))
     buttons = ConfigFlag(SFX_STARTUP_OKCANCEL) ? MB_OKCANCEL : MB_YESNO;
-  int answer = MessageBoxA(0, g_startupMessage, caption, MB_TASKMODAL | buttons);
+  int answer = MessageBoxA(0, g_process.startupMessage, caption, MB_TASKMODAL | buttons);
   if (answer == IDNO || answer == IDCANCEL) return false;
   FreeStartupMessage();
   return true;
@@ -132,7 +132,7 @@ static void RunProgram(char* commandTail) {
     return;
   }
   if (FindInfoOption(commandTail)) {
-    ShowPlainBox(g_infoText, MB_OK);
+    ShowPlainBox(g_process.infoText, MB_OK);
     return;
   }
   if (!CheckSystemVersion(GetVersion())) return;
@@ -140,10 +140,10 @@ static void RunProgram(char* commandTail) {
     ShowPlainBox(MessageText(kMsgIncompleteImage), MB_ICONERROR);
     return;
   }
-  g_overwriteFiles = ConfigFlag(SFX_OVERWRITE_DEFAULT);
+  g_process.overwriteFiles = ConfigFlag(SFX_OVERWRITE_DEFAULT);
   g_session.entryEncrypted = ConfigFlag(SFX_PASSWORD_PROMPT);
   if (!ShowStartupMessage()) return;
-  if (ConfigFlag(SFX_AUTO_UNZIP)) g_unattended = 1;
+  if (ConfigFlag(SFX_AUTO_UNZIP)) g_process.unattended = 1;
   ReadCommandLine(commandTail);
   // Between runs an abort has no guard: it ends the process at once rather
   // than unwind through the dialog manager's loops.
@@ -153,7 +153,7 @@ static void RunProgram(char* commandTail) {
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
-  g_config = &g_ownConfigBlock;
+  g_process.config = &g_ownConfigBlock;
   PrepareCjkFont();
   g_win32.waitCursor = LoadCursorA(0, IDC_WAIT);
   g_win32.arrowCursor = LoadCursorA(0, IDC_ARROW);

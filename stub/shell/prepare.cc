@@ -1,7 +1,6 @@
 #include "shell/prepare.h"
 
 #include "decode/crc32.h"
-#include "extract/session.h"
 #include "extract/streams.h"
 #include "extract/volumes.h"
 #include "extract/walker.h"
@@ -9,21 +8,26 @@
 #include "payload/config_block.h"
 #include "payload/integrity.h"
 #include "payload/payload_header.h"
+#include "base/process_state.h"
 
-void PrepareSession() {
+void PrepareProcess() {
   BuildRecordSignatures();
   BuildCrcTable();
+  AllocateStreamBuffers();
+  LoadMessageTable();
+}
+
+void PrepareSession() {
+  PrepareProcess();
   OpenImage();
   uint32_t imageCrc = ConfigWord(kFieldImageCrc);
   // The block's own first bytes are the marker, so that the program holds no
   // second copy of it for the search to find first.
   if (imageCrc) CheckImageCrc(ConfigWord(kFieldArchiveStart), imageCrc,
-                              g_config->bytes + kFieldMarker);
-  g_session.spanned = ConfigFlag(SFX_SPANNED);
-  g_session.exeVolumes = ConfigFlag(SFX_VOLUMES_EXE);
-  AllocateStreamBuffers();
-  LoadMessageTable();
-  if (g_session.spanned) RequestDisk(1, 1);
+                              g_process.config->bytes + kFieldMarker);
+  g_process.spanned = ConfigFlag(SFX_SPANNED);
+  g_process.exeVolumes = ConfigFlag(SFX_VOLUMES_EXE);
+  if (g_process.spanned) RequestDisk(1, 1);
   ReadPayloadHeader();
-  if (!g_session.spanned && ConfigWord(kFieldEndRecord)) CheckEndRecord();
+  if (!g_process.spanned && ConfigWord(kFieldEndRecord)) CheckEndRecord();
 }

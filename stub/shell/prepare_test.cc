@@ -5,7 +5,6 @@
 #include <string>
 
 #include "extract/session.h"
-#include "extract/streams.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/integrity.h"
@@ -21,16 +20,12 @@ namespace {
 class PrepareTest : public ImageTest {
  protected:
   // PrepareSession allocates the stream buffers and the catalogue that the
-  // fixture's start-up already holds: they are released first, and are there
-  // again afterwards whichever step failed.
+  // fixture's start-up already holds, and opens the image again: they are
+  // released first. It allocates them before any check that can fail.
   int Prepare() {
     CloseSession();
     FreeMessageTable();
-    int code = Guarded(PrepareSession);
-    if (!g_slideWindow) AllocateStreamBuffers();
-    FreeMessageTable();
-    LoadMessageTable();
-    return code;
+    return Guarded(PrepareSession);
   }
 };
 
@@ -49,10 +44,10 @@ TEST_F(PrepareTest, IntactImageIsReadyForARun) {
   UseSyntheticImage(Sample(SFX_CRC_SKIP_HEADERS | SFX_VOLUMES_EXE));
   EXPECT_EQ(0, Prepare());
   EXPECT_EQ(0, g_ui.boxesShown);
-  EXPECT_STREQ("C:\\Default", g_destinationFolder);
-  EXPECT_STREQ("info", g_infoText);
-  EXPECT_EQ(0, g_session.spanned);
-  EXPECT_EQ(1, g_session.exeVolumes);
+  EXPECT_STREQ("C:\\Default", g_process.destinationFolder);
+  EXPECT_STREQ("info", g_process.infoText);
+  EXPECT_EQ(0, g_process.spanned);
+  EXPECT_EQ(1, g_process.exeVolumes);
   EXPECT_TRUE(CheckEntryPoint());
   EXPECT_EQ(0, Run());
   EXPECT_EQ("alpha", ReadOut("a.txt"));

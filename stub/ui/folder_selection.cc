@@ -59,8 +59,8 @@ void ChooseFolder(HWND dialog) {
   if (chosen) {
     // The field, not the buffer, is what Unzip reads: a failed conversion
     // that leaves the buffer changed has no lasting effect.
-    if (g_win32.pathFromIdList(chosen, g_destinationFolder))
-      SetDlgItemTextA(dialog, kFolderField, g_destinationFolder);
+    if (g_win32.pathFromIdList(chosen, g_process.destinationFolder))
+      SetDlgItemTextA(dialog, kFolderField, g_process.destinationFolder);
     allocator->Free(chosen);
   }
   allocator->Release();

@@ -30,16 +30,16 @@ void ShowHelp() {
   // Room for the whole text with a file name of any length.
   char text[kMessageBufferSize + kPathBufferSize];
   FormatText(text, sizeof text, MessageText(kMsgHelp),
-             FinalComponent(g_programPath));
+             FinalComponent(g_process.programPath));
   ShowMessageBox(text, kBoxOk);
 }
 
 void ShowAbout() { ShowMessageBox(kCreditNotice, kBoxOk); }
 
 static void ShowCommandError(int code, const char* command) {
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgCommandError),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgCommandError),
              code, command);
-  ShowMessageBox(g_messageBuffer, kBoxOk);
+  ShowMessageBox(g_process.messageBuffer, kBoxOk);
 }
 
 // The archiver's command from the registry, unless Shift asks to skip it.
@@ -53,7 +53,7 @@ static bool FindArchiverCommand(char* command) {
       ERROR_SUCCESS)
     return false;
   bool zipVolume = ConfigFlag(SFX_SPANNED) && !ConfigFlag(SFX_VOLUMES_EXE);
-  return ComposeArchiverCommand(value, g_programPath, zipVolume, command,
+  return ComposeArchiverCommand(value, g_process.programPath, zipVolume, command,
                                 kArchiverCommandSize);
 }
 
@@ -132,9 +132,9 @@ static int StartDocument(const char* command, const char* parameters,
                          int* result) {
   int code = FindProgramCode(command);
   if (code == SE_ERR_NOASSOC) {
-    FormatText(g_messageBuffer, kMessageBufferSize,
+    FormatText(g_process.messageBuffer, kMessageBufferSize,
                MessageText(kMsgNoAssociation), command);
-    ShowMessageBox(g_messageBuffer, kBoxIconError);
+    ShowMessageBox(g_process.messageBuffer, kBoxIconError);
     return 0;
   }
   if (code > 32) {

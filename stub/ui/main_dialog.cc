@@ -29,25 +29,26 @@ const int32_t kLargeArchiveEnd = 0x80000;  // end records beyond this show it at
 const size_t kLongestIntroductionName = 24;
 
 static void ShowIntroductionAndTitle(HWND dialog) {
-  const char* name = FinalComponent(g_programPath);
+  const char* name = FinalComponent(g_process.programPath);
   const char* shown = strlen(name) > kLongestIntroductionName
                           ? MessageText(kMsgThisFile) : name;
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgIntroduction),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgIntroduction),
              shown);
-  SetDlgItemTextA(dialog, kIntroductionText, g_messageBuffer);
-  FormatText(g_messageBuffer, kMessageBufferSize, "%s - %s", kProgramCaption, name);
-  SetWindowTextA(dialog, g_messageBuffer);
+  SetDlgItemTextA(dialog, kIntroductionText, g_process.messageBuffer);
+  FormatText(g_process.messageBuffer, kMessageBufferSize, "%s - %s", kProgramCaption,
+             name);
+  SetWindowTextA(dialog, g_process.messageBuffer);
   if (ConfigFlag(SFX_SETUP_TITLE))
-    SetWindowTextA(dialog, g_customTitle[0] ? g_customTitle
+    SetWindowTextA(dialog, g_process.customTitle[0] ? g_process.customTitle
                                             : MessageText(kMsgSetupTitle));
 }
 
 static void ShowDestinationFolder(HWND dialog) {
-  if (!g_destinationFolder[0])
-    FindDefaultFolder(g_destinationFolder);
-  else if (lstrcmpiA(g_destinationFolder, ".") == 0)
-    GetCurrentDirectoryA(kPathBufferSize, g_destinationFolder);
-  SetDlgItemTextA(dialog, kFolderField, g_destinationFolder);
+  if (!g_process.destinationFolder[0])
+    FindDefaultFolder(g_process.destinationFolder);
+  else if (lstrcmpiA(g_process.destinationFolder, ".") == 0)
+    GetCurrentDirectoryA(kPathBufferSize, g_process.destinationFolder);
+  SetDlgItemTextA(dialog, kFolderField, g_process.destinationFolder);
 }
 
 static bool BrowserAvailable() {
@@ -58,7 +59,8 @@ static bool BrowserAvailable() {
 static void InitialiseDialog(HWND dialog) {
   PlaceDialog(dialog);
   if (!BrowserAvailable()) DestroyWindow(GetDlgItem(dialog, kBrowseButton));
-  CheckDlgButton(dialog, kOverwriteBox, g_overwriteFiles ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, kOverwriteBox,
+                 g_process.overwriteFiles ? BST_CHECKED : BST_UNCHECKED);
   HWND meter = GetDlgItem(dialog, kMeter);
   if (meter) ShowWindow(meter, SW_HIDE);
   g_session.runActive = 0;
@@ -68,7 +70,7 @@ static void InitialiseDialog(HWND dialog) {
   g_win32.mainWindow = dialog;
   ShowWindow(GetDlgItem(dialog, kRunAfterBox), SW_HIDE);
   SetDlgItemTextA(dialog, kStatusLine, "");
-  if (g_unattended) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  if (g_process.unattended) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   SetForegroundWindow(dialog);
   SetActiveWindow(dialog);
 }
@@ -82,11 +84,11 @@ static void MakeCloseTheDefault(HWND dialog) {
 
 // The folder typed or chosen, refused when empty or unusable.
 static bool AcceptFolder(HWND dialog) {
-  GetDlgItemTextA(dialog, kFolderField, g_destinationFolder, kPathBufferSize);
+  GetDlgItemTextA(dialog, kFolderField, g_process.destinationFolder, kPathBufferSize);
   const char* refusal = 0;
-  if (!g_destinationFolder[0])
+  if (!g_process.destinationFolder[0])
     refusal = MessageText(kMsgNoFolder);
-  else if (FolderHasUnsupportedChars(g_destinationFolder))
+  else if (FolderHasUnsupportedChars(g_process.destinationFolder))
     refusal = "The selected folder contains unsupported\ncharacters, please "
               "choose a different folder.";
   if (refusal) ShowMessageBox(refusal, kBoxIconError);
@@ -138,11 +140,11 @@ static void RestoreStatusLine(HWND dialog) {
 
 // The run-after command, from the unzipped folder.
 static void RunAfterCommand(HWND dialog) {
-  size_t length = strlen(g_destinationFolder);
-  bool cut = length > 3 && g_destinationFolder[length - 1] == '\\';
-  if (cut) g_destinationFolder[length - 1] = 0;
-  BOOL changed = SetCurrentDirectoryA(g_destinationFolder);
-  if (cut) g_destinationFolder[length - 1] = '\\';
+  size_t length = strlen(g_process.destinationFolder);
+  bool cut = length > 3 && g_process.destinationFolder[length - 1] == '\\';
+  if (cut) g_process.destinationFolder[length - 1] = 0;
+  BOOL changed = SetCurrentDirectoryA(g_process.destinationFolder);
+  if (cut) g_process.destinationFolder[length - 1] = '\\';
   if (!changed) {
     ShowMessageBox(MessageText(kMsgChangeFolderError), kBoxOk);
     return;
@@ -153,18 +155,18 @@ static void RunAfterCommand(HWND dialog) {
 }
 
 static void ReportSuccess(HWND dialog) {
-  FormatText(g_messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
              (int)g_session.filesExtracted);
-  SetDlgItemTextA(dialog, kStatusLine, g_messageBuffer);
-  if (!g_unattended) ShowMessageBox(g_messageBuffer, kBoxOk);
+  SetDlgItemTextA(dialog, kStatusLine, g_process.messageBuffer);
+  if (!g_process.unattended) ShowMessageBox(g_process.messageBuffer, kBoxOk);
   if (IsDlgButtonChecked(dialog, kRunAfterBox)) RunAfterCommand(dialog);
-  if (g_unattended) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  if (g_process.unattended) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 
 static void Unzip(HWND dialog) {
   MakeCloseTheDefault(dialog);
   EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
-  g_overwriteFiles = IsDlgButtonChecked(dialog, kOverwriteBox) == BST_CHECKED;
+  g_process.overwriteFiles = IsDlgButtonChecked(dialog, kOverwriteBox) == BST_CHECKED;
   if (AcceptFolder(dialog)) {
     SetDlgItemTextA(dialog, kStatusLine, "");
     if (!AskPassword(dialog)) {
@@ -172,7 +174,7 @@ static void Unzip(HWND dialog) {
       return;
     }
     PrepareMeter(dialog);
-    g_session.filesExtracted = g_session.bytesWritten = g_session.lastProgressMark = 0;
+    ResetSession();
     int result = RunExtraction();
     // A Yes to a close that came after the last block still ends the run as
     // aborted.

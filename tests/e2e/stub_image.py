@@ -1,5 +1,5 @@
 """Self-extracting images as files of bytes: the configuration block the
-builder writes (found by the marker of stub/payload/sfx_format.h), its
+builder writes (found by the marker of stub/base/sfx_format.h), its
 fields, the PE headers, and the image patched the way damage would leave it."""
 
 import re
@@ -8,7 +8,7 @@ import zlib
 
 from sfxtest import REPO_DIR
 
-FORMAT_HEADER = REPO_DIR / "stub" / "payload" / "sfx_format.h"
+FORMAT_HEADER = REPO_DIR / "stub" / "base" / "sfx_format.h"
 
 _C_ESCAPES = {"a": 7, "b": 8, "f": 12, "n": 10, "r": 13, "t": 9, "v": 11,
               "\\": 92, "'": 39, '"': 34, "?": 63}

@@ -6,16 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "decode/crc32.h"
 #include "decode/zip_crypto.h"
 #include "extract/session.h"
-#include "extract/streams.h"
 #include "extract/volumes.h"
 #include "extract/walker.h"
-#include "payload/catalogue.h"
 #include "platform/ui_scripted.h"
 #include "base/abort.h"
 #include "base/process_state.h"
+#include "shell/prepare.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +37,7 @@ static void PrepareProcessOnce() {
   static bool prepared = false;
   if (prepared) return;
   prepared = true;
-  BuildRecordSignatures();
-  BuildCrcTable();
-  AllocateStreamBuffers();
-  LoadMessageTable();
+  PrepareProcess();
 }
 
 void EngineTest::SetUp() {
@@ -53,20 +48,18 @@ void EngineTest::SetUp() {
   fs::remove_all(temp_);
   fs::create_directories(temp_ + "/out");
   memset(&block_, 0, sizeof block_);
-  g_config = &block_;
+  g_process.config = &block_;
   ResetScriptedUi();
   PrepareProcessOnce();
-  ExtractionSession& s = g_session;
-  s.spanned = s.exeVolumes = 0;
-  s.filesExtracted = s.bytesWritten = s.lastProgressMark = 0;
-  s.outputPath[0] = 0;
+  ResetSession();
+  g_process.spanned = g_process.exeVolumes = 0;
   g_password = nullptr;
-  g_overwriteFiles = 1;
+  g_process.overwriteFiles = 1;
 }
 
 void EngineTest::TearDown() {
-  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
-  g_session.archiveFile = 0;
+  if (g_process.archiveFile) CloseFile(g_process.archiveFile);
+  g_process.archiveFile = 0;
   free(g_password);
   g_password = nullptr;
   std::error_code ignored;
@@ -76,20 +69,20 @@ void EngineTest::TearDown() {
 void EngineTest::UseImage(const std::string& archive, uint32_t totalSize,
                           uint32_t flags, size_t prefixLength) {
   // Closed first: Windows does not let the open image be rewritten.
-  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
-  g_session.archiveFile = 0;
+  if (g_process.archiveFile) CloseFile(g_process.archiveFile);
+  g_process.archiveFile = 0;
   std::string image = std::string(prefixLength, 'x') + archive;
   std::string path = temp_ + "/image.exe";
   WriteWholeFile(path, image);
   SetConfigWord(&block_, kFieldArchiveStart, (uint32_t)prefixLength);
   SetConfigWord(&block_, kFieldTotalSize, totalSize);
   SetConfigWord(&block_, kFieldFlags, flags);
-  CopyText(g_programPath, path.c_str(), kPathBufferSize);
+  CopyText(g_process.programPath, path.c_str(), kPathBufferSize);
   OpenImage();
 }
 
 int EngineTest::Run() {
-  CopyText(g_destinationFolder, (temp_ + "/out").c_str(), kPathBufferSize);
+  CopyText(g_process.destinationFolder, (temp_ + "/out").c_str(), kPathBufferSize);
   return RunExtraction();
 }
 

@@ -73,10 +73,10 @@ void ImageTest::SetUp() {
 
 void ImageTest::ClearStartupState() {
   FreeStartupMessage();
-  memset(g_destinationFolder, 0, sizeof g_destinationFolder);
-  memset(g_customTitle, 0, sizeof g_customTitle);
-  memset(g_infoText, 0, sizeof g_infoText);
-  g_unattended = 0;
+  memset(g_process.destinationFolder, 0, sizeof g_process.destinationFolder);
+  memset(g_process.customTitle, 0, sizeof g_process.customTitle);
+  memset(g_process.infoText, 0, sizeof g_process.infoText);
+  g_process.unattended = 0;
   ResetScriptedUi();
 }
 
@@ -88,26 +88,27 @@ void ImageTest::TearDown() {
 void ImageTest::UseSyntheticImage(const ImageRecipe& recipe) {
   image_ = BuildImage(recipe);
   block_ = image_.block;
-  CopyText(g_programPath, (temp_ + "/image.exe").c_str(), kPathBufferSize);
+  CopyText(g_process.programPath, (temp_ + "/image.exe").c_str(), kPathBufferSize);
   RewriteImage(image_.bytes);
 }
 
 // The archive file is closed while the image changes: on Windows it is
 // open with writes denied.
 static void CloseArchiveFile() {
-  if (g_session.archiveFile) CloseFile(g_session.archiveFile);
-  g_session.archiveFile = 0;
+  if (g_process.archiveFile) CloseFile(g_process.archiveFile);
+  g_process.archiveFile = 0;
 }
 
 void ImageTest::RewriteImage(const std::string& bytes) {
   CloseArchiveFile();
-  WriteWholeFile(g_programPath, bytes);
+  WriteWholeFile(g_process.programPath, bytes);
   OpenImage();
 }
 
 void ImageTest::PatchImage(size_t at, char value) {
   CloseArchiveFile();
-  std::fstream file(g_programPath, std::ios::binary | std::ios::in | std::ios::out);
+  std::fstream file(g_process.programPath,
+                    std::ios::binary | std::ios::in | std::ios::out);
   file.seekp((std::streamoff)at);
   file.put(value);
   file.close();

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "payload/sfx_format.h"
+#include "base/sfx_format.h"
 
 static void Put32At(std::string* bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; i++) (*bytes)[at + i] = (char)(value >> (8 * i));
