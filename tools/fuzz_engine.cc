@@ -8,9 +8,9 @@
 #include <stdlib.h>
 
 #include "decode/crc32.h"
+#include "extract/program_image.h"
 #include "extract/session.h"
 #include "extract/streams.h"
-#include "extract/volumes.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"

@@ -5,12 +5,16 @@
 
 #include <stdint.h>
 
+#include "decode/zip_crypto.h"
 #include "platform/platform.h"
 
 const int kEntryHeaderSize = 26;     // local file header after its signature
 const int kCentralRecordSize = 42;   // central directory header likewise
-const int kEndRecordSize = 18;       // end of central directory record likewise
+const int kEndRecordBodySize = 18;   // end of central directory record likewise
 const int kNameBufferSize = 264;
+// A target path: the destination folder (260), a separator and a stored name
+// (200), with room to spare.
+const int kTargetPathSize = 520;
 const int kMaxEntryNameLength = 200;
 const uint32_t kBlockSize = 2048;    // InputBuffer chunk and OutputBlock size
 const uint32_t kStreamBufferAllocation = 2068;
@@ -31,16 +35,15 @@ struct EntryHeader {
 void DecodeEntryHeader(const uint8_t raw[kEntryHeaderSize], EntryHeader* header);
 
 // The entry's next chunk of stored data, decrypted, handed out byte by byte
-// or in runs. In MemoryMode the read position points into a compressed
-// resource instead of the storage.
+// or in runs.
 struct InputBuffer {
   uint8_t* storage;
   const uint8_t* readPosition;
   uint32_t count;            // bytes at readPosition not yet handed out
 };
 
-// Decoded bytes collected in blocks of kBlockSize. Outside MemoryMode the
-// write position is always storage + count.
+// Decoded bytes collected in blocks of kBlockSize; the write position is
+// always storage + count.
 struct OutputBlock {
   uint8_t* storage;
   uint8_t* writePosition;
@@ -59,7 +62,9 @@ struct ExtractionSession {
   EntryHeader entry;
   int entryEncrypted;        // EntryEncrypted
   int entryHasDescriptor;
-  char entryName[kNameBufferSize];
+  ZipDecryptor keys;         // an encrypted entry's, set by its header
+  char entryName[kNameBufferSize];    // as stored, in the ANSI code page
+  char targetPath[kTargetPathSize];   // where the entry goes
   char outputPath[kNameBufferSize];   // the name messages show
   uint32_t runningCrc;
   InputBuffer input;
@@ -71,3 +76,7 @@ struct ExtractionSession {
 };
 
 extern ExtractionSession g_session;
+
+// The typed password, or null before the user has given one. It outlives
+// the runs.
+extern char* g_password;

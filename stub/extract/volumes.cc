@@ -10,12 +10,6 @@
 
 uint16_t g_currentDisk = 1;
 
-void OpenImage() {
-  FileHandle image = OpenForReading(g_programPath);
-  if (image == kFileError) ReportHeaderCorrupt();
-  g_session.archiveFile = image;
-}
-
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "PKBACK#", a blank or a point, and the disk number: PKBACK# 001.

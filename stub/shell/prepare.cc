@@ -1,6 +1,7 @@
 #include "shell/prepare.h"
 
 #include "decode/crc32.h"
+#include "extract/program_image.h"
 #include "extract/session.h"
 #include "extract/streams.h"
 #include "extract/volumes.h"
@@ -17,13 +18,14 @@ void PrepareSession() {
   uint32_t imageCrc = ConfigWord(kFieldImageCrc);
   // The block's own first bytes are the marker, so that the program holds no
   // second copy of it for the search to find first.
-  if (imageCrc) CheckImageCrc(ConfigWord(kFieldArchiveStart), imageCrc,
-                              g_config->bytes + kFieldMarker);
+  if (imageCrc) CheckImageCrc(g_session.archiveFile, ConfigWord(kFieldArchiveStart),
+                              imageCrc, g_config->bytes + kFieldMarker);
   g_session.spanned = ConfigFlag(SFX_SPANNED);
   g_session.exeVolumes = ConfigFlag(SFX_VOLUMES_EXE);
   AllocateStreamBuffers();
   LoadMessageTable();
   if (g_session.spanned) RequestDisk(1, 1);
-  ReadPayloadHeader();
-  if (!g_session.spanned && ConfigWord(kFieldEndRecord)) CheckEndRecord();
+  ReadPayloadHeader(ImageOnFirstDisk);
+  if (!g_session.spanned && ConfigWord(kFieldEndRecord))
+    CheckEndRecord(g_session.archiveFile, g_session.signatures[kEndRecord]);
 }

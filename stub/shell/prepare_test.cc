@@ -27,7 +27,7 @@ class PrepareTest : public ImageTest {
     CloseSession();
     FreeMessageTable();
     int code = Guarded(PrepareSession);
-    if (!g_slideWindow) AllocateStreamBuffers();
+    if (!g_session.input.storage) AllocateStreamBuffers();
     FreeMessageTable();
     LoadMessageTable();
     return code;

@@ -4,7 +4,6 @@
 #include <string.h>
 
 #include "decode/inflate.h"
-#include "decode/zip_crypto.h"
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "resources/compressed_resources.h"

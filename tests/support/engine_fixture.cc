@@ -7,10 +7,9 @@
 #include <sstream>
 
 #include "decode/crc32.h"
-#include "decode/zip_crypto.h"
+#include "extract/program_image.h"
 #include "extract/session.h"
 #include "extract/streams.h"
-#include "extract/volumes.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "platform/ui_scripted.h"
