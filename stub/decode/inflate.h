@@ -8,7 +8,8 @@
 // The byte source: points *data at the next input bytes and returns their
 // count; 0 when there are no more.
 typedef uint32_t (*InflateInput)(void* descriptor, const uint8_t** data);
-// The sink: takes the next decoded bytes, in batches of up to one window.
+// The sink: takes the next decoded bytes, a batch of up to one window
+// (possibly none at the end).
 typedef void (*InflateOutput)(void* descriptor, const uint8_t* data,
                               uint32_t length);
 
