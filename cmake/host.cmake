@@ -45,6 +45,11 @@ target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(engine_tests sfx_engine_checked GTest::gtest_main)
 add_test(NAME host_engine_tests COMMAND engine_tests)
 
+# The stub's folders keep their layers: no cycle, no unexplained include up.
+add_test(NAME stub_layers
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
+          ${CMAKE_SOURCE_DIR}/stub)
+
 # The libFuzzer targets, when clang can build them.
 include(${CMAKE_SOURCE_DIR}/tools/fuzz.cmake)
 

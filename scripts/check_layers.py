@@ -5,8 +5,9 @@ Each line is "FROM -> TO  N": N includes in FROM's files (tests left out)
 name a header in TO. The folders are layered, top to bottom, as LAYERS
 lists them; a folder includes its own headers and those of folders below
 it. An include against that direction is allowed only with a comment on
-its line saying why, and only MAX_UPWARD of them. The check fails on a
-cycle between folders, on an unexplained upward include, or on too many.
+its line saying why, and only MAX_UPWARD of them. The check fails on an
+unexplained upward include, on too many, or on a cycle between folders
+that does not pass through an explained one.
 """
 import collections
 import pathlib
@@ -65,10 +66,14 @@ def main():
     stub = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                         pathlib.Path(__file__).resolve().parent.parent / "stub")
     edges = collections.Counter()
+    layered = set()  # the edges a cycle must not use: all but explained ones
     upward = []
     failures = []
     for source, target, path, line, rest in includes(stub):
         edges[(source, target)] += 1
+        explained = rank(target) < rank(source) and "//" in rest
+        if not explained:
+            layered.add((source, target))
         if rank(source) < 0 or rank(target) < 0:
             failures.append(f"{path}: folder not in the layer list: {line}")
         elif rank(target) < rank(source):
@@ -82,7 +87,7 @@ def main():
         print(f"  {path.relative_to(stub)}: {line.strip()}")
     if len(upward) > MAX_UPWARD:
         failures.append(f"{len(upward)} upward includes; at most {MAX_UPWARD}")
-    cycle = find_cycle(edges)
+    cycle = find_cycle(layered)
     if cycle:
         failures.append("cycle: " + " -> ".join(cycle))
     for failure in failures:

@@ -7,8 +7,10 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "decode/crc32.h"
+#include "extract/program_image.h"
 #include "extract/session.h"
-#include "extract/volumes.h"
+#include "extract/streams.h"
 #include "extract/walker.h"
 #include "payload/config_block.h"
 #include "base/abort.h"

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <string>
 
-#include "decode/zip_crypto.h"
 #include "extract/session.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"

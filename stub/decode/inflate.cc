@@ -1,20 +1,31 @@
 #include "decode/inflate.h"
 
+#include <stdlib.h>
 #include <string.h>
 #include <zlib.h>
 
-#include "extract/session.h"
-#include "extract/streams.h"
 #include "base/report.h"
 #include "platform/memory.h"
 
-int g_memoryMode;
-static uint8_t* g_memorySinkEnd;
+const uint32_t kSlideWindowSize = 32768;
+const uint32_t kSlideWindowAllocation = 32776;
+
+static uint8_t* g_slideWindow;
 
 // One zlib state for the life of the process, reset for every stream, so an
 // aborted stream leaks nothing and no stream pays for a fresh allocation.
 static z_stream g_inflater;
 static bool g_inflaterReady;
+
+bool AllocateSlideWindow() {
+  g_slideWindow = (uint8_t*)AllocateZeroed(kSlideWindowAllocation);
+  return g_slideWindow != 0;
+}
+
+void FreeSlideWindow() {
+  FreeMemory(g_slideWindow);
+  g_slideWindow = 0;
+}
 
 static void ReportNoMemory() { ReportError("not enough memory"); }
 
@@ -36,80 +47,69 @@ static void StartStream() {
   g_inflaterReady = true;
 }
 
-// How many of the piece's bytes the sink can take: all of them, except at the
-// end of a memory-mode caller's buffer.
-static uint32_t SinkRoom(uint32_t piece) {
-  if (!g_memoryMode) return piece;
-  uint32_t room = (uint32_t)(g_memorySinkEnd - g_session.output.writePosition);
-  return room < piece ? room : piece;
-}
-
-void FlushWindow(uint32_t n) {
-  OutputBlock& output = g_session.output;
-  const uint8_t* p = g_slideWindow;
-  while (n > 0) {
-    uint32_t piece = kBlockSize - output.count;
-    if (piece > n) piece = n;
-    uint32_t copied = SinkRoom(piece);
-    memcpy(output.writePosition, p, copied);
-    output.writePosition += copied;
-    output.count += piece;
-    if (output.count == kBlockSize) FlushOutputBlock();
-    p += piece;
-    n -= piece;
-  }
-}
-
-// More input for the decoder; a resource in memory has no more than it was
-// given.
-static uint32_t RefillDecoderInput() {
-  return g_memoryMode ? 0 : RefillInput();
-}
-
-int InflateStream() {
-  InputBuffer& input = g_session.input;
+int InflateStream(InflateInput input, void* inputDescriptor,
+                  InflateOutput output, void* outputDescriptor) {
   StartStream();
+  g_inflater.avail_in = 0;
   uint32_t windowPosition = 0;
   for (;;) {
-    g_inflater.next_in = (Bytef*)input.readPosition;
-    g_inflater.avail_in = input.count;
     g_inflater.next_out = g_slideWindow + windowPosition;
     g_inflater.avail_out = kSlideWindowSize - windowPosition;
     int status = inflate(&g_inflater, Z_NO_FLUSH);
-    input.readPosition = g_inflater.next_in;
-    input.count = g_inflater.avail_in;
     windowPosition = kSlideWindowSize - g_inflater.avail_out;
     if (status == Z_MEM_ERROR) ReportNoMemory();
     bool windowFull = windowPosition == kSlideWindowSize;
     if (windowFull) {
-      FlushWindow(kSlideWindowSize);
+      output(outputDescriptor, g_slideWindow, kSlideWindowSize);
       windowPosition = 0;
     }
     if (status == Z_STREAM_END) {
-      FlushWindow(windowPosition);
+      output(outputDescriptor, g_slideWindow, windowPosition);
       return 0;
     }
     if (status != Z_OK && status != Z_BUF_ERROR) return 1;  // invalid data
     // With room left in the window the decoder stopped for want of input.
-    if (!windowFull && input.count == 0 && RefillDecoderInput() == 0) return 1;
+    if (!windowFull && g_inflater.avail_in == 0) {
+      const uint8_t* data;
+      g_inflater.avail_in = input(inputDescriptor, &data);
+      g_inflater.next_in = (Bytef*)data;
+      if (g_inflater.avail_in == 0) return 1;
+    }
   }
+}
+
+// A resource in memory: the whole stream at the first call, then nothing.
+struct MemorySource {
+  const uint8_t* stream;
+  uint32_t length;
+};
+
+static uint32_t TakeWholeStream(void* descriptor, const uint8_t** data) {
+  MemorySource* source = (MemorySource*)descriptor;
+  uint32_t length = source->length;
+  *data = source->stream;
+  source->length = 0;
+  return length;
+}
+
+// A caller's buffer, filled up to its end.
+struct MemorySink {
+  uint8_t* position;
+  uint8_t* end;
+};
+
+static void CollectInMemory(void* descriptor, const uint8_t* data,
+                            uint32_t length) {
+  MemorySink* sink = (MemorySink*)descriptor;
+  uint32_t room = (uint32_t)(sink->end - sink->position);
+  if (length > room) length = room;
+  memcpy(sink->position, data, length);
+  sink->position += length;
 }
 
 int InflateToMemory(const uint8_t* stream, uint32_t streamLength,
                     uint8_t* buffer, uint32_t capacity) {
-  InputBuffer& input = g_session.input;
-  OutputBlock& output = g_session.output;
-  input.readPosition = stream;
-  input.count = streamLength;
-  output.writePosition = buffer;
-  output.count = 0;
-  g_memorySinkEnd = buffer + capacity;
-  g_memoryMode = 1;
-  int result = InflateStream();
-  g_memoryMode = 0;
-  input.readPosition = 0;
-  input.count = 0;
-  output.writePosition = 0;
-  output.count = 0;
-  return result;
+  MemorySource source = {stream, streamLength};
+  MemorySink sink = {buffer, buffer + capacity};
+  return InflateStream(TakeWholeStream, &source, CollectInMemory, &sink);
 }

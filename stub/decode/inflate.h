@@ -1,24 +1,30 @@
-// The Deflate adapter: zlib's raw inflate between the InputBuffer (and its
-// refill) and the OutputBlock, through the 32 KB SlideWindow.
+// The Deflate adapter: zlib's raw inflate through the 32 KB SlideWindow,
+// between a byte source and a sink that the caller hands in (as zlib's
+// inflateBack takes its in and out functions with their descriptors).
 #pragma once
 
 #include <stdint.h>
 
-const uint32_t kSlideWindowSize = 32768;
-const uint32_t kSlideWindowAllocation = 32776;
+// The byte source: points *data at the next input bytes and returns their
+// count; 0 when there are no more.
+typedef uint32_t (*InflateInput)(void* descriptor, const uint8_t** data);
+// The sink: takes the next decoded bytes, a batch of up to one window
+// (possibly none at the end).
+typedef void (*InflateOutput)(void* descriptor, const uint8_t* data,
+                              uint32_t length);
 
-// MemoryMode: the sink only collects bytes in a caller's buffer.
-extern int g_memoryMode;
+// The SlideWindow, zero-filled, held from start-up to shutdown: false when
+// it cannot be had.
+bool AllocateSlideWindow();
+void FreeSlideWindow();
 
-// Decodes one raw Deflate stream from the current byte source into the
-// current sink: 0 when the final block has ended and everything was handed
-// over, non-zero on invalid data or exhausted input. Out of memory is
-// reported ("not enough memory") and aborts.
-int InflateStream();
-// Hands the first n bytes of the SlideWindow to the sink in OutputBlock
-// pieces, flushing each full block.
-void FlushWindow(uint32_t n);
-// Decodes a compressed resource into a zero-filled buffer in MemoryMode;
-// bytes beyond the capacity are dropped. The decoder's result.
+// Decodes one raw Deflate stream from the source into the sink: 0 when the
+// final block has ended and everything was handed over, non-zero on invalid
+// data or exhausted input. Only whole windows reach the sink before a
+// failure. Out of memory is reported ("not enough memory") and aborts.
+int InflateStream(InflateInput input, void* inputDescriptor,
+                  InflateOutput output, void* outputDescriptor);
+// Decodes a compressed resource into a zero-filled buffer; bytes beyond the
+// capacity are dropped. The decoder's result.
 int InflateToMemory(const uint8_t* stream, uint32_t streamLength,
                     uint8_t* buffer, uint32_t capacity);

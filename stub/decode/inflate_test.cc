@@ -130,7 +130,7 @@ TEST_F(InflateTest, EntryLongerThanItsStream) {
   EXPECT_EQ(0u, LastBox().find("Invalid ZIP header"));
 }
 
-TEST_F(InflateTest, MemoryModeFillsTheBufferAndNothingElse) {
+TEST_F(InflateTest, MemorySinkFillsTheBufferAndNothingElse) {
   std::string data = TextBytes(5000, 3);
   std::string compressed = DeflateRaw(data);
   std::vector<uint8_t> buffer(6000, 0);
@@ -146,6 +146,54 @@ TEST_F(InflateTest, MemoryModeFillsTheBufferAndNothingElse) {
                                (uint32_t)compressed.size(), small.data(), 1000));
   EXPECT_EQ(0, memcmp(data.data(), small.data(), 1000));
   EXPECT_EQ(0xAA, small[1000]);
+}
+
+// A source that hands out its bytes a few at a time, and a sink that keeps
+// what it was given and the size of each batch.
+struct TrickleSource {
+  const std::string* bytes;
+  size_t at;
+  size_t step;
+};
+
+static uint32_t Trickle(void* descriptor, const uint8_t** data) {
+  TrickleSource* source = (TrickleSource*)descriptor;
+  size_t left = source->bytes->size() - source->at;
+  size_t count = left < source->step ? left : source->step;
+  *data = (const uint8_t*)source->bytes->data() + source->at;
+  source->at += count;
+  return (uint32_t)count;
+}
+
+struct RecordingSink {
+  std::string bytes;
+  std::vector<uint32_t> batches;
+};
+
+static void Record(void* descriptor, const uint8_t* data, uint32_t length) {
+  RecordingSink* sink = (RecordingSink*)descriptor;
+  sink->bytes.append((const char*)data, length);
+  sink->batches.push_back(length);
+}
+
+// However the source splits its bytes, the sink gets whole windows and then
+// the rest; a source that ends early fails the stream.
+TEST_F(InflateTest, SourceInSmallPiecesSinkInWholeWindows) {
+  std::string data = NoiseBytes(40000, 7) + TextBytes(30000, 7);
+  std::string compressed = DeflateRaw(data);
+  for (size_t step : {(size_t)1, (size_t)7, (size_t)4096, compressed.size()}) {
+    TrickleSource source = {&compressed, 0, step};
+    RecordingSink sink;
+    EXPECT_EQ(0, InflateStream(Trickle, &source, Record, &sink)) << step;
+    EXPECT_EQ(data, sink.bytes) << step;
+    EXPECT_EQ((std::vector<uint32_t>{32768, 32768, 70000 - 65536}), sink.batches)
+        << step;
+  }
+  std::string cut = compressed.substr(0, compressed.size() / 2);
+  TrickleSource source = {&cut, 0, 100};
+  RecordingSink sink;
+  EXPECT_NE(0, InflateStream(Trickle, &source, Record, &sink));
+  EXPECT_EQ(0u, sink.bytes.size() % 32768);
 }
 
 TEST_F(InflateTest, FreshStateAfterAFailedStream) {

@@ -1,14 +1,13 @@
 #include "extract/folder_text.h"
 
+#include "extract/paths.h"
 #include "platform/platform.h"
-
-static bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
 
 bool FolderHasUnsupportedChars(const char* text) {
   if (!text) return false;
   for (const char* p = text; *p;) {
     const char* next = NextCharacter(p);
-    if (next - p > 1 && (IsPathSeparator(p[0]) || IsPathSeparator(p[1])))
+    if (next - p > 1 && (IsSeparator(p[0]) || IsSeparator(p[1])))
       return true;
     p = next;
   }

@@ -13,10 +13,7 @@
 
 // Longest target path a file can be created at (MAX_PATH less the NUL).
 const size_t kMaxTargetLength = 259;
-const int kWorkingPathSize = 520;
 const int kQuestionSize = 320;
-
-static bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 static char UpperCase(char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
@@ -63,9 +60,14 @@ static bool IsReservedComponent(const char* component, const char* end) {
   return IsParentReference(component, end);
 }
 
+bool NamesFolder(const char* name) {
+  size_t length = strlen(name);
+  return length && IsSeparator(name[length - 1]);
+}
+
 bool IsUnsafeEntryName(const char* name) {
   if (strchr(name, ':')) return true;
-  if (IsSeparator(*name)) name++;
+  name = SkipLeadingSeparator(name);
   // Nothing left would make the destination folder itself the target; a
   // second separator leaves it absolute (\\server or //).
   if (!*name || IsSeparator(*name)) return true;
@@ -95,37 +97,22 @@ static void UseBackslashes(char* path) {
     if (*path == '/') *path = '\\';
 }
 
-bool ComposeTargetPath() {
-  char* name = g_session.entryName;
-  if (!g_process.destinationFolder[0]) {
-    UseBackslashes(name);
-    return true;
-  }
-  const char* stored = IsSeparator(*name) ? name + 1 : name;
-  char target[kNameBufferSize];
-  CopyText(target, g_process.destinationFolder, kNameBufferSize);
-  AppendSeparator(target, kNameBufferSize);
-  if (strlen(target) + strlen(stored) > kMaxTargetLength)
-    ReportEntryRefused(kMsgPathTooLong);
-  AppendText(target, stored, kNameBufferSize);
-  UseBackslashes(target);
-  CopyText(name, target, kNameBufferSize);
-  return true;
-}
-
-// The path whose folders an entry needs. A folder entry joins the destination
-// folder itself; its one leading separator is dropped as for a file entry.
-static void BuildWorkingPath(char* path) {
+void ComposeTargetPath() {
   const char* name = g_session.entryName;
-  size_t length = strlen(name);
-  bool folderEntry = length && IsSeparator(name[length - 1]);
-  if (!folderEntry) {
-    CopyText(path, name, kWorkingPathSize);
+  char* target = g_session.targetPath;
+  bool file = !NamesFolder(name);
+  if (file && !g_process.destinationFolder[0]) {
+    CopyText(target, name, kTargetPathSize);
+    UseBackslashes(target);
     return;
   }
-  CopyText(path, g_process.destinationFolder, kWorkingPathSize);
-  if (path[0]) AppendSeparator(path, kWorkingPathSize);
-  AppendText(path, IsSeparator(*name) ? name + 1 : name, kWorkingPathSize);
+  const char* stored = SkipLeadingSeparator(name);
+  CopyText(target, g_process.destinationFolder, kTargetPathSize);
+  if (target[0]) AppendSeparator(target, kTargetPathSize);
+  if (file && strlen(target) + strlen(stored) > kMaxTargetLength)
+    ReportEntryRefused(kMsgPathTooLong);
+  AppendText(target, stored, kTargetPathSize);
+  if (file) UseBackslashes(target);
 }
 
 // What the current run already knows to exist: the drive last found valid
@@ -134,7 +121,7 @@ static void BuildWorkingPath(char* path) {
 // round trips each under Wine), which would dominate archives of many small
 // files.
 static char g_knownDrive;
-static char g_knownFolders[kWorkingPathSize];
+static char g_knownFolders[kTargetPathSize];
 
 void ForgetKnownFolders() {
   g_knownDrive = 0;
@@ -145,6 +132,11 @@ static bool IsKnownFolder(const char* prefix) {
   size_t length = strlen(prefix);
   return strncmp(g_knownFolders, prefix, length) == 0 &&
          (g_knownFolders[length] == 0 || g_knownFolders[length] == '\\');
+}
+
+static bool IsValidDrive(const char* path) {
+  char root[4] = {path[0], ':', '\\', 0};
+  return DriveType(root) > 1;
 }
 
 static void CheckDrive(char* path) {
@@ -183,9 +175,9 @@ static void CreateMissingFolder(const char* prefix) {
   ReportError(g_process.messageBuffer);
 }
 
-bool CreatePathFolders() {
-  char path[kWorkingPathSize];
-  BuildWorkingPath(path);
+void CreatePathFolders() {
+  char path[kTargetPathSize];
+  CopyText(path, g_session.targetPath, kTargetPathSize);
   CheckDrive(path);
   char* end = (char*)FinalComponent(path);
   for (char* p = FirstFolderStart(path); p < end; p++) {
@@ -197,19 +189,18 @@ bool CreatePathFolders() {
   }
   if (end > path) {
     end[-1] = 0;
-    CopyText(g_knownFolders, path, kWorkingPathSize);
+    CopyText(g_knownFolders, path, kTargetPathSize);
   }
-  return true;
 }
 
 bool ConfirmOverwrite() {
   ExtractionSession& s = g_session;
-  if (g_process.overwriteFiles || !PathExists(s.entryName)) return true;
+  if (g_process.overwriteFiles || !PathExists(s.targetPath)) return true;
   if (IsMeterVisible()) {
     SetMeterPosition(CurrentProgressPercent());
     RefreshMeter();
   }
-  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  CopyText(s.outputPath, s.targetPath, kNameBufferSize);
   char question[kQuestionSize];
   FormatText(question, kQuestionSize, MessageText(kMsgOverwriteQuestion),
              s.outputPath);
@@ -234,9 +225,4 @@ const char* FinalComponent(const char* path) {
   for (size_t i = length; i > 1; i--)
     if (IsSeparator(path[i - 1])) return path + i;
   return path;
-}
-
-bool IsValidDrive(const char* path) {
-  char root[4] = {path[0], ':', '\\', 0};
-  return DriveType(root) > 1;
 }

@@ -2,6 +2,14 @@
 // written below the destination folder, and the folders on the way.
 #pragma once
 
+inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// The name after its one leading separator, if it has one.
+inline const char* SkipLeadingSeparator(const char* name) {
+  return IsSeparator(*name) ? name + 1 : name;
+}
+// True when the stored name ends with a separator: a folder entry's.
+bool NamesFolder(const char* name);
+
 // Ends the run with a clear message when the session's entry name would
 // leave the destination folder or name a device: a name empty after its one
 // leading separator or still absolute, a ".." component, a drive letter or
@@ -10,13 +18,17 @@
 // an extension, trailing blanks or dots) as any component.
 void RefuseUnsafeEntryName();
 bool IsUnsafeEntryName(const char* name);
-// Rewrites the session's entry name into the file entry's target path.
-// Refuses (ReportError) a name that would leave the destination folder or
-// a target path that does not fit.
-bool ComposeTargetPath();
-// Creates every missing folder of the entry name; ends the run on failure.
-bool CreatePathFolders();
-// True to write the entry, false to skip it; Cancel aborts with kAbortByUser.
+// Composes the session's target path from its entry name: the name below the
+// destination folder, its one leading separator dropped. A file's target
+// path has backslashes only and, when it does not fit MAX_PATH, is refused
+// (ReportError); with no destination folder it is the name as it stands, in
+// backslashes. A folder's keeps the name's separators.
+void ComposeTargetPath();
+// Creates every missing folder of the target path (for a file, all but its
+// last component); ends the run on failure.
+void CreatePathFolders();
+// True to write the entry at its target path, false to skip it; Cancel
+// aborts with kAbortByUser.
 bool ConfirmOverwrite();
 // Drops what CreatePathFolders learnt about existing folders and drives; each
 // run starts afresh.
@@ -26,5 +38,3 @@ void ForgetKnownFolders();
 void AppendSeparator(char* text, int size);
 // The text after the last separator (the first character never counts).
 const char* FinalComponent(const char* path);
-// True when the drive of the path's first letter exists.
-bool IsValidDrive(const char* path);

@@ -35,9 +35,7 @@ class PathsTest : public EngineTest {
     ForgetKnownFolders();
     return Guarded([] {
       RefuseUnsafeEntryName();
-      size_t length = strlen(g_session.entryName);
-      char last = length ? g_session.entryName[length - 1] : 0;
-      if (last != '/' && last != '\\') ComposeTargetPath();
+      ComposeTargetPath();
       CreatePathFolders();
     });
   }
@@ -57,13 +55,16 @@ TEST_F(PathsTest, TargetPathsAndFoldersBelowTheDestination) {
        {"C/Out", "C/Out/docs", "C/Out/docs/sub"}},
       {"C:\\Out\\", "/a.txt", "C:\\Out\\a.txt", {"C/Out"}},
       {"c:/Mixed/", "x\\y/z.bin", "c:\\Mixed\\x\\y\\z.bin", {"C/Mixed/x/y"}},
-      {"C:\\Out", "docs/", "docs/", {"C/Out", "C/Out/docs"}},
-      {"C:\\Out", "deep//double/", "deep//double/", {"C/Out/deep/double"}},
+      {"C:\\Out", "docs/", "C:\\Out\\docs/", {"C/Out", "C/Out/docs"}},
+      {"C:\\Out", "deep//double/", "C:\\Out\\deep//double/",
+       {"C/Out/deep/double"}},
+      {"C:\\Out\\", "/lead/", "C:\\Out\\lead/", {"C/Out/lead"}},
       {"C:\\Out", "plain", "C:\\Out\\plain", {"C/Out"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(0, Place(c.destination, c.name)) << c.name << ": " << LastBox();
-    EXPECT_STREQ(c.target, g_session.entryName) << c.name;
+    EXPECT_STREQ(c.target, g_session.targetPath) << c.name;
+    EXPECT_STREQ(c.name, g_session.entryName) << c.name;
     for (const char* folder : c.folders) {
       if (folder) {
         EXPECT_TRUE(OnDrive(folder)) << folder;
@@ -77,7 +78,7 @@ TEST_F(PathsTest, RelativeDestinationIsBelowTheCurrentFolder) {
   fs::path before = fs::current_path();
   fs::current_path(temp_);
   EXPECT_EQ(0, Place("rel", "a/b.txt"));
-  EXPECT_STREQ("rel\\a\\b.txt", g_session.entryName);
+  EXPECT_STREQ("rel\\a\\b.txt", g_session.targetPath);
   EXPECT_TRUE(fs::is_directory(temp_ + "/rel/a"));
   fs::current_path(before);
 }

@@ -6,6 +6,7 @@
 #include "payload/config_block.h"
 
 ExtractionSession g_session;
+char* g_password;
 
 void DecodeEntryHeader(const uint8_t raw[kEntryHeaderSize], EntryHeader* header) {
   header->versionNeeded = ReadLittle16(raw + 0);

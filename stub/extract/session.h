@@ -6,12 +6,16 @@
 #include <stdint.h>
 
 #include "base/process_state.h"
+#include "decode/zip_crypto.h"
 #include "platform/platform.h"
 
 const int kEntryHeaderSize = 26;     // local file header after its signature
 const int kCentralRecordSize = 42;   // central directory header likewise
-const int kEndRecordSize = 18;       // end of central directory record likewise
+const int kEndRecordBodySize = 18;   // end of central directory record likewise
 const int kNameBufferSize = 264;
+// A target path: the destination folder (260), a separator and a stored name
+// (200), with room to spare.
+const int kTargetPathSize = 520;
 const int kMaxEntryNameLength = 200;
 const uint32_t kBlockSize = 2048;    // InputBuffer chunk and OutputBlock size
 const uint32_t kStreamBufferAllocation = 2068;
@@ -32,15 +36,14 @@ struct EntryHeader {
 void DecodeEntryHeader(const uint8_t raw[kEntryHeaderSize], EntryHeader* header);
 
 // The entry's next chunk of stored data, decrypted, handed out byte by byte
-// or in runs. Its storage is g_process.inputStorage; in MemoryMode the read
-// position points into a compressed resource instead.
+// or in runs. Its storage is g_process.inputStorage.
 struct InputBuffer {
   const uint8_t* readPosition;
   uint32_t count;            // bytes at readPosition not yet handed out
 };
 
-// Decoded bytes collected in blocks of kBlockSize in g_process.outputStorage.
-// Outside MemoryMode the write position is always storage + count.
+// Decoded bytes collected in blocks of kBlockSize in g_process.outputStorage;
+// the write position is always storage + count.
 struct OutputBlock {
   uint8_t* writePosition;
   uint32_t count;
@@ -51,7 +54,9 @@ struct ExtractionSession {
   FileHandle outputFile;     // 0 when no entry is being written
   EntryHeader entry;
   int entryHasDescriptor;
-  char entryName[kNameBufferSize];
+  ZipDecryptor keys;         // an encrypted entry's, set by its header
+  char entryName[kNameBufferSize];    // as stored, in the ANSI code page
+  char targetPath[kTargetPathSize];   // where the entry goes
   uint32_t runningCrc;
   InputBuffer input;
   OutputBlock output;
@@ -72,3 +77,6 @@ extern ExtractionSession g_session;
 // Clears the session's fields up to those carried from run to run, before
 // each run. The process record, with the buffers' storage, stays as it is.
 void ResetSession();
+// The typed password, or null before the user has given one. It outlives
+// the runs.
+extern char* g_password;

@@ -16,13 +16,11 @@
 #include "base/process_state.h"
 #include "base/report.h"
 
-uint8_t* g_slideWindow;
-
 void AllocateStreamBuffers() {
-  g_slideWindow = (uint8_t*)AllocateZeroed(kSlideWindowAllocation);
+  bool window = AllocateSlideWindow();
   g_process.inputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
   g_process.outputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
-  if (!g_slideWindow || !g_process.inputStorage || !g_process.outputStorage)
+  if (!window || !g_process.inputStorage || !g_process.outputStorage)
     ReportHeaderCorrupt();
 }
 
@@ -59,7 +57,7 @@ uint32_t RefillInput() {
   if (remaining != 0) {
     got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize);
     s.entry.compressedSize -= got;
-    if (s.entryEncrypted) DecryptBuffer(g_process.inputStorage, got);
+    if (s.entryEncrypted) DecryptBuffer(&s.keys, g_process.inputStorage, got);
   }
   s.input.readPosition = g_process.inputStorage;
   s.input.count = got;
@@ -88,6 +86,16 @@ static void AdvanceProgress(uint32_t count) {
   RefreshMeter();
 }
 
+// Checks a write of the OutputBlock's count and runs the busy loop.
+static void CheckWrite(int32_t written) {
+  if (written == kFileError || (uint32_t)written != g_session.output.count) {
+    FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
+               g_session.outputPath);
+    ReportError(g_process.messageBuffer);
+  }
+  if (PumpMessages()) RaiseAbort(kAbortFailed);
+}
+
 // Checksums and writes what the OutputBlock holds, then empties it.
 static void WriteOutputBlock() {
   ExtractionSession& s = g_session;
@@ -99,10 +107,6 @@ static void WriteOutputBlock() {
 }
 
 void FlushOutputBlock() {
-  if (g_memoryMode) {
-    g_session.output.count = 0;
-    return;
-  }
   AdvanceProgress(g_session.output.count);
   WriteOutputBlock();
 }
@@ -111,13 +115,31 @@ void FlushFinalBlock() {
   if (g_session.output.count != 0) WriteOutputBlock();
 }
 
-void CheckWrite(int32_t written) {
-  if (written == kFileError || (uint32_t)written != g_session.output.count) {
-    FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
-               g_session.outputPath);
-    ReportError(g_process.messageBuffer);
+// The decoder's source: the entry's data, chunk by chunk. The decoder keeps
+// its own place in the chunk.
+static uint32_t RefillDecoderInput(void*, const uint8_t** data) {
+  uint32_t got = RefillInput();
+  *data = g_session.input.readPosition;
+  return got;
+}
+
+// The decoder's sink: the OutputBlock, flushed each time it fills.
+static void TakeDecodedBytes(void*, const uint8_t* data, uint32_t length) {
+  OutputBlock& output = g_session.output;
+  while (length > 0) {
+    uint32_t piece = kBlockSize - output.count;
+    if (piece > length) piece = length;
+    memcpy(output.writePosition, data, piece);
+    output.writePosition += piece;
+    output.count += piece;
+    if (output.count == kBlockSize) FlushOutputBlock();
+    data += piece;
+    length -= piece;
   }
-  if (PumpMessages()) RaiseAbort(kAbortFailed);
+}
+
+int InflateEntryData() {
+  return InflateStream(RefillDecoderInput, 0, TakeDecodedBytes, 0);
 }
 
 void ReadEntryName(uint32_t length) {

@@ -17,7 +17,6 @@ enum ReadErrorCode {
 // The SlideWindow (32776 bytes), InputBuffer and OutputBlock storage (2068
 // bytes each), all zero-filled; header-corrupt error when any is missing.
 void AllocateStreamBuffers();
-extern uint8_t* g_slideWindow;
 
 // 8 with the entry's next byte in *slot, or 0 (slot untouched) at the end.
 int FetchByte(uint16_t* slot);
@@ -26,8 +25,8 @@ int FetchByte(uint16_t* slot);
 uint32_t RefillInput();
 // Accounts, checksums, writes and empties the full OutputBlock.
 void FlushOutputBlock();
-// Checks a write of the OutputBlock's count and runs the busy loop.
-void CheckWrite(int32_t written);
+// Inflates the entry's data into the output file: the decoder's result.
+int InflateEntryData();
 // Writes the last, partial block of an entry (not counted as progress).
 void FlushFinalBlock();
 // Reads n (0..200) bytes of name into the session's entry name.

@@ -10,12 +10,6 @@
 
 uint16_t g_currentDisk = 1;
 
-void OpenImage() {
-  FileHandle image = OpenForReading(g_process.programPath);
-  if (image == kFileError) ReportHeaderCorrupt();
-  g_process.archiveFile = image;
-}
-
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "PKBACK#", a blank or a point, and the disk number: PKBACK# 001.

@@ -1,13 +1,10 @@
-// Spanned volumes: the program image as the archive file, and the change to
-// another disk of a spanned set.
+// Spanned volumes: the change to another disk of a spanned set.
 #pragma once
 
 #include <stdint.h>
 
 const uint16_t kNoDiskLabel = 0xFFFF;
 
-// Opens the program image as the archive file; header-corrupt error on failure.
-void OpenImage();
 // Closes the archive file, obtains the wanted disk from the user and opens its
 // volume file (.EXE or .ZIP) at offset 0.
 void RequestDisk(uint16_t wanted, int exeVolume);

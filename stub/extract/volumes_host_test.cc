@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "decode/zip_crypto.h"
 #include "extract/session.h"
 #include "extract/walker.h"
 #include "payload/config_block.h"

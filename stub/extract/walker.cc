@@ -75,32 +75,129 @@ static void ReadStoredName(uint32_t length) {
   ReadEntryName(length);
 }
 
-static void PositionArchive() {
-  const ProcessState& p = g_process;
-  if (p.spanned) {
-    RequestDisk(1, p.exeVolumes);
-    if (!p.exeVolumes) return;  // a .ZIP volume is read from its offset 0
+static void CreateOutputFile() {
+  ExtractionSession& s = g_session;
+  CopyText(s.outputPath, s.targetPath, kNameBufferSize);
+  FileHandle file = CreateTruncated(s.targetPath);
+  if (file == kFileError) {
+    FormatText(g_process.messageBuffer, kMessageBufferSize,
+               MessageText(kMsgCannotCreateFile), s.outputPath);
+    ReportError(g_process.messageBuffer);
   }
-  if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
-    ReportMessage(kMsgIoError);
+  s.outputFile = file;
 }
 
-static void PositionAndWalk() {
-  ShowBusyCursor(true);
-  ForgetKnownFolders();
-  PositionArchive();
-  WalkArchive();
+static void CopyStoredData() {
+  OutputBlock& output = g_session.output;
+  uint16_t byte;
+  while (FetchByte(&byte)) {
+    *output.writePosition++ = (uint8_t)byte;
+    if (++output.count == kBlockSize) FlushOutputBlock();
+  }
 }
 
-int RunExtraction() {
-  g_session.runActive = 1;
-  int code = RunGuarded(PositionAndWalk);
-  // After an abort the partly written file stays as far as it got, its time
-  // not set.
-  if (code != 0) CloseOutputFile();
-  ShowBusyCursor(false);
-  g_session.runActive = 0;
-  return code;
+static void DecodeEntryData() {
+  switch (g_session.entry.method) {
+    case 0:
+      ShowFileStatus();
+      CopyStoredData();
+      break;
+    case 8:
+      ShowFileStatus();
+      InflateEntryData();  // a damaged stream shows as a CRC mismatch below
+      break;
+    default:
+      ReportMessage(kMsgUnsupportedMethod);
+  }
+}
+
+static void VerifyEntryCrc() {
+  ExtractionSession& s = g_session;
+  uint32_t computed = ~s.runningCrc;
+  if (computed == s.entry.crc32) return;
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
+             s.outputPath, (unsigned long)computed,
+             (unsigned long)s.entry.crc32);
+  ReportError(g_process.messageBuffer);
+}
+
+static void DecodeEntry() {
+  ExtractionSession& s = g_session;
+  s.runningCrc = kCrcStart;
+  s.input.count = 0;
+  s.output.count = 0;
+  s.output.writePosition = g_process.outputStorage;
+  CreateOutputFile();
+  if (s.entry.compressedSize != 0) DecodeEntryData();
+  s.filesExtracted++;
+  FlushFinalBlock();
+  StampFileTime();
+  CloseOutputFile();
+  VerifyEntryCrc();
+}
+
+// Reads the entry's encryption header, which its compressed size counts, and
+// checks the typed password against it; the keys are then set for the data.
+static bool CheckPassword() {
+  ExtractionSession& s = g_session;
+  if (!g_password) return false;
+  uint8_t header[kEncryptionHeaderSize];
+  ReadRecord(header, kEncryptionHeaderSize, kReadErrorEncryptionHeader);
+  // An entry too short for its header has no data left, rather than 4 GB.
+  uint32_t size = s.entry.compressedSize;
+  s.entry.compressedSize = size > kEncryptionHeaderSize ? size - kEncryptionHeaderSize : 0;
+  uint8_t checkByte = s.entryHasDescriptor ? (uint8_t)(s.entry.dosTime >> 8)
+                                           : (uint8_t)(s.entry.crc32 >> 24);
+  return CheckEncryptionHeader(&s.keys, g_password, header, checkByte);
+}
+
+static void ProcessFileEntry() {
+  ExtractionSession& s = g_session;
+  if (!ConfirmOverwrite()) {
+    PassOver(s.entry.compressedSize);
+    return;
+  }
+  if (s.entryEncrypted && !CheckPassword())
+    ReportMessage(g_password ? kMsgWrongPassword : kMsgNoPassword);
+  DecodeEntry();
+}
+
+static void ProcessLocalEntry() {
+  ExtractionSession& s = g_session;
+  uint8_t raw[kEntryHeaderSize];
+  ReadSpanningRecord(raw, kEntryHeaderSize, kReadErrorHeader,
+                     kReadErrorHeaderNextVolume);
+  DecodeEntryHeader(raw, &s.entry);
+  s.entryEncrypted = s.entry.flags & 1;
+  s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
+  ReadStoredName(s.entry.nameLength);
+  PassOver(s.entry.extraLength);
+  if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
+  RefuseUnsafeEntryName();
+  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  ComposeTargetPath();
+  CreatePathFolders();
+  // Whatever data a folder entry carries is passed over, so that the walk
+  // goes on at the next record.
+  if (NamesFolder(s.entryName))
+    PassOver(s.entry.compressedSize);
+  else
+    ProcessFileEntry();
+  if (s.entryHasDescriptor) PassOver(16);
+}
+
+static void SkipCentralRecord() {
+  uint8_t raw[kCentralRecordSize];
+  ReadRecord(raw, kCentralRecordSize, kReadErrorCentral);
+  ReadStoredName(ReadLittle16(raw + 24));
+  PassOver(ReadLittle16(raw + 26));
+  PassOver(ReadLittle16(raw + 28));
+}
+
+static void ReadEndRecord() {
+  uint8_t raw[kEndRecordBodySize];
+  ReadRecord(raw, kEndRecordBodySize, kReadErrorEnd);
+  PassOver(ReadLittle16(raw + 16));
 }
 
 static int ClassifySignature(const uint8_t bytes[4]) {
@@ -110,7 +207,7 @@ static int ClassifySignature(const uint8_t bytes[4]) {
   return kind;
 }
 
-void WalkArchive() {
+static void WalkArchive() {
   const int spanned = g_process.spanned;
   // A spanned set's walk steps over bytes that are no record, four at a time;
   // having passed over part of the archive, it cannot end as a success.
@@ -146,133 +243,40 @@ void WalkArchive() {
   if (steppedOver) ReportReadError(kReadErrorSignatureNextVolume);
 }
 
-static bool EndsWithSeparator(const char* text) {
-  size_t length = strlen(text);
-  return length && (text[length - 1] == '/' || text[length - 1] == '\\');
-}
-
-static void ProcessFolderEntry() {
-  CopyText(g_session.outputPath, g_session.entryName, kNameBufferSize);
-  CreatePathFolders();
-  // Whatever data a folder entry carries is passed over, so that the walk
-  // goes on at the next record.
-  PassOver(g_session.entry.compressedSize);
-}
-
-static void ProcessFileEntry() {
-  ExtractionSession& s = g_session;
-  CopyText(s.outputPath, s.entryName, kNameBufferSize);
-  ComposeTargetPath();
-  CreatePathFolders();
-  if (!ConfirmOverwrite()) {
-    PassOver(s.entry.compressedSize);
-    return;
+static void PositionArchive() {
+  const ProcessState& p = g_process;
+  if (p.spanned) {
+    RequestDisk(1, p.exeVolumes);
+    if (!p.exeVolumes) return;  // a .ZIP volume is read from its offset 0
   }
-  if (s.entryEncrypted && !CheckPassword())
-    ReportMessage(g_password ? kMsgWrongPassword : kMsgNoPassword);
-  DecodeEntry();
+  if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
+    ReportMessage(kMsgIoError);
 }
 
-void ProcessLocalEntry() {
-  ExtractionSession& s = g_session;
-  uint8_t raw[kEntryHeaderSize];
-  ReadSpanningRecord(raw, kEntryHeaderSize, kReadErrorHeader,
-                     kReadErrorHeaderNextVolume);
-  DecodeEntryHeader(raw, &s.entry);
-  s.entryEncrypted = s.entry.flags & 1;
-  s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
-  ReadStoredName(s.entry.nameLength);
-  PassOver(s.entry.extraLength);
-  if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
-  RefuseUnsafeEntryName();
-  if (EndsWithSeparator(s.entryName))
-    ProcessFolderEntry();
-  else
-    ProcessFileEntry();
-  if (s.entryHasDescriptor) PassOver(16);
+static void PositionAndWalk() {
+  ShowBusyCursor(true);
+  ForgetKnownFolders();
+  PositionArchive();
+  WalkArchive();
 }
 
-void SkipCentralRecord() {
-  uint8_t raw[kCentralRecordSize];
-  ReadRecord(raw, kCentralRecordSize, kReadErrorCentral);
-  ReadStoredName(ReadLittle16(raw + 24));
-  PassOver(ReadLittle16(raw + 26));
-  PassOver(ReadLittle16(raw + 28));
-}
-
-void ReadEndRecord() {
-  uint8_t raw[kEndRecordSize];
-  ReadRecord(raw, kEndRecordSize, kReadErrorEnd);
-  PassOver(ReadLittle16(raw + 16));
-}
-
-static void CopyStoredData() {
-  OutputBlock& output = g_session.output;
-  uint16_t byte;
-  while (FetchByte(&byte)) {
-    *output.writePosition++ = (uint8_t)byte;
-    if (++output.count == kBlockSize) FlushOutputBlock();
-  }
-}
-
-static void DecodeEntryData() {
-  switch (g_session.entry.method) {
-    case 0:
-      ShowFileStatus();
-      CopyStoredData();
-      break;
-    case 8:
-      ShowFileStatus();
-      InflateStream();  // a damaged stream shows as a CRC mismatch below
-      break;
-    default:
-      ReportMessage(kMsgUnsupportedMethod);
-  }
-}
-
-static void VerifyEntryCrc() {
-  ExtractionSession& s = g_session;
-  uint32_t computed = ~s.runningCrc;
-  if (computed == s.entry.crc32) return;
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
-             s.outputPath, (unsigned long)computed,
-             (unsigned long)s.entry.crc32);
-  ReportError(g_process.messageBuffer);
-}
-
-void DecodeEntry() {
-  ExtractionSession& s = g_session;
-  s.runningCrc = kCrcStart;
-  s.input.count = 0;
-  s.output.count = 0;
-  s.output.writePosition = g_process.outputStorage;
-  CreateOutputFile();
-  if (s.entry.compressedSize != 0) DecodeEntryData();
-  s.filesExtracted++;
-  FlushFinalBlock();
-  StampFileTime();
-  CloseOutputFile();
-  VerifyEntryCrc();
-}
-
-void CreateOutputFile() {
-  ExtractionSession& s = g_session;
-  CopyText(s.outputPath, s.entryName, kNameBufferSize);
-  FileHandle file = CreateTruncated(s.entryName);
-  if (file == kFileError) {
-    FormatText(g_process.messageBuffer, kMessageBufferSize,
-               MessageText(kMsgCannotCreateFile), s.outputPath);
-    ReportError(g_process.messageBuffer);
-  }
-  s.outputFile = file;
+int RunExtraction() {
+  g_session.runActive = 1;
+  int code = RunGuarded(PositionAndWalk);
+  // After an abort the partly written file stays as far as it got, its time
+  // not set.
+  if (code != 0) CloseOutputFile();
+  ShowBusyCursor(false);
+  g_session.runActive = 0;
+  return code;
 }
 
 void CloseSession() {
   ProcessState& p = g_process;
-  FreeMemory(g_slideWindow);
+  FreeSlideWindow();
   FreeMemory(p.inputStorage);
   FreeMemory(p.outputStorage);
-  g_slideWindow = p.inputStorage = p.outputStorage = 0;
+  p.inputStorage = p.outputStorage = 0;
   if (p.archiveFile) CloseFile(p.archiveFile);
   p.archiveFile = 0;
   CloseOutputFile();

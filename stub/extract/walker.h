@@ -5,12 +5,6 @@
 // One extraction run under the extraction guard: 0 when the walk completed,
 // else the AbortCode that ended it.
 int RunExtraction();
-void WalkArchive();
-void ProcessLocalEntry();
-void SkipCentralRecord();
-void ReadEndRecord();
-void DecodeEntry();
-void CreateOutputFile();
 // Forms the five record signatures from their tails (start-up).
 void BuildRecordSignatures();
 // Frees the stream buffers and closes the archive and output files.

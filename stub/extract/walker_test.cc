@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "decode/zip_crypto.h"
 #include "extract/paths.h"
 #include "extract/session.h"
 #include "platform/platform.h"

@@ -4,12 +4,8 @@
 
 #include <stdint.h>
 
+#include "resources/catalogue_layout.h"
 #include "resources/message_ids.h"
-
-const uint32_t kCatalogueBlockSize = 5619;
-const uint32_t kGuardByteOffset = 5617;   // 0xDE, then 0xAD at 5618
-const uint32_t kMainTemplateCopySize = 1024;
-const uint32_t kPasswordTemplateBufferSize = 600;
 
 // Decodes the catalogue into its block; header-corrupt error when no block can
 // be had or the guard bytes were overrun.

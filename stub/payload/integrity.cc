@@ -33,9 +33,8 @@ static bool FindCrcStart(const uint8_t* prefix, uint32_t length,
   return true;
 }
 
-static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
+static bool PrefixCrcMatches(FileHandle image, uint8_t* prefix, uint32_t length,
                              uint32_t expectedCrc, const uint8_t* marker) {
-  FileHandle image = g_process.archiveFile;
   if (!SeekExactly(image, 0) || length < kConfigMarkerLength) return false;
   if (!ReadExactly(image, prefix, length)) return false;
   uint8_t* block = FindMarker(prefix, length, marker);
@@ -50,20 +49,20 @@ static bool PrefixCrcMatches(uint8_t* prefix, uint32_t length,
   return ~UpdateCrc(kCrcStart, prefix + start, length - start) == expectedCrc;
 }
 
-void CheckImageCrc(uint32_t prefixLength, uint32_t expectedCrc,
-                   const uint8_t* marker) {
+void CheckImageCrc(FileHandle image, uint32_t prefixLength,
+                   uint32_t expectedCrc, const uint8_t* marker) {
   uint8_t* prefix = (uint8_t*)AllocateZeroed(prefixLength);
-  bool intact = prefix && PrefixCrcMatches(prefix, prefixLength, expectedCrc, marker);
+  bool intact = prefix && PrefixCrcMatches(image, prefix, prefixLength,
+                                           expectedCrc, marker);
   FreeMemory(prefix);
   if (!intact) ReportHeaderCorrupt();
 }
 
-void CheckEndRecord() {
-  FileHandle image = g_process.archiveFile;
-  uint8_t signature[4];
+void CheckEndRecord(FileHandle image, const uint8_t signature[4]) {
+  uint8_t found[4];
   if (!SeekExactly(image, ConfigWord(kFieldEndRecord)) ||
-      !ReadExactly(image, signature, sizeof signature) ||
-      memcmp(signature, g_process.signatures[kEndRecord], sizeof signature) != 0)
+      !ReadExactly(image, found, sizeof found) ||
+      memcmp(found, signature, sizeof found) != 0)
     ReportError(MessageText(kMsgDamagedArchive));
 }
 

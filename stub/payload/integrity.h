@@ -8,7 +8,7 @@
 #include "base/sfx_format.h"
 #include "platform/platform.h"
 
-// Reads the image prefix [0, prefixLength) through the archive file into
+// Reads the image prefix [0, prefixLength) through the open image file into
 // memory, finds the marker (the first 8 bytes of the configuration block) in
 // it, takes the 4 bytes after it as 0, and computes the CRC-32 from offset 0
 // (or, under SFX_CRC_SKIP_HEADERS, from the first byte after the PE headers)
@@ -17,12 +17,12 @@
 // PE headers that do not end inside the prefix, another CRC) ends with
 // ReportHeaderCorrupt. Needs the CRC table. Nothing outside the prefix is
 // read or written.
-void CheckImageCrc(uint32_t prefixLength, uint32_t expectedCrc,
-                   const uint8_t* marker);
-// Returns only when the end-of-central-directory signature lies at the
-// configuration block's end-record offset; otherwise ReportError with
-// message 39. Needs the record signatures and the message catalogue.
-void CheckEndRecord();
+void CheckImageCrc(FileHandle image, uint32_t prefixLength,
+                   uint32_t expectedCrc, const uint8_t* marker);
+// Returns only when the end-of-central-directory signature lies in the image
+// file at the configuration block's end-record offset; otherwise ReportError
+// with message 39. Needs the message catalogue.
+void CheckEndRecord(FileHandle image, const uint8_t signature[4]);
 // Opens the program's own path a second time and compares the PE header's
 // AddressOfEntryPoint with the configuration block's entry-point value: true
 // when equal, false on any failure. Shows nothing; the caller reports false.

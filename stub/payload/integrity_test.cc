@@ -41,7 +41,9 @@ class IntegrityTest : public ImageTest {
     length = prefixLength;
     crc = expectedCrc;
     markerBytes = marker;
-    return Guarded([] { CheckImageCrc(length, crc, markerBytes); });
+    return Guarded([] {
+      CheckImageCrc(g_process.archiveFile, length, crc, markerBytes);
+    });
   }
   size_t PrefixLength() const { return ConfigWord(kFieldArchiveStart); }
 };
@@ -168,7 +170,9 @@ TEST_F(IntegrityTest, EndRecordMustLieAtItsOffset) {
     SetConfigWord(&block_, kFieldEndRecord, c.offset);
     RewriteImage(intact.substr(0, c.fileLength));
     g_ui.boxesShown = 0;
-    EXPECT_EQ(c.passes ? 0 : kAbortFailed, Guarded(CheckEndRecord)) << c.what;
+    EXPECT_EQ(c.passes ? 0 : kAbortFailed, Guarded([] {
+                CheckEndRecord(g_process.archiveFile, g_process.signatures[kEndRecord]);
+              })) << c.what;
     EXPECT_EQ(c.passes ? 0 : 1, g_ui.boxesShown) << c.what;
     if (!c.passes) {
       EXPECT_STREQ(kDamaged, LastBox().c_str()) << c.what;

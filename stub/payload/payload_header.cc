@@ -3,9 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "extract/volumes.h"
 #include "payload/config_block.h"
-#include "payload/integrity.h"
 #include "platform/memory.h"
 #include "base/process_state.h"
 #include "base/report.h"
@@ -46,16 +44,15 @@ static void TakeStartupMessage(const char* text) {
   if (g_process.startupMessage) CopyText(g_process.startupMessage, text, kStartupMessageSize);
 }
 
-void ReadPayloadHeader() {
+void ReadPayloadHeader(FileHandle (*imageFile)()) {
   uint32_t offset = ConfigWord(kFieldPayloadHeader);
   if (offset == 0) return;
   uint32_t start = ConfigWord(kFieldArchiveStart);
   if (start <= offset || start - offset > (uint32_t)kPayloadHeaderMaxSize)
     ReportHeaderCorrupt();
   int length = (int)(start - offset);
-  if (ConfigFlag(SFX_SPANNED)) RequestDisk(1, 1);
+  FileHandle image = imageFile();
   char block[kPayloadHeaderMaxSize];
-  FileHandle image = g_process.archiveFile;
   if (!SeekExactly(image, offset) || !ReadExactly(image, block, (uint32_t)length))
     ReportHeaderCorrupt();
   const char* strings[kHeaderStrings];

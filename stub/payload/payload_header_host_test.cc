@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "extract/program_image.h"
 #include "extract/session.h"
-#include "extract/volumes.h"
 #include "platform/host_platform.h"
 #include "platform/ui_scripted.h"
 #include "base/abort.h"
@@ -53,7 +53,7 @@ TEST_F(SpannedHeaderTest, DiskOneIsAskedForBeforeTheHeaderIsRead) {
     WriteWholeFile(temp_ + "/other", std::string(4096, 'x'));
     g_process.archiveFile = OpenForReading((temp_ + "/other").c_str());
 
-    EXPECT_EQ(c.code, Guarded(ReadPayloadHeader)) << c.label;
+    EXPECT_EQ(c.code, Guarded([] { ReadPayloadHeader(ImageOnFirstDisk); })) << c.label;
     EXPECT_STREQ(c.folder, g_process.destinationFolder) << c.label;
     EXPECT_EQ(c.boxes, g_ui.boxesShown) << c.label;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/program_image.h"
 #include "payload/config_block.h"
 #include "platform/ui_scripted.h"
 #include "base/abort.h"
@@ -19,6 +20,9 @@ std::string Strings(const std::vector<std::string>& strings) {
   return block;
 }
 
+// As start-up reads it.
+void ReadFromImage() { ReadPayloadHeader(ImageOnFirstDisk); }
+
 class PayloadHeaderTest : public ImageTest {
  protected:
   int Read(const std::string& header, uint32_t flags = 0) {
@@ -27,7 +31,7 @@ class PayloadHeaderTest : public ImageTest {
     recipe.payloadHeader = header;
     recipe.archive = BuildZip({});
     UseSyntheticImage(recipe);
-    return Guarded(ReadPayloadHeader);
+    return Guarded(ReadFromImage);
   }
   std::string StartupMessage() const {
     return g_process.startupMessage ? g_process.startupMessage : "(none)";
@@ -129,7 +133,7 @@ TEST_F(PayloadHeaderTest, BlockOutsideItsBoundsIsHeaderCorrupt) {
     SetConfigWord(&block_, kFieldArchiveStart,
                   (uint32_t)(ConfigWord(kFieldArchiveStart) + c.startShift));
     g_process.destinationFolder[0] = 0;
-    EXPECT_EQ(kAbortFailed, Guarded(ReadPayloadHeader)) << c.what;
+    EXPECT_EQ(kAbortFailed, Guarded(ReadFromImage)) << c.what;
     EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str()) << c.what;
     EXPECT_STREQ("", g_process.destinationFolder) << c.what;
   }

@@ -15,7 +15,8 @@
 
 #include <zlib.h>
 
-#include "payload/catalogue.h"
+#include "resources/catalogue_layout.h"
+#include "resources/message_ids.h"
 #include "resources/compressed_resources.h"
 #include "resources/dialogs.h"
 

@@ -31,8 +31,8 @@ def header_constant(name, header):
 
 MESSAGE_COUNT = header_constant("kCatalogueEntries", "resources/compressed_resources.h") - 1
 # The texts must leave room for the main template's copy inside the block.
-TEXTS_LIMIT = (header_constant("kCatalogueBlockSize", "payload/catalogue.h")
-               - header_constant("kMainTemplateCopySize", "payload/catalogue.h"))
+TEXTS_LIMIT = (header_constant("kCatalogueBlockSize", "resources/catalogue_layout.h")
+               - header_constant("kMainTemplateCopySize", "resources/catalogue_layout.h"))
 
 
 def messages_of(lines):

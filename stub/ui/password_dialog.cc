@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "decode/inflate.h"
-#include "decode/zip_crypto.h"
 #include "extract/session.h"
 #include "payload/catalogue.h"
 #include "platform/memory.h"

@@ -6,9 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "decode/zip_crypto.h"
+#include "decode/crc32.h"
+#include "extract/program_image.h"
 #include "extract/session.h"
-#include "extract/volumes.h"
+#include "extract/streams.h"
 #include "extract/walker.h"
 #include "platform/ui_scripted.h"
 #include "base/abort.h"

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
+#include "extract/program_image.h"
 #include "extract/session.h"
-#include "extract/volumes.h"
 #include "payload/payload_header.h"
 #include "platform/ui_scripted.h"
 #include "tests/support/pe_headers.h"
