@@ -9,7 +9,6 @@ import time
 import unittest
 import zipfile
 
-from control_ids import CONTROL_IDS
 from sfxtest import (ScratchFolderTest, file_entry_count, info_zip, make_source_tree,
                      make_stub, mixed_bytes, place, python_zipfile, seven_zip,
                      tree_snapshot, unzip_extract, write_file, write_zip)
@@ -17,7 +16,7 @@ from stub_image import (FIELD_ARCHIVE_START, FIELD_END_RECORD, FIELD_ENTRY_POINT
                         FIELD_PAYLOAD_HEADER, FIELD_TOTAL_SIZE, TIME_STAMP_IN_NT_HEADERS,
                         config_word, flipped, nt_headers_start, section_raw_range,
                         with_config_word)
-from wine_driver import (BOX_CAPTION, IDCANCEL, IDNO, IDOK, IDYES, StubRun, click,
+from wine_driver import (BOX_CAPTION, CONTROL_IDS, IDCANCEL, IDNO, IDOK, IDYES, StubRun, click,
                          dialog_texts, dialog_title, meter_on_screen, press, press_later,
                          send, show_control, wait_for_box, wait_for_path, wait_for_window,
                          window_rect, windows_path)

@@ -41,11 +41,25 @@ def dialog_title(image):
     return f"{BOX_CAPTION} - {image.name}"
 
 
-# Control ids of the main dialog and the password dialog.
+CONTROL_IDS_HEADER = REPO_DIR / "stub" / "resources" / "control_ids.h"
+
+
+def read_control_ids(header=CONTROL_IDS_HEADER):
+    """{"kMeter": 201, ...}: every "const int kName = id;" line of the header
+    that the dialog templates and the program take their ids from."""
+    lines = re.findall(r"^const int (k\w+) = (\d+);$", header.read_text(), re.M)
+    return {name: int(value) for name, value in lines}
+
+
+# Control ids of the main dialog and the password dialog; Unzip and Close
+# are the system's IDOK and IDCANCEL.
+CONTROL_IDS = read_control_ids()
 UNZIP, CLOSE = 1, 2
-HELP, FOLDER_FIELD, STATUS_LINE = 104, 106, 109
-ABOUT, RUN_ARCHIVER, BROWSE = 112, 113, 115
-PASSWORD_FIELD = 402
+HELP, FOLDER_FIELD, STATUS_LINE = (CONTROL_IDS[name] for name in
+                                   ("kHelpButton", "kFolderField", "kStatusLine"))
+ABOUT, RUN_ARCHIVER, BROWSE = (CONTROL_IDS[name] for name in
+                               ("kAboutButton", "kArchiverButton", "kBrowseButton"))
+PASSWORD_FIELD = CONTROL_IDS["kPasswordField"]
 
 # Button ids of message boxes, and the id of a message box's text.
 IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO = range(1, 8)
