@@ -3,14 +3,18 @@
 #include <string.h>
 #include <zlib.h>
 
+#include "base/byte_order.h"
+
 static void Put16(std::string* out, uint32_t value) {
-  out->push_back((char)(value & 0xFF));
-  out->push_back((char)((value >> 8) & 0xFF));
+  uint8_t field[2];
+  WriteLittle16(field, (uint16_t)value);
+  out->append((const char*)field, 2);
 }
 
 static void Put32(std::string* out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
+  uint8_t field[4];
+  WriteLittle32(field, value);
+  out->append((const char*)field, 4);
 }
 
 std::string DeflateRaw(const std::string& data, int level) {
