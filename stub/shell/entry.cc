@@ -5,7 +5,6 @@
 
 #include <string.h>
 
-#include "decode/zip_crypto.h"
 #include "extract/paths.h"
 #include "extract/session.h"
 #include "extract/walker.h"
