@@ -193,9 +193,24 @@ void CreatePathFolders() {
   }
 }
 
+// Whether the target is in the way. For a plain entry the look is the
+// creation of the file itself, kept as the entry's output file. An encrypted
+// entry's password is checked after this, and a wrong one must leave nothing
+// behind, so its target is only looked at.
+static bool IsTargetInTheWay() {
+  ExtractionSession& s = g_session;
+  if (s.entryEncrypted) return PathExists(s.targetPath);
+  bool exists = false;
+  FileHandle file = CreateNew(s.targetPath, &exists);
+  if (file != kFileError) s.outputFile = file;
+  // A target that cannot be created otherwise is reported when the entry's
+  // output file is created.
+  return exists;
+}
+
 bool ConfirmOverwrite() {
   ExtractionSession& s = g_session;
-  if (g_process.overwriteFiles || !PathExists(s.targetPath)) return true;
+  if (g_process.overwriteFiles || !IsTargetInTheWay()) return true;
   if (IsMeterVisible()) {
     SetMeterPosition(CurrentProgressPercent());
     RefreshMeter();

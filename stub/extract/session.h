@@ -19,6 +19,9 @@ const int kTargetPathSize = 520;
 const int kMaxEntryNameLength = 200;
 const uint32_t kBlockSize = 2048;    // InputBuffer chunk and OutputBlock size
 const uint32_t kStreamBufferAllocation = 2068;
+// The output storage holds up to 32 blocks for one write.
+const uint32_t kWriteBatchSize = 0x10000;
+const uint32_t kOutputAllocation = kWriteBatchSize + 20;
 
 // The local file header after its signature, decoded from its 26 bytes.
 struct EntryHeader {
@@ -42,11 +45,15 @@ struct InputBuffer {
   uint32_t count;            // bytes at readPosition not yet handed out
 };
 
-// Decoded bytes collected in blocks of kBlockSize in g_process.outputStorage;
-// the write position is always storage + count.
+// Decoded bytes collected in blocks of kBlockSize in g_process.outputStorage.
+// Blocks already accounted for (progress, CRC, busy loop) wait there for one
+// write of many; the block being filled follows them, so the write position
+// is always storage + waiting + count.
 struct OutputBlock {
   uint8_t* writePosition;
   uint32_t count;
+  uint32_t waiting;          // bytes of whole blocks not yet written
+  uint32_t fileSize;         // bytes of the entry written to the file
 };
 
 struct ExtractionSession {

@@ -19,7 +19,7 @@
 void AllocateStreamBuffers() {
   bool window = AllocateSlideWindow();
   g_process.inputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
-  g_process.outputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
+  g_process.outputStorage = (uint8_t*)AllocateZeroed(kOutputAllocation);
   if (!window || !g_process.inputStorage || !g_process.outputStorage)
     ReportHeaderCorrupt();
 }
@@ -39,6 +39,9 @@ static uint32_t ReadChunk(uint32_t wanted) {
   const ProcessState& p = g_process;
   int32_t got = ReadBytes(p.archiveFile, p.inputStorage, wanted);
   if (got != kFileError && (uint32_t)got == wanted) return wanted;
+  // A disk prompt or an error box comes next: the file holds every block
+  // accounted for before it shows.
+  WriteWaitingBlocks();
   if (!p.spanned || got == kFileError) ReportReadError(kReadErrorData);
   RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
   if (got > 0) return (uint32_t)got;
@@ -76,43 +79,86 @@ unsigned CurrentProgressPercent() {
   return ProgressPercent(g_session.bytesWritten, ConfigWord(kFieldTotalSize));
 }
 
-// The meter moves once per 64 KB written, counted in whole blocks.
+[[noreturn]] static void ReportWriteError() {
+  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
+             g_session.outputPath);
+  ReportError(g_process.messageBuffer);
+}
+
+static bool WriteAll(const uint8_t* data, uint32_t size) {
+  int32_t written = WriteBytes(g_session.outputFile, data, size);
+  return written != kFileError && (uint32_t)written == size;
+}
+
+// A write of many blocks that fails is done again block by block from where
+// it began, so that the file keeps every block the disk takes and the error
+// comes with the first block it refuses, as with one write per block.
+static void ReplayBlocks(const uint8_t* data, uint32_t size) {
+  uint32_t at = g_session.output.fileSize;
+  if (at > (uint32_t)INT32_MAX ||
+      SeekFile(g_session.outputFile, (int32_t)at, kSeekBegin) != (int32_t)at)
+    ReportWriteError();
+  for (uint32_t done = 0; done < size; done += kBlockSize) {
+    uint32_t piece = size - done < kBlockSize ? size - done : kBlockSize;
+    if (!WriteAll(data + done, piece)) ReportWriteError();
+  }
+}
+
+void WriteWaitingBlocks() {
+  OutputBlock& output = g_session.output;
+  uint32_t waiting = output.waiting;
+  if (waiting == 0) return;
+  uint8_t* storage = g_process.outputStorage;
+  if (!WriteAll(storage, waiting)) ReplayBlocks(storage, waiting);
+  output.fileSize += waiting;
+  output.waiting = 0;
+  memmove(storage, storage + waiting, output.count);
+  output.writePosition = storage + output.count;
+}
+
+// The meter moves once per 64 KB written, counted in whole blocks. The file
+// is brought up to date first, so that a write error shows before the move
+// that would follow the block it refused.
 static void AdvanceProgress(uint32_t count) {
   ExtractionSession& s = g_session;
   s.bytesWritten += count;
   if (s.bytesWritten < s.lastProgressMark + 0x10000) return;
+  WriteWaitingBlocks();
   s.lastProgressMark = s.bytesWritten;
   if (IsMeterVisible()) SetMeterPosition(CurrentProgressPercent());
   RefreshMeter();
 }
 
-// Checks a write of the OutputBlock's count and runs the busy loop.
-static void CheckWrite(int32_t written) {
-  if (written == kFileError || (uint32_t)written != g_session.output.count) {
-    FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
-               g_session.outputPath);
-    ReportError(g_process.messageBuffer);
+// Checksums the block, adds it to those waiting (writing them when the
+// storage has no room for another block) and runs the busy loop. A confirmed
+// abort ends the run with the block in the file.
+static void TakeOutputBlock() {
+  OutputBlock& output = g_session.output;
+  uint8_t* block = g_process.outputStorage + output.waiting;
+  g_session.runningCrc = UpdateCrc(g_session.runningCrc, block, output.count);
+  output.waiting += output.count;
+  output.count = 0;
+  if (output.waiting + kBlockSize > kWriteBatchSize) WriteWaitingBlocks();
+  if (PumpMessages()) {
+    WriteWaitingBlocks();
+    RaiseAbort(kAbortFailed);
   }
-  if (PumpMessages()) RaiseAbort(kAbortFailed);
 }
 
-// Checksums and writes what the OutputBlock holds, then empties it.
-static void WriteOutputBlock() {
-  ExtractionSession& s = g_session;
-  uint8_t* storage = g_process.outputStorage;
-  s.runningCrc = UpdateCrc(s.runningCrc, storage, s.output.count);
-  CheckWrite(WriteBytes(s.outputFile, storage, s.output.count));
-  s.output.writePosition = storage;
-  s.output.count = 0;
+void StartOutput() {
+  OutputBlock& output = g_session.output;
+  output.count = output.waiting = output.fileSize = 0;
+  output.writePosition = g_process.outputStorage;
 }
 
 void FlushOutputBlock() {
   AdvanceProgress(g_session.output.count);
-  WriteOutputBlock();
+  TakeOutputBlock();
 }
 
 void FlushFinalBlock() {
-  if (g_session.output.count != 0) WriteOutputBlock();
+  if (g_session.output.count != 0) TakeOutputBlock();
+  WriteWaitingBlocks();
 }
 
 // The decoder's source: the entry's data, chunk by chunk. The decoder keeps
@@ -123,8 +169,7 @@ static uint32_t RefillDecoderInput(void*, const uint8_t** data) {
   return got;
 }
 
-// The decoder's sink: the OutputBlock, flushed each time it fills.
-static void TakeDecodedBytes(void*, const uint8_t* data, uint32_t length) {
+void TakeOutputBytes(const uint8_t* data, uint32_t length) {
   OutputBlock& output = g_session.output;
   while (length > 0) {
     uint32_t piece = kBlockSize - output.count;
@@ -136,6 +181,11 @@ static void TakeDecodedBytes(void*, const uint8_t* data, uint32_t length) {
     data += piece;
     length -= piece;
   }
+}
+
+// The decoder's sink: the OutputBlock, flushed each time it fills.
+static void TakeDecodedBytes(void*, const uint8_t* data, uint32_t length) {
+  TakeOutputBytes(data, length);
 }
 
 int InflateEntryData() {

@@ -14,8 +14,8 @@ enum ReadErrorCode {
   kReadErrorEncryptionHeader = 14
 };
 
-// The SlideWindow (32776 bytes), InputBuffer and OutputBlock storage (2068
-// bytes each), all zero-filled; header-corrupt error when any is missing.
+// The SlideWindow (32776 bytes), InputBuffer storage (2068 bytes) and
+// output storage (kOutputAllocation), all zero-filled; header-corrupt error when any is missing.
 void AllocateStreamBuffers();
 
 // 8 with the entry's next byte in *slot, or 0 (slot untouched) at the end.
@@ -23,11 +23,19 @@ int FetchByte(uint16_t* slot);
 // Reads the entry's next chunk (at most 2048 bytes, never beyond its
 // compressed size), decrypting it; the bytes now held, 0 at the end.
 uint32_t RefillInput();
-// Accounts, checksums, writes and empties the full OutputBlock.
+// Empties the OutputBlock and the blocks waiting, at an entry's start.
+void StartOutput();
+// Puts bytes into the OutputBlock, flushing it each time it fills.
+void TakeOutputBytes(const uint8_t* data, uint32_t length);
+// Accounts (progress, meter, CRC, busy loop) for the full OutputBlock and
+// queues it for writing.
 void FlushOutputBlock();
+// Writes the blocks waiting; message 35 when the disk refuses one.
+void WriteWaitingBlocks();
 // Inflates the entry's data into the output file: the decoder's result.
 int InflateEntryData();
-// Writes the last, partial block of an entry (not counted as progress).
+// Accounts for the last, partial block of an entry (not counted as
+// progress) and writes all that waits.
 void FlushFinalBlock();
 // Reads n (0..200) bytes of name into the session's entry name.
 void ReadEntryName(uint32_t length);

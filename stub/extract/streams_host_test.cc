@@ -22,16 +22,28 @@ class FailingFilesTest : public EngineTest {
   }
 };
 
-// The third block's write fails: the run ends with message 35 naming the
-// file, which keeps the two blocks written before.
-TEST_F(FailingFilesTest, FailedWriteKeepsWhatWasWritten) {
-  std::string data = TextBytes(10000);
-  UseStoredEntry(data);
-  g_hostFaults.writesBeforeFailure = 3;
-  EXPECT_EQ(kAbortFailed, Run());
-  EXPECT_EQ("Error writing to " + TargetPath("f") + ".  Possible cause: disk full.",
-            LastBox());
-  EXPECT_EQ(data.substr(0, 4096), ReadOut("f"));
+// The disk fills up: the run ends with message 35 naming the file, which
+// keeps every block that fitted, also when the blocks are written many at a
+// time and the disk refuses such a write as a whole.
+TEST_F(FailingFilesTest, FullDiskKeepsWhatFitAndNamesTheFile) {
+  struct Case { size_t size; int64_t room; } cases[] = {
+      {10000, 4096},     // the third block of the entry's only write
+      {10000, 5000},     // room for part of a block
+      {10000, 9999},     // all but the last, partial block
+      {200000, 70000},   // beyond the first write of many blocks
+      {200000, 131072},  // exactly at the end of such a write
+  };
+  for (const Case& c : cases) {
+    std::string data = TextBytes(c.size);
+    UseStoredEntry(data);
+    g_hostFaults.fileSizeLimit = c.room;
+    EXPECT_EQ(kAbortFailed, Run()) << c.room;
+    EXPECT_EQ("Error writing to " + TargetPath("f") + ".  Possible cause: disk full.",
+              LastBox()) << c.room;
+    size_t kept = (size_t)c.room / 2048 * 2048;
+    EXPECT_TRUE(data.substr(0, kept) == ReadOut("f")) << c.room;
+    g_hostFaults = HostFaults();
+  }
 }
 
 // A read that fails outright (-1) is read error 2 like a short one.

@@ -1,5 +1,6 @@
 #include "extract/streams.h"
 
+#include <algorithm>
 #include <string>
 
 #include "extract/session.h"
@@ -83,16 +84,27 @@ TEST(Progress, PercentOfTheTotal) {
   EXPECT_EQ(100u, ProgressPercent(5, 0));
 }
 
+// The file keeps every block whose busy loop ran before the confirmed abort,
+// stored or inflated, before and beyond the first write of many blocks.
 TEST_F(StreamsTest, ConfirmedAbortEndsTheRunAfterTheBlockWritten) {
-  ZipEntryRecipe entry;
-  entry.name = "f";
-  entry.data = TextBytes(10000);
-  entry.method = 0;
-  g_ui.abortAtPump = 2;
-  UseImage(BuildZip({entry}));
-  EXPECT_EQ(kAbortFailed, Run());
-  EXPECT_EQ(entry.data.substr(0, 4096), ReadOut("f"));
-  EXPECT_EQ(0, g_ui.boxesShown);
+  struct Case { int method; size_t size; int abortAt; } cases[] = {
+      {0, 10000, 2}, {0, 200000, 31}, {0, 200000, 32}, {0, 200000, 33},
+      {0, 200000, 70}, {8, 200000, 45}, {0, 10000, 5},  // the last, partial block
+  };
+  for (const Case& c : cases) {
+    ZipEntryRecipe entry;
+    entry.name = "f";
+    entry.data = NoiseBytes(c.size);
+    entry.method = c.method;
+    ResetScriptedUi();
+    ResetSession();
+    g_ui.abortAtPump = c.abortAt;
+    UseImage(BuildZip({entry}));
+    EXPECT_EQ(kAbortFailed, Run()) << c.abortAt;
+    size_t kept = std::min(c.size, (size_t)c.abortAt * 2048);
+    EXPECT_EQ(entry.data.substr(0, kept), ReadOut("f")) << c.abortAt;
+    EXPECT_EQ(0, g_ui.boxesShown);
+  }
 }
 
 TEST(FileTime, FieldsAreClampedOneByOne) {

@@ -75,9 +75,11 @@ static void ReadStoredName(uint32_t length) {
   ReadEntryName(length);
 }
 
+// ConfirmOverwrite may have created the file already.
 static void CreateOutputFile() {
   ExtractionSession& s = g_session;
   CopyText(s.outputPath, s.targetPath, kNameBufferSize);
+  if (s.outputFile) return;
   FileHandle file = CreateTruncated(s.targetPath);
   if (file == kFileError) {
     FormatText(g_process.messageBuffer, kMessageBufferSize,
@@ -87,12 +89,14 @@ static void CreateOutputFile() {
   s.outputFile = file;
 }
 
+// Chunk by chunk, each already decrypted in place.
 static void CopyStoredData() {
-  OutputBlock& output = g_session.output;
-  uint16_t byte;
-  while (FetchByte(&byte)) {
-    *output.writePosition++ = (uint8_t)byte;
-    if (++output.count == kBlockSize) FlushOutputBlock();
+  InputBuffer& input = g_session.input;
+  while (input.count != 0 || RefillInput() != 0) {
+    uint32_t count = input.count;
+    input.count = 0;
+    TakeOutputBytes(input.readPosition, count);
+    input.readPosition += count;
   }
 }
 
@@ -125,8 +129,7 @@ static void DecodeEntry() {
   ExtractionSession& s = g_session;
   s.runningCrc = kCrcStart;
   s.input.count = 0;
-  s.output.count = 0;
-  s.output.writePosition = g_process.outputStorage;
+  StartOutput();
   CreateOutputFile();
   if (s.entry.compressedSize != 0) DecodeEntryData();
   s.filesExtracted++;

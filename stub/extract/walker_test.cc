@@ -246,6 +246,54 @@ TEST_F(WalkerTest, OverwriteQuestionAnswers) {
             LastBox());
 }
 
+// The question comes exactly when something is in the way of the target,
+// and what follows is what the file system then allows. An encrypted entry
+// whose password fails leaves nothing new behind.
+TEST_F(WalkerTest, OverwriteQuestionOnlyWhenTheTargetIsThere) {
+  enum InTheWay { kNothing, kOldFile, kFolder, kFileForItsFolder };
+  struct Case {
+    const char* what;
+    InTheWay inTheWay;
+    bool encrypted;
+    int answer;
+    int code;
+    const char* box;   // the start of the last box
+    const char* left;  // the target's contents afterwards; 0: no file
+  } cases[] = {
+      {"absent", kNothing, false, 0, 0, "", "new"},
+      {"old file, yes", kOldFile, false, kAnswerYes, 0, "File ", "new"},
+      {"old file, no", kOldFile, false, kAnswerNo, 0, "File ", "old"},
+      {"old file, cancel", kOldFile, false, kAnswerCancel, kAbortByUser, "File ", "old"},
+      {"folder", kFolder, false, kAnswerYes, kAbortFailed, "Can't create output file: ", 0},
+      {"file for its folder", kFileForItsFolder, false, 0, kAbortFailed,
+       "Can't create output file: ", 0},
+      {"encrypted, absent", kNothing, true, 0, kAbortFailed, "Incorrect password", 0},
+      {"encrypted, old file", kOldFile, true, kAnswerYes, kAbortFailed,
+       "Incorrect password", "old"},
+  };
+  SetPassword("wrong");
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(OutPath(""));
+    std::filesystem::create_directories(OutPath(""));
+    ResetScriptedUi();
+    g_process.overwriteFiles = 0;
+    std::string name = c.inTheWay == kFileForItsFolder ? "sub/t" : "t";
+    if (c.inTheWay == kOldFile) WriteWholeFile(OutPath(name), "old");
+    if (c.inTheWay == kFolder) std::filesystem::create_directories(OutPath(name));
+    if (c.inTheWay == kFileForItsFolder) WriteWholeFile(OutPath("sub"), "a file");
+    if (c.answer) ScriptAnswer(c.answer);
+    ZipEntryRecipe entry = Entry(name, "new", 0);
+    if (c.encrypted) entry.password = "right";
+    EXPECT_EQ(c.code, Extract({entry})) << c.what;
+    EXPECT_EQ(c.answer ? 1 : 0, g_ui.answersUsed) << c.what;
+    EXPECT_EQ(0u, LastBox().find(c.box)) << c.what << ": " << LastBox();
+    if (c.left)
+      EXPECT_EQ(c.left, ReadOut(name)) << c.what;
+    else
+      EXPECT_FALSE(std::filesystem::is_regular_file(OutPath(name))) << c.what;
+  }
+}
+
 static ZipEntryRecipe Utf8Entry(const std::string& name, const std::string& data) {
   ZipEntryRecipe entry = Entry(name, data, 0);
   entry.utf8Name = true;

@@ -2,6 +2,7 @@
 // mapped onto the host: '\' becomes '/', and a drive path "X:\..." lies below
 // <g_hostDriveRoot>/X, whose .windows-label file holds the volume label (the
 // convention Wine uses for drives mapped to folders).
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
@@ -44,6 +45,12 @@ FileHandle CreateTruncated(const char* path) {
   return OpenHost(path, O_WRONLY | O_CREAT | O_TRUNC);
 }
 
+FileHandle CreateNew(const char* path, bool* exists) {
+  FileHandle file = OpenHost(path, O_WRONLY | O_CREAT | O_EXCL);
+  *exists = file == kFileError && errno == EEXIST;
+  return file;
+}
+
 // Win32 moves at most INT32_MAX bytes in one call and reports the count as
 // a signed 32-bit value; so does this layer.
 int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count) {
@@ -61,9 +68,12 @@ int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count) {
 }
 
 int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
-  if (g_hostFaults.writesBeforeFailure > 0 && --g_hostFaults.writesBeforeFailure == 0)
-    return kFileError;
   if (count > (uint32_t)INT32_MAX) return kFileError;
+  if (g_hostFaults.fileSizeLimit > 0) {
+    // As NTFS on a full disk: a write that does not fit writes nothing.
+    off_t at = lseek(file, 0, SEEK_CUR);
+    if (at < 0 || at + (int64_t)count > g_hostFaults.fileSizeLimit) return kFileError;
+  }
   uint32_t done = 0;
   while (done < count) {
     ssize_t put = write(file, (const char*)buffer + done, count - done);

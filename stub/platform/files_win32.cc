@@ -17,6 +17,20 @@ FileHandle OpenForSharedReading(const char* path) {
 
 FileHandle CreateTruncated(const char* path) { return _lcreat(path, 0); }
 
+// The access and sharing _lcreat asks for; a Win32 HFILE is the HANDLE.
+// Not every system says ERROR_FILE_EXISTS for a folder of that name, so any
+// other failure takes a second look.
+FileHandle CreateNew(const char* path, bool* exists) {
+  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, 0, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, 0);
+  if (file != INVALID_HANDLE_VALUE) return (FileHandle)(INT_PTR)file;
+  DWORD error = GetLastError();
+  *exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+            PathExists(path);
+  return kFileError;
+}
+
 int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count) {
   return (int32_t)_lread(file, buffer, count);
 }

@@ -27,6 +27,11 @@ FileHandle OpenForReading(const char* path);
 FileHandle OpenForSharedReading(const char* path);
 // _lcreat with normal attributes: creates or truncates.
 FileHandle CreateTruncated(const char* path);
+// CreateFileA(CREATE_NEW), as a handle the calls below take: a new, empty
+// file, or kFileError with *exists telling whether something of that name
+// (a file or a folder) is in the way. One call where a look for the name
+// followed by _lcreat would take two.
+FileHandle CreateNew(const char* path, bool* exists);
 // _lread / _lwrite: the number of bytes moved, or kFileError.
 int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count);
 int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count);
