@@ -60,7 +60,8 @@ def wait_until_no_box(seconds=30):
 
 # --- closing the window while a run writes ------------------------------------------
 
-ZEROS = 400 << 20  # deflated to a small archive; unzipping it takes seconds
+ZEROS = 1900 << 20  # deflated to a small archive; unzipping it takes a while even
+                   # with large writes (below 2 GB: no ZIP64 needed)
 
 
 def write_long_archive(path):
