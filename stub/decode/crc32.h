@@ -1,21 +1,25 @@
 // CRC-32 of the ZIP format (reflected polynomial 0xEDB88320).
 //
 // The running register starts at kCrcStart and is complemented at the end.
-// The table drives both the bulk computation and the cipher's key updates.
+// The first table drives the cipher's key updates, one byte at a time; the
+// bulk computation takes eight bytes a step through all eight ("slicing by
+// eight": a byte-wise CRC cost more than the decompression itself).
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
 const uint32_t kCrcStart = 0xFFFFFFFFu;
+const int kCrcSlices = 8;
 
-extern uint32_t g_crcTable[256];
+// g_crcTable[k][b]: the register's change for byte b followed by k zero bytes.
+extern uint32_t g_crcTable[kCrcSlices][256];
 
-// Builds the 256-entry table (start-up, before the image check).
+// Builds the tables (start-up, before the image check).
 void BuildCrcTable();
 // One byte through the table: the step the cipher uses.
 inline uint32_t CrcStep(uint32_t reg, uint8_t byte) {
-  return g_crcTable[(reg ^ byte) & 0xFF] ^ (reg >> 8);
+  return g_crcTable[0][(reg ^ byte) & 0xFF] ^ (reg >> 8);
 }
 // The register after the bytes (not complemented).
 uint32_t UpdateCrc(uint32_t reg, const uint8_t* data, size_t length);

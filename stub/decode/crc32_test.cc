@@ -18,9 +18,9 @@ TEST(Crc32, KnownAnswers) {
 
 TEST(Crc32, TableMatchesTheBulkComputation) {
   BuildCrcTable();
-  EXPECT_EQ(g_crcTable[0], 0u);
-  EXPECT_EQ(g_crcTable[1], 0x77073096u);
-  EXPECT_EQ(g_crcTable[255], 0x2D02EF8Du);
+  EXPECT_EQ(g_crcTable[0][0], 0u);
+  EXPECT_EQ(g_crcTable[0][1], 0x77073096u);
+  EXPECT_EQ(g_crcTable[0][255], 0x2D02EF8Du);
   uint8_t data[3000];
   for (size_t i = 0; i < sizeof data; i++) data[i] = (uint8_t)(i * 7 + i / 13);
   uint32_t stepped = kCrcStart;
@@ -29,4 +29,20 @@ TEST(Crc32, TableMatchesTheBulkComputation) {
   chunked = UpdateCrc(chunked, data + 1000, 2000);
   EXPECT_EQ(stepped, UpdateCrc(kCrcStart, data, sizeof data));
   EXPECT_EQ(chunked, stepped);
+}
+
+// The eight-byte steps and the byte-wise tail agree with the cipher's single
+// step for every alignment and every tail length.
+TEST(Crc32, EveryStartAndLengthMatchesTheSingleStep) {
+  BuildCrcTable();
+  uint8_t data[64];
+  for (size_t i = 0; i < sizeof data; i++) data[i] = (uint8_t)(i * 37 + 11);
+  for (size_t start = 0; start < 9; start++) {
+    for (size_t length = 0; start + length <= sizeof data; length++) {
+      uint32_t stepped = kCrcStart;
+      for (size_t i = 0; i < length; i++) stepped = CrcStep(stepped, data[start + i]);
+      EXPECT_EQ(UpdateCrc(kCrcStart, data + start, length), stepped)
+          << "start " << start << " length " << length;
+    }
+  }
 }
