@@ -4,7 +4,8 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # into the build folder: only the inflate sources, small, standalone
 # (Z_SOLO: no C runtime, its own byte copies, the caller gives the
 # allocator), no gzip wrapper, and the fixed Huffman tables built at the
-# first fixed block instead of 2 KB of constants. No -fdata-sections here:
+# first fixed block instead of 2 KB of constants, and its window copies
+# through the stub's word-wise memcpy rather than its own byte loop. No -fdata-sections here:
 # those tables are zero-filled statics and would take bytes of the file.
 execute_process(
   COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fetch-zlib-source.sh ${CMAKE_BINARY_DIR}/zlib-src
@@ -16,8 +17,8 @@ endif()
 add_library(stub_zlib STATIC ${SFX_ZLIB_DIR}/inflate.c ${SFX_ZLIB_DIR}/inftrees.c
   ${SFX_ZLIB_DIR}/inffast.c ${SFX_ZLIB_DIR}/zutil.c ${SFX_ZLIB_DIR}/adler32.c)
 target_include_directories(stub_zlib PUBLIC ${SFX_ZLIB_DIR})
-target_compile_definitions(stub_zlib PUBLIC Z_SOLO NO_GZIP PRIVATE BUILDFIXED)
-target_compile_options(stub_zlib PRIVATE -Os -ffunction-sections
+target_compile_definitions(stub_zlib PUBLIC Z_SOLO NO_GZIP PRIVATE BUILDFIXED HAVE_MEMCPY)
+target_compile_options(stub_zlib PRIVATE -include string.h -Os -ffunction-sections
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-ident)
 
