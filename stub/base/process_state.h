@@ -47,10 +47,11 @@ struct ProcessState {
   int exeVolumes;
   // Formed at start-up from their tails (extract/signatures.cc).
   uint8_t signatures[kRecordKinds][4];
-  // The InputBuffer's and OutputBlock's storage, allocated at start-up and
-  // freed at shutdown.
+  // The InputBuffer's, OutputBlock's and archive read-ahead's storage,
+  // allocated at start-up and freed at shutdown.
   uint8_t* inputStorage;
   uint8_t* outputStorage;
+  uint8_t* readAheadStorage;
 };
 extern ProcessState g_process;
 

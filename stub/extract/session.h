@@ -7,6 +7,7 @@
 
 #include "base/process_state.h"
 #include "decode/zip_crypto.h"
+#include "extract/archive_reader.h"
 #include "platform/platform.h"
 
 const int kEntryHeaderSize = 26;     // local file header after its signature
@@ -65,6 +66,7 @@ struct ExtractionSession {
   char entryName[kNameBufferSize];    // as stored, in the ANSI code page
   char targetPath[kTargetPathSize];   // where the entry goes
   uint32_t runningCrc;
+  ReadAhead readAhead;
   InputBuffer input;
   OutputBlock output;
   uint32_t filesExtracted;

@@ -20,7 +20,9 @@ void AllocateStreamBuffers() {
   bool window = AllocateSlideWindow();
   g_process.inputStorage = (uint8_t*)AllocateZeroed(kStreamBufferAllocation);
   g_process.outputStorage = (uint8_t*)AllocateZeroed(kOutputAllocation);
-  if (!window || !g_process.inputStorage || !g_process.outputStorage)
+  g_process.readAheadStorage = (uint8_t*)AllocateZeroed(kReadAheadSize);
+  if (!window || !g_process.inputStorage || !g_process.outputStorage ||
+      !g_process.readAheadStorage)
     ReportHeaderCorrupt();
 }
 
@@ -37,7 +39,7 @@ int FetchByte(uint16_t* slot) {
 // comes from the next volume, from its offset 0.
 static uint32_t ReadChunk(uint32_t wanted) {
   const ProcessState& p = g_process;
-  int32_t got = ReadBytes(p.archiveFile, p.inputStorage, wanted);
+  int32_t got = ReadArchive(p.inputStorage, wanted);
   if (got != kFileError && (uint32_t)got == wanted) return wanted;
   // A disk prompt or an error box comes next: the file holds every block
   // accounted for before it shows.
@@ -45,7 +47,7 @@ static uint32_t ReadChunk(uint32_t wanted) {
   if (!p.spanned || got == kFileError) ReportReadError(kReadErrorData);
   RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
   if (got > 0) return (uint32_t)got;
-  got = ReadBytes(p.archiveFile, p.inputStorage, wanted);
+  got = ReadArchive(p.inputStorage, wanted);
   if (got == kFileError) ReportReadError(kReadErrorData);
   // A new volume with nothing on it ends the entry's data here, so that later
   // calls keep reporting the end instead of asking for disk after disk.
@@ -193,7 +195,7 @@ int InflateEntryData() {
 }
 
 void ReadEntryName(uint32_t length) {
-  if (!ReadExactly(g_process.archiveFile, g_session.entryName, length))
+  if (!ReadArchiveExactly(g_session.entryName, length))
     ReportReadError(kReadErrorName);
   g_session.entryName[length] = 0;
 }

@@ -46,11 +46,28 @@ TEST_F(FailingFilesTest, FullDiskKeepsWhatFitAndNamesTheFile) {
   }
 }
 
-// A read that fails outright (-1) is read error 2 like a short one.
-TEST_F(FailingFilesTest, FailedDataReadIsReadErrorTwo) {
-  UseStoredEntry(TextBytes(5000));
-  // Signature, header, name, then the first chunk of data.
-  g_hostFaults.readsBeforeFailure = 4;
-  EXPECT_EQ(kAbortFailed, Run());
-  EXPECT_EQ(LastBox().size() - 4, LastBox().rfind(" <2>")) << LastBox();
+// A read that fails outright (-1) is a read error like a short one, named
+// by what was being read; the archive is read well ahead, but the failure
+// comes where a read of the record or the 2 KB chunk would meet it, and the
+// file keeps every whole chunk before it.
+TEST_F(FailingFilesTest, UnreadableByteFailsTheReadThatReachesIt) {
+  const int64_t kDataStart = 64 + 30 + 1;  // prefix, local header, name "f"
+  struct Case { int64_t offset; const char* code; size_t kept; } cases[] = {
+      {64 + 2, " <9>", 0},               // in the signature
+      {64 + 10, " <4>", 0},              // in the local header
+      {64 + 30, " <1>", 0},              // in the name
+      {kDataStart, " <2>", 0},           // the first byte of data
+      {kDataStart + 5000, " <2>", 4096}, // in the third chunk
+      {kDataStart + 9999, " <2>", 8192}, // the last byte of data
+  };
+  std::string data = TextBytes(10000);
+  for (const Case& c : cases) {
+    UseStoredEntry(data);
+    g_hostFaults.unreadableOffset = c.offset;
+    EXPECT_EQ(kAbortFailed, Run()) << c.offset;
+    std::string box = LastBox();
+    EXPECT_EQ(box.size() - 4, box.rfind(c.code)) << c.offset << ": " << box;
+    if (c.kept) EXPECT_TRUE(data.substr(0, c.kept) == ReadOut("f")) << c.offset;
+    g_hostFaults = HostFaults();
+  }
 }

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "extract/archive_reader.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "base/format_text.h"
@@ -83,4 +84,5 @@ void RequestDisk(uint16_t wanted, int exeVolume) {
   FileHandle file = OpenForReading(volume);
   if (file == kFileError) ReportHeaderCorrupt();
   p.archiveFile = file;
+  DropReadAhead();
 }

@@ -29,26 +29,20 @@ static int SignatureReadError() {
   return g_process.spanned ? kReadErrorSignatureNextVolume : kReadErrorSignature;
 }
 
-// Seeks forward; a position beyond the data shows up as a short read at the
+// Moves forward; a position beyond the data shows up as a short read at the
 // next record. The seek takes a signed 32-bit distance, and a count of 2 GB or
 // more would move backwards onto records already read: a pass-over that does
 // not land count bytes further on ends the run as a read beyond the data
 // would, so that the walk always moves forward.
 static void PassOver(uint32_t count) {
-  FileHandle file = g_process.archiveFile;
-  int32_t from = SeekFile(file, 0, kSeekCurrent);
-  int32_t to = count > (uint32_t)INT32_MAX
-                   ? kFileError
-                   : SeekFile(file, (int32_t)count, kSeekCurrent);
-  if (from == kFileError || to == kFileError || (uint32_t)to - (uint32_t)from != count)
-    ReportReadError(SignatureReadError());
+  if (!SkipArchive(count)) ReportReadError(SignatureReadError());
 }
 
 static void ReportMessage(int message) { ReportError(MessageText(message)); }
 
 // Reads a fixed-size record; a short read is the given read error.
 static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
-  if (!ReadExactly(g_process.archiveFile, buffer, size)) ReportReadError(readError);
+  if (!ReadArchiveExactly(buffer, size)) ReportReadError(readError);
 }
 
 // Reads a record that must lie whole on one volume. In a spanned set a short
@@ -58,7 +52,7 @@ static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
 // its rest, read as a record of its own, would pass over part of the archive.
 static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
                                int nextVolumeReadError) {
-  int32_t got = ReadBytes(g_process.archiveFile, buffer, size);
+  int32_t got = ReadArchive(buffer, size);
   if (got != kFileError && (uint32_t)got == size) return;
   if (!g_process.spanned) ReportReadError(readError);
   uint8_t dropped[kEntryHeaderSize];
@@ -254,6 +248,7 @@ static void PositionArchive() {
   }
   if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
     ReportMessage(kMsgIoError);
+  DropReadAhead();
 }
 
 static void PositionAndWalk() {
@@ -279,7 +274,8 @@ void CloseSession() {
   FreeSlideWindow();
   FreeMemory(p.inputStorage);
   FreeMemory(p.outputStorage);
-  p.inputStorage = p.outputStorage = 0;
+  FreeMemory(p.readAheadStorage);
+  p.inputStorage = p.outputStorage = p.readAheadStorage = 0;
   if (p.archiveFile) CloseFile(p.archiveFile);
   p.archiveFile = 0;
   CloseOutputFile();

@@ -54,9 +54,14 @@ FileHandle CreateNew(const char* path, bool* exists) {
 // Win32 moves at most INT32_MAX bytes in one call and reports the count as
 // a signed 32-bit value; so does this layer.
 int32_t ReadBytes(FileHandle file, void* buffer, uint32_t count) {
-  if (g_hostFaults.readsBeforeFailure > 0 && --g_hostFaults.readsBeforeFailure == 0)
-    return kFileError;
   if (count > (uint32_t)INT32_MAX) return kFileError;
+  if (g_hostFaults.unreadableOffset > 0) {
+    // As a bad sector: the whole read fails, and the file stays where it was.
+    off_t at = lseek(file, 0, SEEK_CUR);
+    if (at >= 0 && at <= g_hostFaults.unreadableOffset &&
+        g_hostFaults.unreadableOffset < at + (int64_t)count)
+      return kFileError;
+  }
   uint32_t done = 0;
   while (done < count) {
     ssize_t got = read(file, (char*)buffer + done, count - done);

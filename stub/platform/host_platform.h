@@ -9,11 +9,12 @@ const int kHostPathSize = 1024;
 // The folder below which drive paths "X:\..." are mapped (empty: no drives).
 extern char g_hostDriveRoot[kHostPathSize];
 
-// Injected failures: the n-th read from now fails (0: never); a write that
-// would make its file longer than fileSizeLimit bytes fails and writes
-// nothing, as on a full disk (0: no limit).
+// Injected failures: a read that reaches byte unreadableOffset of its file
+// fails, as on a bad sector (0: none); a write that would make its file
+// longer than fileSizeLimit bytes fails and writes nothing, as on a full disk
+// (0: no limit).
 struct HostFaults {
-  int readsBeforeFailure;
+  int64_t unreadableOffset;  // a read that reaches this byte fails (0: none)
   int64_t fileSizeLimit;
 };
 extern HostFaults g_hostFaults;

@@ -1,0 +1,71 @@
+#include "extract/archive_reader.h"
+
+#include <string.h>
+
+#include "base/process_state.h"
+#include "extract/session.h"
+
+void DropReadAhead() { g_session.readAhead.available = 0; }
+
+// Fills the buffer with the next bytes of the file. A failed read is undone
+// (the file goes back to where it was), so that the caller's own read can
+// meet the error exactly where a read of its size would.
+static bool FillReadAhead() {
+  ReadAhead& ahead = g_session.readAhead;
+  FileHandle file = g_process.archiveFile;
+  int32_t from = SeekFile(file, 0, kSeekCurrent);
+  int32_t got = ReadBytes(file, g_process.readAheadStorage, kReadAheadSize);
+  if (got == kFileError) {
+    int32_t at = SeekFile(file, 0, kSeekCurrent);
+    if (from != kFileError && at != kFileError)
+      SeekFile(file, (int32_t)((uint32_t)from - (uint32_t)at), kSeekCurrent);
+    return false;
+  }
+  ahead.next = g_process.readAheadStorage;
+  ahead.available = (uint32_t)got;
+  return true;
+}
+
+static uint32_t TakeReadAhead(uint8_t* buffer, uint32_t count) {
+  ReadAhead& ahead = g_session.readAhead;
+  uint32_t taken = count < ahead.available ? count : ahead.available;
+  if (taken == 0) return 0;
+  memcpy(buffer, ahead.next, taken);
+  ahead.next += taken;
+  ahead.available -= taken;
+  return taken;
+}
+
+int32_t ReadArchive(void* buffer, uint32_t count) {
+  uint8_t* out = (uint8_t*)buffer;
+  uint32_t done = TakeReadAhead(out, count);
+  if (done == count) return (int32_t)count;
+  // What is left of a large read goes straight from the file, as does a
+  // read whose read-ahead failed.
+  if (count - done >= kReadAheadSize || !FillReadAhead()) {
+    int32_t got = ReadBytes(g_process.archiveFile, out + done, count - done);
+    return got == kFileError ? kFileError : (int32_t)(done + (uint32_t)got);
+  }
+  return (int32_t)(done + TakeReadAhead(out + done, count - done));
+}
+
+bool ReadArchiveExactly(void* buffer, uint32_t count) {
+  int32_t got = ReadArchive(buffer, count);
+  return got != kFileError && (uint32_t)got == count;
+}
+
+bool SkipArchive(uint32_t count) {
+  ReadAhead& ahead = g_session.readAhead;
+  if (count <= ahead.available) {
+    ahead.next += count;
+    ahead.available -= count;
+    return true;
+  }
+  uint32_t rest = count - ahead.available;
+  ahead.available = 0;
+  if (rest > (uint32_t)INT32_MAX) return false;
+  FileHandle file = g_process.archiveFile;
+  int32_t from = SeekFile(file, 0, kSeekCurrent);
+  int32_t to = SeekFile(file, (int32_t)rest, kSeekCurrent);
+  return from != kFileError && to != kFileError && (uint32_t)to - (uint32_t)from == rest;
+}
