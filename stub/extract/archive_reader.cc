@@ -49,6 +49,19 @@ int32_t ReadArchive(void* buffer, uint32_t count) {
   return (int32_t)(done + TakeReadAhead(out + done, count - done));
 }
 
+int32_t ReadArchiveInPlace(uint8_t* buffer, uint32_t count, uint8_t** data) {
+  ReadAhead& ahead = g_session.readAhead;
+  if (ahead.available == 0 && count < kReadAheadSize) FillReadAhead();
+  if (count <= ahead.available) {
+    *data = ahead.next;
+    ahead.next += count;
+    ahead.available -= count;
+    return (int32_t)count;
+  }
+  *data = buffer;
+  return ReadArchive(buffer, count);
+}
+
 bool ReadArchiveExactly(void* buffer, uint32_t count) {
   int32_t got = ReadArchive(buffer, count);
   return got != kFileError && (uint32_t)got == count;

@@ -13,7 +13,7 @@
 const uint32_t kReadAheadSize = 0x8000;
 
 struct ReadAhead {
-  const uint8_t* next;       // the next byte to hand out
+  uint8_t* next;             // the next byte to hand out
   uint32_t available;        // bytes from next on, read from the file already
 };
 
@@ -22,6 +22,9 @@ struct ReadAhead {
 void DropReadAhead();
 // As ReadBytes on g_process.archiveFile.
 int32_t ReadArchive(void* buffer, uint32_t count);
+// As ReadArchive, but bytes that lie whole in the read-ahead stay there:
+// *data points at them (the caller may change them in place), or at buffer.
+int32_t ReadArchiveInPlace(uint8_t* buffer, uint32_t count, uint8_t** data);
 // As ReadArchive, true only for all count bytes.
 bool ReadArchiveExactly(void* buffer, uint32_t count);
 // Moves count bytes on; false when the file cannot move that far in one

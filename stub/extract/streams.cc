@@ -34,19 +34,21 @@ int FetchByte(uint16_t* slot) {
   return 8;
 }
 
-// Reads the next chunk into the storage. In a spanned set a volume may end in
-// the middle of an entry's data: the bytes it gave are used, and the rest
-// comes from the next volume, from its offset 0.
-static uint32_t ReadChunk(uint32_t wanted) {
+// Reads the next chunk, left in the read-ahead when it lies there whole and
+// else read into the storage; *data points at it. In a spanned set a volume
+// may end in the middle of an entry's data: the bytes it gave are used, and
+// the rest comes from the next volume, from its offset 0.
+static uint32_t ReadChunk(uint32_t wanted, uint8_t** data) {
   const ProcessState& p = g_process;
-  int32_t got = ReadArchive(p.inputStorage, wanted);
+  int32_t got = ReadArchiveInPlace(p.inputStorage, wanted, data);
   if (got != kFileError && (uint32_t)got == wanted) return wanted;
   // A disk prompt or an error box comes next: the file holds every block
   // accounted for before it shows.
   WriteWaitingBlocks();
   if (!p.spanned || got == kFileError) ReportReadError(kReadErrorData);
   RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
-  if (got > 0) return (uint32_t)got;
+  if (got > 0) return (uint32_t)got;  // in the storage: a short read is copied
+  *data = p.inputStorage;
   got = ReadArchive(p.inputStorage, wanted);
   if (got == kFileError) ReportReadError(kReadErrorData);
   // A new volume with nothing on it ends the entry's data here, so that later
@@ -59,12 +61,13 @@ uint32_t RefillInput() {
   ExtractionSession& s = g_session;
   uint32_t remaining = s.entry.compressedSize;
   uint32_t got = 0;
+  uint8_t* data = g_process.inputStorage;
   if (remaining != 0) {
-    got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize);
+    got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize, &data);
     s.entry.compressedSize -= got;
-    if (s.entryEncrypted) DecryptBuffer(&s.keys, g_process.inputStorage, got);
+    if (s.entryEncrypted) DecryptBuffer(&s.keys, data, got);
   }
-  s.input.readPosition = g_process.inputStorage;
+  s.input.readPosition = data;
   s.input.count = got;
   return got;
 }
