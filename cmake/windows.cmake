@@ -2,11 +2,11 @@
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # zlib's raw inflate built from Debian's zlib source package, fetched once
 # into the build folder: only the inflate sources, small, standalone
-# (Z_SOLO: no C runtime, its own byte copies, the caller gives the
-# allocator), no gzip wrapper, and the fixed Huffman tables built at the
-# first fixed block instead of 2 KB of constants, and its window copies
-# through the stub's word-wise memcpy rather than its own byte loop. No -fdata-sections here:
-# those tables are zero-filled statics and would take bytes of the file.
+# (Z_SOLO: no C runtime, the caller gives the allocator; HAVE_MEMCPY: its
+# window copies go through the stub's word-wise memcpy, not a byte loop of
+# its own), no gzip wrapper, and the fixed Huffman tables built at the first
+# fixed block instead of 2 KB of constants. No -fdata-sections here: those
+# tables are zero-filled statics and would take bytes of the file.
 execute_process(
   COMMAND sh ${CMAKE_SOURCE_DIR}/scripts/fetch-zlib-source.sh ${CMAKE_BINARY_DIR}/zlib-src
   OUTPUT_VARIABLE SFX_ZLIB_DIR OUTPUT_STRIP_TRAILING_WHITESPACE
