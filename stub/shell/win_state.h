@@ -31,6 +31,7 @@ struct Win32Process {
 
   // Kept by the main dialog.
   HWND mainWindow;    // once initialised (owner of every later box), else null
+  HWND meterWindow;   // the main dialog's meter, kept: a run moves it often
   int meterVisible;   // the meter, not the status line, shows a run's progress
   int timerPending;   // the delayed meter's timer is set
   // The command run after a successful unzip and its parameters: nothing

@@ -63,6 +63,7 @@ static void InitialiseDialog(HWND dialog) {
                  g_process.overwriteFiles ? BST_CHECKED : BST_UNCHECKED);
   HWND meter = GetDlgItem(dialog, kMeter);
   if (meter) ShowWindow(meter, SW_HIDE);
+  g_win32.meterWindow = meter;
   g_session.runActive = 0;
   ShowIntroductionAndTitle(dialog);
   SendDlgItemMessageA(dialog, kFolderField, EM_LIMITTEXT, kPathBufferSize - 1, 0);

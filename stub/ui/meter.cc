@@ -84,8 +84,11 @@ static void PaintMeter(HWND meter) {
   EndPaint(meter, &paint);
 }
 
+// A word is stored only when it changes: under Wine each store is a round
+// trip to its server, and most moves keep the percentage.
 static LRESULT StoreMeterWord(HWND meter, int index, WPARAM value) {
-  SetWindowWord(meter, index, (WORD)value);
+  if ((WORD)GetWindowWord(meter, index) != (WORD)value)
+    SetWindowWord(meter, index, (WORD)value);
   MeterPicture picture;
   ReadPicture(meter, &picture);
   if (!IsPainted(picture)) {

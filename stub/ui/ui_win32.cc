@@ -33,7 +33,7 @@ bool IsMeterVisible() { return g_win32.meterVisible != 0; }
 
 // The meter paints itself, once, when the move changes what it shows.
 void SetMeterPosition(unsigned percent) {
-  SendDlgItemMessageA(g_win32.mainWindow, kMeter, METER_SETPOS, (WORD)percent, 0);
+  SendMessageA(g_win32.meterWindow, METER_SETPOS, (WORD)percent, 0);
 }
 
 // A visible meter is up to date after its move; the status line in its place
