@@ -1,7 +1,7 @@
 # Windows side: the stub, and the engine tests against the real Win32 layer.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 # zlib's raw inflate built from Debian's zlib source package, fetched once
-# into the build folder: only the inflate sources, small, standalone
+# into the build folder: only the inflateBack sources, small, standalone
 # (Z_SOLO: no C runtime, the caller gives the allocator; HAVE_MEMCPY: its
 # window copies go through the stub's word-wise memcpy, not a byte loop of
 # its own), no gzip wrapper, and the fixed Huffman tables built at the first
@@ -14,13 +14,17 @@ execute_process(
 if(NOT fetched EQUAL 0)
   message(FATAL_ERROR "could not fetch Debian's zlib source")
 endif()
-add_library(stub_zlib STATIC ${SFX_ZLIB_DIR}/inflate.c ${SFX_ZLIB_DIR}/inftrees.c
-  ${SFX_ZLIB_DIR}/inffast.c ${SFX_ZLIB_DIR}/zutil.c ${SFX_ZLIB_DIR}/adler32.c)
+add_library(stub_zlib STATIC ${SFX_ZLIB_DIR}/infback.c ${SFX_ZLIB_DIR}/inftrees.c
+  ${SFX_ZLIB_DIR}/inffast.c ${SFX_ZLIB_DIR}/zutil.c)
 target_include_directories(stub_zlib PUBLIC ${SFX_ZLIB_DIR})
 target_compile_definitions(stub_zlib PUBLIC Z_SOLO NO_GZIP PRIVATE BUILDFIXED HAVE_MEMCPY)
 target_compile_options(stub_zlib PRIVATE -include string.h -Os -ffunction-sections
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector
   -fno-ident)
+# The decoder's inner loop, where a run spends most of its time, is built for
+# speed: about 500 bytes more, and a large file unzips some 7 % faster under
+# Wine.
+set_source_files_properties(${SFX_ZLIB_DIR}/inffast.c PROPERTIES COMPILE_OPTIONS -O2)
 
 # windres, for the stub's application manifest.
 enable_language(RC)

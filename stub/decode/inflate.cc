@@ -9,20 +9,30 @@
 
 const uint32_t kSlideWindowSize = 32768;
 const uint32_t kSlideWindowAllocation = 32776;
+static_assert(kSlideWindowSize == 1u << MAX_WBITS, "zlib's window for raw Deflate");
 
 static uint8_t* g_slideWindow;
 
-// One zlib state for the life of the process, reset for every stream, so an
-// aborted stream leaks nothing and no stream pays for a fresh allocation.
+// One zlib state for the life of the process: inflateBack starts every
+// stream afresh, so an aborted stream leaks nothing and no stream pays for a
+// fresh allocation.
 static z_stream g_inflater;
 static bool g_inflaterReady;
 
+// The state knows its window: it ends with it.
+static void EndDecoder() {
+  if (g_inflaterReady) inflateBackEnd(&g_inflater);
+  g_inflaterReady = false;
+}
+
 bool AllocateSlideWindow() {
+  EndDecoder();
   g_slideWindow = (uint8_t*)AllocateZeroed(kSlideWindowAllocation);
   return g_slideWindow != 0;
 }
 
 void FreeSlideWindow() {
+  EndDecoder();
   FreeMemory(g_slideWindow);
   g_slideWindow = 0;
 }
@@ -35,47 +45,56 @@ static voidpf AllocateForZlib(voidpf, uInt items, uInt size) {
 }
 static void FreeForZlib(voidpf, voidpf block) { FreeMemory(block); }
 
-static void StartStream() {
-  if (g_inflaterReady) {
-    inflateReset(&g_inflater);
-    return;
-  }
+// zlib decodes straight into the SlideWindow (no copy of its own) and hands
+// each full window over.
+static void StartDecoder() {
+  if (g_inflaterReady) return;
   memset(&g_inflater, 0, sizeof g_inflater);
   g_inflater.zalloc = AllocateForZlib;
   g_inflater.zfree = FreeForZlib;
-  if (inflateInit2(&g_inflater, -MAX_WBITS) != Z_OK) ReportNoMemory();
+  if (inflateBackInit(&g_inflater, MAX_WBITS, g_slideWindow) != Z_OK) ReportNoMemory();
   g_inflaterReady = true;
+}
+
+// The caller's source and sink with their descriptors, in zlib's shapes.
+struct StreamEnds {
+  InflateInput input;
+  void* inputDescriptor;
+  InflateOutput output;
+  void* outputDescriptor;
+  uint32_t heldLength;  // a last, partial window, handed over only at the end
+};
+
+static unsigned PullInput(void* descriptor, z_const unsigned char** data) {
+  StreamEnds* ends = (StreamEnds*)descriptor;
+  const uint8_t* bytes = 0;
+  uint32_t count = ends->input(ends->inputDescriptor, &bytes);
+  *data = (z_const unsigned char*)bytes;
+  return count;
+}
+
+// zlib hands over a partial window only as it leaves, also after a failure;
+// that one waits for the stream's end.
+static int PushOutput(void* descriptor, unsigned char* data, unsigned length) {
+  StreamEnds* ends = (StreamEnds*)descriptor;
+  if (length < kSlideWindowSize)
+    ends->heldLength = length;
+  else
+    ends->output(ends->outputDescriptor, data, length);
+  return 0;
 }
 
 int InflateStream(InflateInput input, void* inputDescriptor,
                   InflateOutput output, void* outputDescriptor) {
-  StartStream();
+  StartDecoder();
+  StreamEnds ends = {input, inputDescriptor, output, outputDescriptor, 0};
+  g_inflater.next_in = Z_NULL;
   g_inflater.avail_in = 0;
-  uint32_t windowPosition = 0;
-  for (;;) {
-    g_inflater.next_out = g_slideWindow + windowPosition;
-    g_inflater.avail_out = kSlideWindowSize - windowPosition;
-    int status = inflate(&g_inflater, Z_NO_FLUSH);
-    windowPosition = kSlideWindowSize - g_inflater.avail_out;
-    if (status == Z_MEM_ERROR) ReportNoMemory();
-    bool windowFull = windowPosition == kSlideWindowSize;
-    if (windowFull) {
-      output(outputDescriptor, g_slideWindow, kSlideWindowSize);
-      windowPosition = 0;
-    }
-    if (status == Z_STREAM_END) {
-      output(outputDescriptor, g_slideWindow, windowPosition);
-      return 0;
-    }
-    if (status != Z_OK && status != Z_BUF_ERROR) return 1;  // invalid data
-    // With room left in the window the decoder stopped for want of input.
-    if (!windowFull && g_inflater.avail_in == 0) {
-      const uint8_t* data;
-      g_inflater.avail_in = input(inputDescriptor, &data);
-      g_inflater.next_in = (Bytef*)data;
-      if (g_inflater.avail_in == 0) return 1;
-    }
-  }
+  int status = inflateBack(&g_inflater, PullInput, &ends, PushOutput, &ends);
+  if (status == Z_MEM_ERROR) ReportNoMemory();
+  if (status != Z_STREAM_END) return 1;
+  if (ends.heldLength) output(outputDescriptor, g_slideWindow, ends.heldLength);
+  return 0;
 }
 
 // A resource in memory: the whole stream at the first call, then nothing.

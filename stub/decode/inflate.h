@@ -1,6 +1,6 @@
-// The Deflate adapter: zlib's raw inflate through the 32 KB SlideWindow,
-// between a byte source and a sink that the caller hands in (as zlib's
-// inflateBack takes its in and out functions with their descriptors).
+// The Deflate adapter: zlib's inflateBack, which decodes raw Deflate straight
+// into the 32 KB SlideWindow, between a byte source and a sink that the
+// caller hands in with their descriptors.
 #pragma once
 
 #include <stdint.h>

@@ -49,8 +49,10 @@ struct InputBuffer {
 // Decoded bytes collected in blocks of kBlockSize in g_process.outputStorage.
 // Blocks already accounted for (progress, CRC, busy loop) wait there for one
 // write of many; the block being filled follows them, so the write position
-// is always storage + waiting + count.
+// is always storage + waiting + count. The decoder's whole blocks are
+// accounted for where they lie, in its window: waitingData then points there.
 struct OutputBlock {
+  const uint8_t* waitingData;
   uint8_t* writePosition;
   uint32_t count;
   uint32_t waiting;          // bytes of whole blocks not yet written

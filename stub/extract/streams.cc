@@ -113,10 +113,15 @@ void WriteWaitingBlocks() {
   OutputBlock& output = g_session.output;
   uint32_t waiting = output.waiting;
   if (waiting == 0) return;
-  uint8_t* storage = g_process.outputStorage;
-  if (!WriteAll(storage, waiting)) ReplayBlocks(storage, waiting);
+  const uint8_t* data = output.waitingData;
+  if (!WriteAll(data, waiting)) ReplayBlocks(data, waiting);
   output.fileSize += waiting;
   output.waiting = 0;
+  uint8_t* storage = g_process.outputStorage;
+  if (data != storage) {
+    output.waitingData = data + waiting;
+    return;
+  }
   memmove(storage, storage + waiting, output.count);
   output.writePosition = storage + output.count;
 }
@@ -139,7 +144,7 @@ static void AdvanceProgress(uint32_t count) {
 // abort ends the run with the block in the file.
 static void TakeOutputBlock() {
   OutputBlock& output = g_session.output;
-  uint8_t* block = g_process.outputStorage + output.waiting;
+  const uint8_t* block = output.waitingData + output.waiting;
   g_session.runningCrc = UpdateCrc(g_session.runningCrc, block, output.count);
   output.waiting += output.count;
   output.count = 0;
@@ -153,7 +158,7 @@ static void TakeOutputBlock() {
 void StartOutput() {
   OutputBlock& output = g_session.output;
   output.count = output.waiting = output.fileSize = 0;
-  output.writePosition = g_process.outputStorage;
+  output.waitingData = output.writePosition = g_process.outputStorage;
 }
 
 void FlushOutputBlock() {
@@ -188,8 +193,21 @@ void TakeOutputBytes(const uint8_t* data, uint32_t length) {
   }
 }
 
-// The decoder's sink: the OutputBlock, flushed each time it fills.
+// The decoder's sink. Its windows are whole blocks (but for the last): they
+// are accounted for where they lie, block by block as if copied, and written
+// before the window goes back; the storage's waiting blocks go first.
 static void TakeDecodedBytes(void*, const uint8_t* data, uint32_t length) {
+  OutputBlock& output = g_session.output;
+  if (output.count == 0 && length >= kBlockSize) {
+    WriteWaitingBlocks();
+    output.waitingData = data;
+    for (; length >= kBlockSize; data += kBlockSize, length -= kBlockSize) {
+      output.count = kBlockSize;
+      FlushOutputBlock();
+    }
+    WriteWaitingBlocks();
+    output.waitingData = output.writePosition = g_process.outputStorage;
+  }
   TakeOutputBytes(data, length);
 }
 

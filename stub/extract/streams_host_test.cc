@@ -13,29 +13,35 @@ class FailingFilesTest : public EngineTest {
     g_hostFaults = HostFaults();
     EngineTest::TearDown();
   }
-  void UseStoredEntry(const std::string& data) {
+  void UseEntry(const std::string& data, int method) {
     ZipEntryRecipe entry;
     entry.name = "f";
     entry.data = data;
-    entry.method = 0;
+    entry.method = method;
     UseImage(BuildZip({entry}));
   }
+  void UseStoredEntry(const std::string& data) { UseEntry(data, 0); }
 };
 
 // The disk fills up: the run ends with message 35 naming the file, which
 // keeps every block that fitted, also when the blocks are written many at a
-// time and the disk refuses such a write as a whole.
+// time and the disk refuses such a write as a whole. Deflated data are
+// written from the decoder's window, stored data from the output storage.
 TEST_F(FailingFilesTest, FullDiskKeepsWhatFitAndNamesTheFile) {
-  struct Case { size_t size; int64_t room; } cases[] = {
-      {10000, 4096},     // the third block of the entry's only write
-      {10000, 5000},     // room for part of a block
-      {10000, 9999},     // all but the last, partial block
-      {200000, 70000},   // beyond the first write of many blocks
-      {200000, 131072},  // exactly at the end of such a write
+  struct Case { size_t size; int64_t room; int method; } cases[] = {
+      {10000, 4096, 0},     // the third block of the entry's only write
+      {10000, 5000, 0},     // room for part of a block
+      {10000, 9999, 0},     // all but the last, partial block
+      {200000, 70000, 0},   // beyond the first write of many blocks
+      {200000, 131072, 0},  // exactly at the end of such a write
+      {10000, 5000, 8},     // a stream shorter than the window
+      {200000, 40000, 8},   // inside the second window
+      {200000, 65536, 8},   // exactly at the end of a window
+      {200000, 199000, 8},  // inside the last, partial window
   };
   for (const Case& c : cases) {
     std::string data = TextBytes(c.size);
-    UseStoredEntry(data);
+    UseEntry(data, c.method);
     g_hostFaults.fileSizeLimit = c.room;
     EXPECT_EQ(kAbortFailed, Run()) << c.room;
     EXPECT_EQ("Error writing to " + TargetPath("f") + ".  Possible cause: disk full.",
@@ -67,7 +73,9 @@ TEST_F(FailingFilesTest, UnreadableByteFailsTheReadThatReachesIt) {
     EXPECT_EQ(kAbortFailed, Run()) << c.offset;
     std::string box = LastBox();
     EXPECT_EQ(box.size() - 4, box.rfind(c.code)) << c.offset << ": " << box;
-    if (c.kept) EXPECT_TRUE(data.substr(0, c.kept) == ReadOut("f")) << c.offset;
+    if (c.kept) {
+      EXPECT_TRUE(data.substr(0, c.kept) == ReadOut("f")) << c.offset;
+    }
     g_hostFaults = HostFaults();
   }
 }
