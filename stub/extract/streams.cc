@@ -193,12 +193,13 @@ void TakeOutputBytes(const uint8_t* data, uint32_t length) {
   }
 }
 
-// The decoder's sink. Its windows are whole blocks (but for the last): they
-// are accounted for where they lie, block by block as if copied, and written
-// before the window goes back; the storage's waiting blocks go first.
+// The decoder's sink. A full window (32 KB, whole blocks) is accounted for
+// where it lies, block by block as if copied, and written before the window
+// goes back; the storage's waiting blocks go first. A stream's last, partial
+// window is copied, so that a small file is still one write.
 static void TakeDecodedBytes(void*, const uint8_t* data, uint32_t length) {
   OutputBlock& output = g_session.output;
-  if (output.count == 0 && length >= kBlockSize) {
+  if (output.count == 0 && length >= kWriteBatchSize / 2) {
     WriteWaitingBlocks();
     output.waitingData = data;
     for (; length >= kBlockSize; data += kBlockSize, length -= kBlockSize) {
