@@ -26,13 +26,19 @@ static bool FillReadAhead() {
   return true;
 }
 
-static uint32_t TakeReadAhead(uint8_t* buffer, uint32_t count) {
+// Hands out count bytes (at most those available) and returns where they lie.
+static uint8_t* ConsumeReadAhead(uint32_t count) {
   ReadAhead& ahead = g_session.readAhead;
-  uint32_t taken = count < ahead.available ? count : ahead.available;
-  if (taken == 0) return 0;
-  memcpy(buffer, ahead.next, taken);
-  ahead.next += taken;
-  ahead.available -= taken;
+  uint8_t* at = ahead.next;
+  ahead.next += count;
+  ahead.available -= count;
+  return at;
+}
+
+static uint32_t TakeReadAhead(uint8_t* buffer, uint32_t count) {
+  uint32_t available = g_session.readAhead.available;
+  uint32_t taken = count < available ? count : available;
+  if (taken != 0) memcpy(buffer, ConsumeReadAhead(taken), taken);
   return taken;
 }
 
@@ -53,9 +59,7 @@ int32_t ReadArchiveInPlace(uint8_t* buffer, uint32_t count, uint8_t** data) {
   ReadAhead& ahead = g_session.readAhead;
   if (ahead.available == 0 && count < kReadAheadSize) FillReadAhead();
   if (count <= ahead.available) {
-    *data = ahead.next;
-    ahead.next += count;
-    ahead.available -= count;
+    *data = ConsumeReadAhead(count);
     return (int32_t)count;
   }
   *data = buffer;
@@ -70,8 +74,7 @@ bool ReadArchiveExactly(void* buffer, uint32_t count) {
 bool SkipArchive(uint32_t count) {
   ReadAhead& ahead = g_session.readAhead;
   if (count <= ahead.available) {
-    ahead.next += count;
-    ahead.available -= count;
+    ConsumeReadAhead(count);
     return true;
   }
   uint32_t rest = count - ahead.available;
