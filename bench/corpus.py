@@ -7,6 +7,8 @@
   stored 200 MB of random bytes in 4 files, stored
   noise  200 MB in 4 files of bytes drawn from 192 values: no repeats, so
          Deflate codes every byte as a literal (about 95 % of the size)
+  one    one text file of 4 KB at every scale: what a program costs before
+         and after its work, its start-up
 """
 
 import random
@@ -19,7 +21,7 @@ WORDS = ("the of and to in is that for it as with was on be by this are from "
          "Windows program message dialog button meter progress error").split()
 
 # The corpora in the order they run, each with how zip stores it.
-NAMES = ("small", "large", "stored", "noise")
+NAMES = ("small", "large", "stored", "noise", "one")
 STORED = {"stored"}
 
 
@@ -84,8 +86,12 @@ def make_noise(root, scale, rng, _pool):
         write(root / f"noise{i}.bin", rng.randbytes(size).translate(LOW_ALPHABET))
 
 
+def make_one(root, _scale, rng, _pool):
+    write(root / "one.txt", text_file(rng, text_pool(rng, 64 * 1024), 4096))
+
+
 MAKERS = {"small": make_small, "large": make_large, "stored": make_stored,
-          "noise": make_noise}
+          "noise": make_noise, "one": make_one}
 
 
 def make_corpus(name, root, scale):
