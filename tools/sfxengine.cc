@@ -7,8 +7,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <vector>
-
 #include "extract/session.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
@@ -23,14 +21,15 @@
 #include "shell/prepare.h"
 #include "base/process_state.h"
 
-// The image's configuration block, found by its marker.
+// The image's configuration block, found by its marker in the image's first
+// megabyte. The buffer is static so that only the pages read are touched.
 static bool ReadConfigBlock(const char* path, ConfigBlock* block) {
+  static uint8_t bytes[1 << 20];
   FILE* file = fopen(path, "rb");
   if (!file) return false;
-  std::vector<uint8_t> bytes(1 << 20);
-  size_t size = fread(bytes.data(), 1, bytes.size(), file);
+  size_t size = fread(bytes, 1, sizeof bytes, file);
   fclose(file);
-  size_t at = FindConfigBlock(bytes.data(), size);
+  size_t at = FindConfigBlock(bytes, size);
   if (at == kNoConfigMarker) return false;
   memcpy(block->bytes, &bytes[at], kConfigBlockSize);
   return true;
