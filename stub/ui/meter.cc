@@ -26,7 +26,7 @@ static void ReadPicture(HWND meter, MeterPicture* picture) {
 static bool IsPainted(const MeterPicture& picture) {
   return picture.range == g_meter.painted.range &&
          picture.position == g_meter.painted.position &&
-         lstrcmpA(picture.text, g_meter.painted.text) == 0;
+         strncmp(picture.text, g_meter.painted.text, kProgressTextSize) == 0;
 }
 
 // A 6-point font at the display's resolution, from a context on the meter
