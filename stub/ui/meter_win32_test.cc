@@ -60,6 +60,8 @@ TEST_F(MeterTest, PaintsOnceAtOnceOnlyWhenWhatItShowsChanges) {
       {"the same range", METER_SETRANGE, 100, "b.txt", 0},
       {"another range", METER_SETRANGE, 200, "b.txt", 1},
       {"a position equal in 16 bits", METER_SETPOS, 0x10033, "b.txt", 0},
+      // A soft hyphen weighs nothing in the locale's collation.
+      {"a name that differs by a soft hyphen", METER_SETPOS, 0x33, "b\xAD.txt", 1},
   };
   for (const Step& step : steps) {
     CopyText(g_session.outputPath, step.file, kNameBufferSize);
