@@ -94,10 +94,10 @@ int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count) {
 // 2 GB or more comes back as a negative LONG.
 int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin) {
   int64_t base = 0;
-  if (origin == kSeekCurrent) {
-    off_t current = lseek(file, 0, SEEK_CUR);
-    if (current < 0) return kFileError;
-    base = current;
+  if (origin != kSeekBegin) {
+    off_t from = lseek(file, 0, origin == kSeekCurrent ? SEEK_CUR : SEEK_END);
+    if (from < 0) return kFileError;
+    base = from;
   }
   int64_t target = base + offset;
   if (target < 0 || target > (int64_t)UINT32_MAX) return kFileError;

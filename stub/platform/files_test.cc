@@ -44,6 +44,8 @@ TEST_F(FilesTest, SeekHasWin32Widths) {
       {"4 GB - 32 is 32 back", (int32_t)0xFFFFFFE0u, kSeekCurrent, 36, 36},
       {"before the start fails and stays", -1000, kSeekCurrent, kFileError, 36},
       {"negative from the start fails", -1, kSeekBegin, kFileError, 36},
+      {"back from the end", -50, kSeekEnd, 150, 150},
+      {"the end itself", 0, kSeekEnd, 200, 200},
       {"beyond the end", 1000, kSeekBegin, 1000, 1000},
       {"largest positive position", INT32_MAX, kSeekBegin, INT32_MAX, INT32_MAX},
       {"2 GB comes back negative", 1, kSeekCurrent, INT32_MIN, INT32_MIN},
@@ -96,7 +98,9 @@ TEST_F(FilesTest, ImpossibleDatesLeaveTheSystemsTime) {
     // Every date here lies a year or more before the tests run.
     bool keptSystemsTime = info.st_mtime >= before - 2 && info.st_mtime <= after + 2;
     EXPECT_EQ(!c.stamped, keptSystemsTime) << c.what << ": " << info.st_mtime;
-    if (c.stamped) EXPECT_LT(info.st_mtime, before - 86400) << c.what;
+    if (c.stamped) {
+      EXPECT_LT(info.st_mtime, before - 86400) << c.what;
+    }
   }
 }
 

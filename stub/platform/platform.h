@@ -19,7 +19,7 @@
 typedef int FileHandle;
 const int32_t kFileError = -1;
 
-enum SeekOrigin { kSeekBegin = 0, kSeekCurrent = 1 };
+enum SeekOrigin { kSeekBegin = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
 // _lopen(OF_READ | OF_SHARE_DENY_WRITE): the program image and volume files.
 FileHandle OpenForReading(const char* path);
