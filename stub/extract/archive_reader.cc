@@ -85,3 +85,25 @@ bool SkipArchive(uint32_t count) {
   int32_t to = SeekFile(file, (int32_t)rest, kSeekCurrent);
   return from != kFileError && to != kFileError && (uint32_t)to - (uint32_t)from == rest;
 }
+
+bool SkipArchiveWithinFile(uint32_t count, uint32_t* moved) {
+  ReadAhead& ahead = g_session.readAhead;
+  if (count <= ahead.available) {
+    ConsumeReadAhead(count);
+    *moved = count;
+    return true;
+  }
+  uint32_t taken = ahead.available;
+  ahead.available = 0;
+  FileHandle file = g_process.archiveFile;
+  int32_t at = SeekFile(file, 0, kSeekCurrent);
+  int32_t end = SeekFile(file, 0, kSeekEnd);
+  if (at == kFileError || end == kFileError) return false;
+  uint32_t left = (uint32_t)end > (uint32_t)at ? (uint32_t)end - (uint32_t)at : 0;
+  uint32_t rest = count - taken < left ? count - taken : left;
+  uint32_t to = (uint32_t)at + rest;
+  if (to > (uint32_t)INT32_MAX || SeekFile(file, (int32_t)to, kSeekBegin) != (int32_t)to)
+    return false;
+  *moved = taken + rest;
+  return true;
+}

@@ -30,3 +30,6 @@ bool ReadArchiveExactly(void* buffer, uint32_t count);
 // Moves count bytes on; false when the file cannot move that far in one
 // signed 32-bit seek (a count of 2 GB or more).
 bool SkipArchive(uint32_t count);
+// Moves at most count bytes on, and no further than the file's end; *moved
+// says how far. False when the file cannot be positioned.
+bool SkipArchiveWithinFile(uint32_t count, uint32_t* moved);

@@ -66,11 +66,14 @@ class VolumesTest : public EngineTest {
     if (!disk.volumeName.empty())
       WriteWholeFile(drive_ + disk.volumeName, disk.bytes);
   }
-  // Each box the program shows is answered with the next disk in the drive.
-  void ChangeDiskOnEveryBox(std::vector<Disk> disks) {
+  // Each box the program shows is answered with the next disk in the drive;
+  // with promptsOnly, only each prompt for a disk is.
+  void ChangeDiskOnEveryBox(std::vector<Disk> disks, bool promptsOnly = false) {
     disks_ = std::move(disks);
     s_nextDisk = 0;
-    g_ui.onBox = [](const char*, unsigned) {
+    s_promptsOnly = promptsOnly;
+    g_ui.onBox = [](const char* text, unsigned) {
+      if (s_promptsOnly && strncmp(text, "Please insert disk", 18) != 0) return;
       if (s_nextDisk < s_fixture->disks_.size())
         s_fixture->Insert(s_fixture->disks_[s_nextDisk++]);
     };
@@ -95,12 +98,14 @@ class VolumesTest : public EngineTest {
   std::vector<Disk> disks_;
   static VolumesTest* s_fixture;
   static size_t s_nextDisk;
+  static bool s_promptsOnly;
   static uint16_t s_wanted;
   static int s_exeVolume;
 };
 
 VolumesTest* VolumesTest::s_fixture;
 size_t VolumesTest::s_nextDisk;
+bool VolumesTest::s_promptsOnly;
 uint16_t VolumesTest::s_wanted;
 int VolumesTest::s_exeVolume;
 
@@ -350,6 +355,44 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
         << c.what;
     EXPECT_EQ(3u, g_session.filesExtracted) << c.what;
     for (size_t i = 1; i < entries_.size(); i++)
+      EXPECT_EQ(entries_[i].data, ReadOut(entries_[i].name)) << c.what;
+  }
+}
+
+// A file declined at the overwrite question is passed over as its data
+// would be read: where a volume ends inside them, the rest is passed over on
+// the next volume, and the walk goes on with the next entry.
+TEST_F(SpannedRunTest, DeclinedDataRunningIntoTheNextVolumesArePassedOver) {
+  const size_t end = archive_.size();
+  const size_t a = DataAt(1) + 1000, aEnd = HeaderAt(2);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<size_t, size_t>> ranges;
+  } cases[] = {
+      {"the data go on on the next volume", {{0, a}, {a, end}}},
+      {"a volume holds nothing but data", {{0, a}, {a, a + 500}, {a + 500, end}}},
+      {"the volume ends 30 bytes before the data", {{0, aEnd - 30}, {aEnd - 30, end}}},
+      {"the volume ends where the data do", {{0, aEnd}, {aEnd, end}}},
+  };
+  for (const Case& c : cases) {
+    ResetScriptedUi();
+    ScriptAnswer(kAnswerNo);  // do not replace docs/a.txt
+    for (size_t i = 1; i < c.ranges.size(); i++) ScriptAnswer(kAnswerOk);
+    g_process.exeVolumes = 0;
+    g_process.overwriteFiles = 0;
+    ResetSession();
+    fs::remove_all(OutPath(""));
+    fs::create_directories(OutPath("docs"));
+    WriteWholeFile(OutPath("docs/a.txt"), "kept");
+    std::vector<Disk> disks = Disks(0, c.ranges, kSpanningSignature);
+    Insert(disks[0]);
+    ChangeDiskOnEveryBox({disks.begin() + 1, disks.end()}, true);
+
+    EXPECT_EQ(0, Run()) << c.what << ": " << LastBox();
+    EXPECT_EQ((int)disks.size(), g_currentDisk) << c.what;
+    EXPECT_EQ("kept", ReadOut("docs/a.txt")) << c.what;
+    EXPECT_EQ(2u, g_session.filesExtracted) << c.what;
+    for (size_t i = 2; i < entries_.size(); i++)
       EXPECT_EQ(entries_[i].data, ReadOut(entries_[i].name)) << c.what;
   }
 }

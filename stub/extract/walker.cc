@@ -40,6 +40,25 @@ static void PassOver(uint32_t count) {
 
 static void ReportMessage(int message) { ReportError(MessageText(message)); }
 
+// An entry's data (or its descriptor) passed over. In a spanned set they may
+// run on into the next volume, as they would when read: what this volume
+// lacks is passed over from the next volume's offset 0, and a new volume
+// with nothing on it ends them.
+static void PassOverEntryBytes(uint32_t count) {
+  const ProcessState& p = g_process;
+  if (!p.spanned) {
+    PassOver(count);
+    return;
+  }
+  for (bool changed = false;; changed = true) {
+    uint32_t moved;
+    if (!SkipArchiveWithinFile(count, &moved)) ReportReadError(kReadErrorData);
+    count -= moved;
+    if (count == 0 || (changed && moved == 0)) return;
+    RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
+  }
+}
+
 // Reads a fixed-size record; a short read is the given read error.
 static void ReadRecord(uint8_t* buffer, uint32_t size, int readError) {
   if (!ReadArchiveExactly(buffer, size)) ReportReadError(readError);
@@ -151,7 +170,7 @@ static bool CheckPassword() {
 static void ProcessFileEntry() {
   ExtractionSession& s = g_session;
   if (!ConfirmOverwrite()) {
-    PassOver(s.entry.compressedSize);
+    PassOverEntryBytes(s.entry.compressedSize);
     return;
   }
   if (s.entryEncrypted && !CheckPassword())
@@ -177,10 +196,10 @@ static void ProcessLocalEntry() {
   // Whatever data a folder entry carries is passed over, so that the walk
   // goes on at the next record.
   if (NamesFolder(s.entryName))
-    PassOver(s.entry.compressedSize);
+    PassOverEntryBytes(s.entry.compressedSize);
   else
     ProcessFileEntry();
-  if (s.entryHasDescriptor) PassOver(16);
+  if (s.entryHasDescriptor) PassOverEntryBytes(16);
 }
 
 static void SkipCentralRecord() {

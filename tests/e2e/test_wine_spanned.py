@@ -12,8 +12,8 @@ from collections import namedtuple
 
 from sfxtest import make_stub, mixed_bytes, tree_snapshot, unzip_extract, write_zip
 from stub_image import FIELD_ARCHIVE_START, config_word
-from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDABORT, IDCANCEL, IDIGNORE, IDOK,
-                         IDRETRY, StubRun, press, wait_for_box, windows_path)
+from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDABORT, IDCANCEL, IDIGNORE, IDNO,
+                         IDOK, IDRETRY, StubRun, press, wait_for_box, windows_path)
 
 # A fixed offset: Windows converts file times with today's offset, unzip with
 # the offset at the file's date (see test_wine_stub).
@@ -183,6 +183,32 @@ class Spanned(FloppyDriveTest):
                     self.assertEqual(tree_snapshot(out), self.unzipped)
                 else:
                     self.assert_stopped_in_big(out)
+
+    def test_a_kept_file_whose_data_go_on_on_the_next_disk(self):
+        """big.bin is kept at the overwrite question, and its data run on
+        into disk 2: the rest of them is passed over there, and the run goes
+        on with the entries after it."""
+        folder = self.case_folder("kept file across disks")
+        disks = self.make_disks(CASES[0], folder)
+        out = folder / "out"
+        out.mkdir()
+        (out / BIG).write_bytes(b"kept\n")
+        self.point_drive(disks[1])
+        with StubRun("A:\\SETUP.EXE", "/auto", windows_path(out)) as stub:
+            box = wait_for_box()
+            self.assertEqual(box.text, f"File {windows_path(out / BIG)} already exists."
+                                       "  Overwrite file?")
+            press(BOX_CAPTION, IDNO)
+            box = wait_for_box()
+            self.assertEqual((box.text, box.buttons), (insert_disk(2), OK_CANCEL))
+            self.point_drive(disks[2])
+            press(BOX_CAPTION, IDOK)
+            self.assertEqual(stub.wait(), 0)
+        self.assertEqual((out / BIG).read_bytes(), b"kept\n")
+        extracted = tree_snapshot(out)
+        del extracted[BIG]
+        self.assertEqual(extracted, {name: value for name, value in self.unzipped.items()
+                                     if name != BIG})
 
     def assert_stopped_in_big(self, out):
         """The run ended at the change of disk inside big.bin: the entries
