@@ -62,18 +62,23 @@ def wait_until_no_box(seconds=30):
 
 ZEROS = 1900 << 20  # deflated to a small archive; unzipping it takes a while even
                    # with large writes (below 2 GB: no ZIP64 needed)
+# Two of them: a run must still be writing after a first question has been
+# answered No and the window is closed again.
+ZERO_FILES = ("zeros.bin", "more zeros.bin")
 
 
 def write_long_archive(path):
-    """Three entries around a large file of zeros, written in chunks."""
+    """Four entries: two large files of zeros, written in chunks, between
+    two small ones."""
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as zf:
         zf.writestr("first.txt", b"first\n")
-        large = zipfile.ZipInfo("zeros.bin")
-        large.compress_type = zipfile.ZIP_DEFLATED
-        with zf.open(large, "w") as out:
-            chunk = bytes(1 << 20)
-            for _ in range(ZEROS // len(chunk)):
-                out.write(chunk)
+        for name in ZERO_FILES:
+            large = zipfile.ZipInfo(name)
+            large.compress_type = zipfile.ZIP_DEFLATED
+            with zf.open(large, "w") as out:
+                chunk = bytes(1 << 20)
+                for _ in range(ZEROS // len(chunk)):
+                    out.write(chunk)
         zf.writestr("last.txt", b"last\n")
     return path
 
@@ -131,13 +136,14 @@ class ClosingDuringARun(ScratchFolderTest):
             close_by_message()
             self.assertEqual(answer_box(IDNO, stub_run), ABORT_QUESTION)
             # The success box shows over the dialog, which is still there.
-            wait_for_box(succeeded(3), seconds=300)
+            wait_for_box(succeeded(4), seconds=300)
             self.assertTrue(main_dialog_open())
             press(BOX_CAPTION, IDOK)
             press(MAIN_DIALOG, CLOSE)
             self.assertEqual(stub_run.wait(), 0)
-        self.assertEqual(stub_run.boxes, [ABORT_QUESTION, succeeded(3)])
-        self.assertEqual((case / "out" / "zeros.bin").stat().st_size, ZEROS)
+        self.assertEqual(stub_run.boxes, [ABORT_QUESTION, succeeded(4)])
+        for name in ZERO_FILES:
+            self.assertEqual((case / "out" / name).stat().st_size, ZEROS)
         self.assertEqual((case / "out" / "last.txt").read_bytes(), b"last\n")
 
 
