@@ -71,14 +71,22 @@ bool ReadArchiveExactly(void* buffer, uint32_t count) {
   return got != kFileError && (uint32_t)got == count;
 }
 
-bool SkipArchive(uint32_t count) {
+// Passes over what the read-ahead holds of count bytes; returns how many of
+// them are left to pass over in the file itself.
+static uint32_t SkipReadAhead(uint32_t count) {
   ReadAhead& ahead = g_session.readAhead;
   if (count <= ahead.available) {
     ConsumeReadAhead(count);
-    return true;
+    return 0;
   }
   uint32_t rest = count - ahead.available;
   ahead.available = 0;
+  return rest;
+}
+
+bool SkipArchive(uint32_t count) {
+  uint32_t rest = SkipReadAhead(count);
+  if (rest == 0) return true;
   if (rest > (uint32_t)INT32_MAX) return false;
   FileHandle file = g_process.archiveFile;
   int32_t from = SeekFile(file, 0, kSeekCurrent);
@@ -87,23 +95,18 @@ bool SkipArchive(uint32_t count) {
 }
 
 bool SkipArchiveWithinFile(uint32_t count, uint32_t* moved) {
-  ReadAhead& ahead = g_session.readAhead;
-  if (count <= ahead.available) {
-    ConsumeReadAhead(count);
-    *moved = count;
-    return true;
-  }
-  uint32_t taken = ahead.available;
-  ahead.available = 0;
+  uint32_t rest = SkipReadAhead(count);
+  *moved = count - rest;
+  if (rest == 0) return true;
   FileHandle file = g_process.archiveFile;
   int32_t at = SeekFile(file, 0, kSeekCurrent);
   int32_t end = SeekFile(file, 0, kSeekEnd);
   if (at == kFileError || end == kFileError) return false;
   uint32_t left = (uint32_t)end > (uint32_t)at ? (uint32_t)end - (uint32_t)at : 0;
-  uint32_t rest = count - taken < left ? count - taken : left;
+  if (rest > left) rest = left;
   uint32_t to = (uint32_t)at + rest;
   if (to > (uint32_t)INT32_MAX || SeekFile(file, (int32_t)to, kSeekBegin) != (int32_t)to)
     return false;
-  *moved = taken + rest;
+  *moved += rest;
   return true;
 }
