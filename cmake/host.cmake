@@ -22,6 +22,7 @@ function(sfx_add_engine name)
   add_library(${name} STATIC ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
     ${CMAKE_SOURCE_DIR}/stub/platform/files_posix.cc
     ${CMAKE_SOURCE_DIR}/stub/platform/memory_posix.cc
+    ${CMAKE_SOURCE_DIR}/stub/platform/processor_posix.cc
     ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/stub)
   target_link_libraries(${name} PUBLIC ZLIB::ZLIB)

@@ -34,6 +34,7 @@ enable_language(RC)
 set(SFX_STUB_SOURCES
   stub/platform/c_primitives_win32.cc
   stub/platform/memory_win32.cc
+  stub/platform/processor_win32.cc
   stub/shell/entry.cc
   stub/payload/own_config_block.cc
   stub/platform/files_win32.cc
@@ -84,6 +85,7 @@ add_executable(engine_tests ${SFX_ENGINE_TESTS} ${SFX_TEST_SUPPORT}
   ${SFX_ENGINE_SOURCES} ${SFX_GENERATED_RESOURCES}
   ${CMAKE_SOURCE_DIR}/stub/platform/files_win32.cc
   ${CMAKE_SOURCE_DIR}/stub/platform/memory_win32.cc
+  ${CMAKE_SOURCE_DIR}/stub/platform/processor_win32.cc
   ${CMAKE_SOURCE_DIR}/stub/platform/ui_scripted.cc
   ${CMAKE_SOURCE_DIR}/stub/ui/meter.cc
   ${CMAKE_SOURCE_DIR}/stub/ui/progress_text.cc)

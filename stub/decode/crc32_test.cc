@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/processor.h"
+
 static uint32_t CrcOf(const char* text) {
   return ~UpdateCrc(kCrcStart, (const uint8_t*)text, strlen(text));
 }
@@ -45,4 +47,22 @@ TEST(Crc32, EveryStartAndLengthMatchesTheSingleStep) {
           << "start " << start << " length " << length;
     }
   }
+}
+
+// The folding path against the tables: blocks of sixteen around the one-block
+// edge, odd tails, unaligned starts, and registers other than the start.
+TEST(Crc32, FoldingMatchesTheTables) {
+  if (!CarrylessMultiplyAvailable()) GTEST_SKIP() << "no carry-less multiply here";
+  BuildCrcTable();
+  static uint8_t data[5000];
+  uint32_t seed = 1;
+  for (uint8_t& byte : data) byte = (uint8_t)((seed = seed * 1103515245u + 12345u) >> 16);
+  const size_t lengths[] = {0, 15, 16, 31, 32, 33, 47, 48, 255, 256, 2048, 2049, 4093};
+  const uint32_t registers[] = {kCrcStart, 0, 0x12345678u};
+  for (size_t start : {0, 1, 7, 15})
+    for (size_t length : lengths)
+      for (uint32_t reg : registers)
+        EXPECT_EQ(UpdateCrcByFolding(reg, data + start, length),
+                  UpdateCrcByTables(reg, data + start, length))
+            << "start " << start << " length " << length << " register " << reg;
 }
