@@ -50,17 +50,9 @@ static void SwapColours(HDC dc) {
 
 // The done part in the highlight colour, the rest in the highlight-text
 // colour, and one centred line of text whose colours swap at the boundary.
-// A picture other than the last one is painted whole, not only where the
-// meter was uncovered.
-static void PaintMeter(HWND meter) {
-  MeterPicture picture;
-  ReadPicture(meter, &picture);
-  if (!IsPainted(picture)) InvalidateRect(meter, 0, FALSE);
-  g_meter.painted = picture;
+static void DrawMeter(HWND meter, HDC dc, const MeterPicture& picture) {
   int range = picture.range, position = picture.position;
   if (range == 0) range = 1, position = 0;
-  PAINTSTRUCT paint;
-  HDC dc = BeginPaint(meter, &paint);
   HGDIOBJ previousFont = g_meter.font ? SelectObject(dc, g_meter.font) : 0;
   SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
   SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHT));
@@ -81,20 +73,35 @@ static void PaintMeter(HWND meter) {
     ExtTextOutA(dc, width / 2, y, ETO_OPAQUE | ETO_CLIPPED, &rest, text, length, 0);
   }
   if (g_meter.font) SelectObject(dc, previousFont);
+}
+
+// WM_PAINT: a picture other than the last one is painted whole, not only
+// where the meter was uncovered.
+static void PaintMeter(HWND meter) {
+  MeterPicture picture;
+  ReadPicture(meter, &picture);
+  if (!IsPainted(picture)) InvalidateRect(meter, 0, FALSE);
+  g_meter.painted = picture;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(meter, &paint);
+  DrawMeter(meter, dc, picture);
   EndPaint(meter, &paint);
 }
 
 // A word is stored only when it changes: under Wine each store is a round
-// trip to its server, and most moves keep the percentage.
+// trip to its server, and most moves keep the percentage. A new picture is
+// drawn at once, straight on the meter: invalidating it and having it
+// painted would take several more round trips for the same pixels.
 static LRESULT StoreMeterWord(HWND meter, int index, WPARAM value) {
   if ((WORD)GetWindowWord(meter, index) != (WORD)value)
     SetWindowWord(meter, index, (WORD)value);
   MeterPicture picture;
   ReadPicture(meter, &picture);
-  if (!IsPainted(picture)) {
-    InvalidateRect(meter, 0, FALSE);
-    UpdateWindow(meter);
-  }
+  if (IsPainted(picture)) return 0;
+  g_meter.painted = picture;
+  HDC dc = GetDC(meter);
+  DrawMeter(meter, dc, picture);
+  ReleaseDC(meter, dc);
   return 0;
 }
 
