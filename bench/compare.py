@@ -139,6 +139,9 @@ def run_once(archive, tool, command, env, limit):
     failed."""
     shutil.rmtree(archive.out, ignore_errors=True)
     archive.out.mkdir(parents=True)
+    # The last run's files reach the disk before the clock starts, so that
+    # no program pays for writing out another's.
+    os.sync()
     # Output to a file: Wine's background programs may inherit a pipe and
     # hold it open long after the program has ended.
     with open(WORK / "run.log", "wb") as output:
