@@ -19,7 +19,7 @@ LRESULT CALLBACK CountPaints(HWND window, UINT message, WPARAM wParam,
   return CallWindowProcA(g_meterProcedure, window, message, wParam, lParam);
 }
 
-// A meter in a window of its own, painted once; its paints are counted.
+// A meter in a window of its own, painted once; its WM_PAINTs are counted.
 class MeterTest : public EngineTest {
  protected:
   void SetUp() override {
@@ -43,34 +43,69 @@ class MeterTest : public EngineTest {
   HWND meter_ = 0;
 };
 
-// A run moves the meter every 64 KB, mostly to what it shows already.
-TEST_F(MeterTest, PaintsOnceAtOnceOnlyWhenWhatItShowsChanges) {
+const COLORREF kMark = RGB(255, 0, 255);  // no colour the meter paints
+
+// Covers the meter with the mark; true when the mark is gone again.
+void MarkMeter(HWND meter) {
+  HDC dc = GetDC(meter);
+  RECT all;
+  GetClientRect(meter, &all);
+  HBRUSH mark = CreateSolidBrush(kMark);
+  FillRect(dc, &all, mark);
+  DeleteObject(mark);
+  ReleaseDC(meter, dc);
+}
+
+bool MarkPaintedOver(HWND meter) {
+  HDC dc = GetDC(meter);
+  COLORREF corner = GetPixel(dc, 1, 1);
+  ReleaseDC(meter, dc);
+  return corner != kMark;
+}
+
+// A run moves the meter every 64 KB, mostly to what it shows already. A move
+// that changes the picture draws it before the move returns, without an
+// invalidation and a WM_PAINT to wait for; any other move draws nothing.
+TEST_F(MeterTest, DrawsAtOnceOnlyWhenWhatItShowsChanges) {
   struct Step {
     const char* what;
     UINT message;
     WPARAM value;
     const char* file;  // the file being written
-    int paints;
+    bool draws;
   } steps[] = {
-      {"a new file", METER_SETPOS, 50, "a.bin", 1},
-      {"the same position", METER_SETPOS, 50, "a.bin", 0},
-      {"the next percent", METER_SETPOS, 51, "a.bin", 1},
-      {"the same position of the next file", METER_SETPOS, 51, "dir\\b.txt", 1},
-      {"the same file in another folder", METER_SETPOS, 51, "b.txt", 0},
-      {"the same range", METER_SETRANGE, 100, "b.txt", 0},
-      {"another range", METER_SETRANGE, 200, "b.txt", 1},
-      {"a position equal in 16 bits", METER_SETPOS, 0x10033, "b.txt", 0},
+      {"a new file", METER_SETPOS, 50, "a.bin", true},
+      {"the same position", METER_SETPOS, 50, "a.bin", false},
+      {"the next percent", METER_SETPOS, 51, "a.bin", true},
+      {"the same position of the next file", METER_SETPOS, 51, "dir\\b.txt", true},
+      {"the same file in another folder", METER_SETPOS, 51, "b.txt", false},
+      {"the same range", METER_SETRANGE, 100, "b.txt", false},
+      {"another range", METER_SETRANGE, 200, "b.txt", true},
+      {"a position equal in 16 bits", METER_SETPOS, 0x10033, "b.txt", false},
       // A soft hyphen weighs nothing in the locale's collation.
-      {"a name that differs by a soft hyphen", METER_SETPOS, 0x33, "b\xAD.txt", 1},
+      {"a name that differs by a soft hyphen", METER_SETPOS, 0x33, "b\xAD.txt", true},
   };
   for (const Step& step : steps) {
     CopyText(g_session.outputPath, step.file, kNameBufferSize);
+    MarkMeter(meter_);
     g_paints = 0;
     SendMessageA(meter_, step.message, step.value, 0);
-    EXPECT_EQ(step.paints, g_paints) << step.what;
+    EXPECT_EQ(step.draws, MarkPaintedOver(meter_)) << step.what;
+    EXPECT_EQ(0, g_paints) << step.what;
     RECT pending;
     EXPECT_FALSE(GetUpdateRect(meter_, &pending, FALSE)) << step.what;
   }
+}
+
+// Uncovered, the meter still paints itself through WM_PAINT.
+TEST_F(MeterTest, PaintsWhatGetsUncovered) {
+  SendMessageA(meter_, METER_SETPOS, 30, 0);
+  MarkMeter(meter_);
+  InvalidateRect(meter_, 0, FALSE);
+  g_paints = 0;
+  UpdateWindow(meter_);
+  EXPECT_EQ(1, g_paints);
+  EXPECT_TRUE(MarkPaintedOver(meter_));
 }
 
 }  // namespace
