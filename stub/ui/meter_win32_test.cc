@@ -45,7 +45,7 @@ class MeterTest : public EngineTest {
 
 const COLORREF kMark = RGB(255, 0, 255);  // no colour the meter paints
 
-// Covers the meter with the mark; true when the mark is gone again.
+// Covers the meter with the mark.
 void MarkMeter(HWND meter) {
   HDC dc = GetDC(meter);
   RECT all;
@@ -56,6 +56,7 @@ void MarkMeter(HWND meter) {
   ReleaseDC(meter, dc);
 }
 
+// True when something has painted over the mark since.
 bool MarkPaintedOver(HWND meter) {
   HDC dc = GetDC(meter);
   COLORREF corner = GetPixel(dc, 1, 1);
