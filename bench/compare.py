@@ -22,6 +22,7 @@ import shutil
 import statistics
 import subprocess
 import sys
+import threading
 import time
 import zipfile
 from contextlib import contextmanager
@@ -134,6 +135,25 @@ def wine_environment():
     return dict(pairs)
 
 
+def wait_within(process, limit):
+    """The exit status, or None for a program killed after LIMIT seconds.
+    The wait blocks: one with a timeout would poll every 50 ms and round
+    each time up to the next step."""
+    killed = threading.Event()
+
+    def kill():
+        killed.set()
+        process.kill()
+
+    timer = threading.Timer(limit, kill)
+    timer.start()
+    try:
+        status = process.wait()
+    finally:
+        timer.cancel()
+    return None if killed.is_set() else status
+
+
 def run_once(archive, tool, command, env, limit):
     """Seconds for one run into a fresh folder, or a text saying why it
     failed."""
@@ -149,13 +169,10 @@ def run_once(archive, tool, command, env, limit):
         process = subprocess.Popen([str(c) for c in command], stdout=output,
                                    stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                                    env=env, cwd=WORK)
-        try:
-            status = process.wait(timeout=limit)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-            return f"no end after {limit:.0f} s"
+        status = wait_within(process, limit)
         elapsed = time.perf_counter() - start
+    if status is None:
+        return f"no end after {limit:.0f} s"
     if status != 0:
         return f"exit status {status}: {(WORK / 'run.log').read_text(errors='replace')[-300:]}"
     got = tree_summary(archive.out)
