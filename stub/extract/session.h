@@ -74,6 +74,7 @@ struct ExtractionSession {
   uint32_t filesExtracted;
   uint32_t bytesWritten;
   uint32_t lastProgressMark;
+  int32_t meterPercent;      // the entry's last meter move, -1 before its first
   // Carried from one run into the next, so they come last (ResetSession).
   // EntryEncrypted: start-up sets it from SFX_PASSWORD_PROMPT, and the
   // password question before each run reads it.

@@ -128,14 +128,22 @@ void WriteWaitingBlocks() {
 
 // The meter moves once per 64 KB written, counted in whole blocks. The file
 // is brought up to date first, so that a write error shows before the move
-// that would follow the block it refused.
+// that would follow the block it refused. A visible meter paints only a new
+// percentage or, at the entry's first move, its file's name; a move that
+// would paint nothing is not made, and its write waits for the next.
 static void AdvanceProgress(uint32_t count) {
   ExtractionSession& s = g_session;
   s.bytesWritten += count;
   if (s.bytesWritten < s.lastProgressMark + 0x10000) return;
-  WriteWaitingBlocks();
   s.lastProgressMark = s.bytesWritten;
-  if (IsMeterVisible()) SetMeterPosition(CurrentProgressPercent());
+  bool visible = IsMeterVisible();
+  int32_t percent = (int32_t)CurrentProgressPercent();
+  if (visible && percent == s.meterPercent) return;
+  WriteWaitingBlocks();
+  if (visible) {
+    SetMeterPosition((unsigned)percent);
+    s.meterPercent = percent;
+  }
   RefreshMeter();
 }
 
@@ -156,6 +164,7 @@ static void TakeOutputBlock() {
 }
 
 void StartOutput() {
+  g_session.meterPercent = -1;
   OutputBlock& output = g_session.output;
   output.count = output.waiting = output.fileSize = 0;
   output.waitingData = output.writePosition = g_process.outputStorage;

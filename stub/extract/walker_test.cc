@@ -366,3 +366,29 @@ TEST_F(WalkerTest, MeterAndStatusLineFollowTheRun) {
       "status c.bin", "39 c.bin",  "59 c.bin",     "79 c.bin"};
   EXPECT_EQ(expected, shown);
 }
+
+// Of a total of 400 times 64 KB, each 64 KB mark is a quarter of a percent:
+// the meter moves at an entry's first mark, which names the file, and then
+// only to a new percentage, each time with every block before the one that
+// reached the mark on the disk. 146 whole blocks of each file count: 299008
+// bytes.
+TEST_F(WalkerTest, MeterMovesOnlyToWhatItWouldPaint) {
+  static std::vector<std::string> moves;
+  static std::filesystem::path folder;
+  moves.clear();
+  folder = OutPath("");
+  g_ui.meterVisible = true;
+  g_ui.onMeterMove = [](unsigned percent) {
+    std::string name = FinalComponent(g_session.outputPath);
+    moves.push_back(std::to_string(percent) + " " + name + " " +
+                    std::to_string(std::filesystem::file_size(folder / name)));
+  };
+  UseImage(BuildZip({Entry("a.bin", NoiseBytes(300000)),
+                     Entry("b.bin", NoiseBytes(300000), 0)}),
+           400 * 65536);
+  EXPECT_EQ(0, Run());
+  const std::vector<std::string> expected = {
+      "0 a.bin 63488", "1 a.bin 260096",  // marks 1 and 4
+      "1 b.bin 26624", "2 b.bin 223232"}; // marks 5 and 8
+  EXPECT_EQ(expected, moves);
+}
