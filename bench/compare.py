@@ -127,12 +127,42 @@ def tree_summary(folder):
 
 def wine_environment():
     """The environment of scripts/wine-env.sh, with the prefix's Xvfb and
-    wineserver running."""
+    wineserver running, once Wine is quiet (see wait_for_quiet_wine)."""
     script = f'. "{REPO}/scripts/wine-env.sh" && sfx_start_wine && env -0'
     result = subprocess.run(["bash", "-c", script], stdout=subprocess.PIPE,
                             stdin=subprocess.DEVNULL, check=True)
     pairs = (item.split("=", 1) for item in result.stdout.decode().split("\0") if "=" in item)
-    return dict(pairs)
+    env = dict(pairs)
+    wait_for_quiet_wine(env["WINEPREFIX"])
+    return env
+
+
+def prefix_programs(prefix):
+    """The names of the running programs of the Wine prefix PREFIX."""
+    mark = f"WINEPREFIX={prefix}".encode()
+    names = set()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if mark in Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"):
+                names.add(Path(f"/proc/{pid}/comm").read_text().strip())
+        except OSError:
+            pass  # ended meanwhile, or not ours to read
+    return names
+
+
+# wineboot.exe works on for a second or so after wineboot has returned, and
+# Wine's desktop process (explorer.exe), started by a program's first window,
+# stays about three seconds after the last window has closed. A run begun
+# beside either would be timed with the other's work, or with a desktop
+# already up, whose start-up a window program would then skip. So every run
+# starts in a quiet Wine: its server and services up, no desktop.
+def wait_for_quiet_wine(prefix, limit=30.0):
+    deadline = time.monotonic() + limit
+    while prefix_programs(prefix) & {"wineboot.exe", "explorer.exe"}:
+        if time.monotonic() > deadline:
+            log("  Wine is still busy; timing anyway")
+            return
+        time.sleep(0.05)
 
 
 def wait_within(process, limit):
