@@ -72,3 +72,4 @@ add_test(NAME wine_engine_tests
   COMMAND ${SFX_WINE_RUN} ${SFX_BIN_DIR}/engine_tests.exe)
 
 include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)
