@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/zip_format.h"
+
 // One local header as the self-extractor's walk meets it.
 struct WalkedEntry {
   uint64_t offset;  // of the local header, in the stream
@@ -28,8 +30,8 @@ struct WalkedEntry {
   uint32_t uncompressedSize;
   uint16_t extraSize;
 
-  bool encrypted() const { return flags & 1; }
-  bool HasDescriptor() const { return flags & 8; }
+  bool encrypted() const { return flags & kEncryptedEntryFlag; }
+  bool HasDescriptor() const { return flags & kDescriptorFlag; }
   bool IsFolder() const;  // the name ends in '/' or '\'
 };
 
