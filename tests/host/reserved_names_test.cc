@@ -49,7 +49,7 @@ TEST(ReservedNames, BothSidesRefuseEveryDeviceNameAndTakeItsNearMisses) {
         EXPECT_TRUE(StubRefuses(ansi)) << ansi;
         EXPECT_TRUE(BuilderRefuses(utf8)) << utf8;
       }
-      for (const std::string& suffix : {"X", "1", "_"}) {
+      for (const char* suffix : {"X", "1", "_"}) {
         Spelling longer = {name.ansi + suffix, name.utf8 + suffix};
         EXPECT_FALSE(StubRefuses(longer.ansi)) << longer.ansi;
         EXPECT_FALSE(BuilderRefuses(longer.utf8)) << longer.utf8;
