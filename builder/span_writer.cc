@@ -6,9 +6,12 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 
+#include "builder/archive_check.h"
+#include "builder/archive_input.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/payload_header_writer.h"
@@ -30,8 +33,6 @@ struct LocalEntry {
   uint16_t flags;
   std::string name;
 };
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 // The entries in file order, read from the central records at `records`.
 std::vector<LocalEntry> ListEntries(const std::string& bytes,
@@ -95,19 +96,15 @@ void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
   }
 }
 
-// The source's position of every central record, checked to lie inside the
-// directory.
+// The source's position of every central record, each checked to lie inside
+// the directory.
 std::vector<uint64_t> FindCentralRecords(const std::string& bytes,
                                          uint64_t directory,
                                          uint64_t endRecord) {
-  std::vector<uint64_t> records;
-  uint16_t entries = Get16(bytes, endRecord + kEndEntries);
-  for (uint64_t at = directory; records.size() < entries;) {
-    records.push_back(at);
-    at += kCentralHeaderSize + Get16(bytes, at + kCentralNameSize) +
-          Get16(bytes, at + kCentralExtraSize) +
-          Get16(bytes, at + kCentralCommentSize);
-  }
+  std::vector<uint64_t> records = CentralRecordStarts(
+      bytes.substr(directory, endRecord - directory), endRecord - directory,
+      Get16(bytes, endRecord + kEndEntries));
+  for (uint64_t& at : records) at += directory;
   return records;
 }
 
@@ -341,13 +338,24 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
   StubImage stub = ForFile(request.stubPath, [&] {
     return ParseStub(ReadWholeFile(request.stubPath));
   });
+  std::error_code error;
+  std::unique_ptr<ArchiveInput> folderZip;
+  if (fs::is_directory(request.archivePath, error) || request.encrypt) {
+    folderZip = std::make_unique<ArchiveInput>(request);
+  }
   SpanSource source = ForFile(request.archivePath, [&] {
-    return PrepareSpanSource(ReadArchiveJoined(request.archivePath));
+    std::string archive = folderZip ? ReadWholeFile(folderZip->path())
+                                    : ReadArchiveJoined(request.archivePath);
+    std::istringstream in(archive);
+    CheckArchive(in, {0, FindEndRecord(in, archive.size())},
+                 LocalFields::kAsWritten, request.texts.defaultFolder);
+    return PrepareSpanSource(archive);
   });
 
   ImageOptions options = request.options;
   options.flags |=
       SFX_SPANNED | (span.exeVolumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
+  if (folderZip && folderZip->encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   // No end record lies in the program's file, and none is checked.
   std::string program =
       ComposeImagePrefix(stub, header, {0, source.totalUncompressed}, options);

@@ -94,7 +94,7 @@ TEST(SpanWriter, RefusesRoomsThatHoldNoHeader) {
     FAIL() << "no error";
   } catch (const BuildError& error) {
     EXPECT_NE(
-        std::string(error.what()).find("the local header of 'readme.txt'"),
+        std::string(error.what()).find("the local header of \"readme.txt\""),
         std::string::npos)
         << error.what();
   }

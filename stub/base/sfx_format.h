@@ -46,6 +46,41 @@ enum ConfigFlags : uint32_t {
   SFX_STARTUP_OKCANCEL = 0x00100000
 };
 
+// Every flag with the mksfx option that sets it, its name in mksfx --list and
+// the option's help: a flag added here is an option, a help line and a name
+// in the listing at once.
+struct SfxFlagInfo {
+  uint32_t bit;
+  const char* option;
+  const char* name;
+  const char* help;
+};
+
+inline constexpr SfxFlagInfo kSfxFlagTable[] = {
+    {SFX_OVERWRITE_DEFAULT, "--overwrite-default", "SFX_OVERWRITE_DEFAULT",
+     "tick \"Overwrite files without prompting\" at start"},
+    {SFX_CUSTOM_TITLE, "--custom-title", "SFX_CUSTOM_TITLE",
+     "show --title as the startup box's caption"},
+    {SFX_PASSWORD_PROMPT, "--password-prompt", "SFX_PASSWORD_PROMPT",
+     "ask for the password before the first run"},
+    {SFX_AUTO_UNZIP, "--auto-unzip", "SFX_AUTO_UNZIP",
+     "unzip unattended (NOAUTO at run time undoes it)"},
+    {SFX_CRC_SKIP_HEADERS, "--crc-skip-headers", "SFX_CRC_SKIP_HEADERS",
+     "start the image CRC after the PE headers (a file to sign)"},
+    {SFX_SPANNED, "--spanned", "SFX_SPANNED",
+     "the archive spans removable disks (needs --span)"},
+    {SFX_VOLUMES_EXE, "--volumes-exe", "SFX_VOLUMES_EXE",
+     "spanned volume files end in .EXE instead of .ZIP"},
+    {SFX_INSTALL_VERB, "--install-verb", "SFX_INSTALL_VERB",
+     "run the post-extraction command with the verb Install"},
+    {SFX_SETUP_TITLE, "--setup-title", "SFX_SETUP_TITLE",
+     "main window title: the custom title, else \"Setup\""},
+    {SFX_STARTUP_QUERY, "--startup-query", "SFX_STARTUP_QUERY",
+     "the startup message asks Yes/No; No ends the program"},
+    {SFX_STARTUP_OKCANCEL, "--startup-okcancel", "SFX_STARTUP_OKCANCEL",
+     "with --startup-query: OK/Cancel instead of Yes/No"},
+};
+
 // The PE header fields the image CRC and the entry-point check rely on.
 const int kDosHeaderSize = 64;
 const int kPeOffsetField = 0x3C;    // e_lfanew in the DOS header

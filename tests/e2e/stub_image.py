@@ -4,9 +4,11 @@ fields, the PE headers, and the image patched the way damage would leave it."""
 
 import re
 import struct
+import zipfile
 import zlib
+from pathlib import Path
 
-from sfxtest import REPO_DIR
+from sfxtest import REPO_DIR, make_stub
 
 FORMAT_HEADER = REPO_DIR / "stub" / "base" / "sfx_format.h"
 
@@ -105,3 +107,34 @@ def section_raw_range(image, name):
             size, start = struct.unpack_from("<II", image, entry + 16)
             return start, start + size
     raise AssertionError(f"no section {name}")
+
+
+def stub_with_archive(archive, out, *options):
+    """A self-extracting file OUT that carries ARCHIVE exactly as it is, for
+    names and entries that mksfx refuses but the stub must handle safely: a
+    file built around a one-entry archive, whose archive is replaced by
+    ARCHIVE with its offsets moved to their place and the block resealed."""
+    placeholder = out.with_name(out.name + ".placeholder.zip")
+    with zipfile.ZipFile(placeholder, "w") as zf:
+        zf.writestr("placeholder.txt", b"x")
+    make_stub(placeholder, out, *options)
+    placeholder.unlink()
+    image = out.read_bytes()
+    start = config_word(image, FIELD_ARCHIVE_START)
+    zip_bytes = bytearray(Path(archive).read_bytes())
+    end = zip_bytes.rindex(b"PK\x05\x06")
+    entries, size, offset = struct.unpack_from("<HII", zip_bytes, end + 10)
+    total = 0
+    at = offset
+    for _ in range(entries):
+        uncompressed, name, extra, comment = struct.unpack_from("<I3H", zip_bytes, at + 24)
+        local = struct.unpack_from("<I", zip_bytes, at + 42)[0]
+        struct.pack_into("<I", zip_bytes, at + 42, local + start)
+        total += uncompressed
+        at += 46 + name + extra + comment
+    struct.pack_into("<I", zip_bytes, end + 16, offset + start)
+    image = image[:start] + bytes(zip_bytes)
+    image = patched(image, config_start(image) + FIELD_TOTAL_SIZE, struct.pack("<I", total))
+    image = with_config_word(image, FIELD_END_RECORD, start + end)
+    out.write_bytes(image)
+    return out
