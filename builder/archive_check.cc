@@ -115,7 +115,7 @@ std::string WhyEntryRefused(const CentralRecord& record, const std::string& name
     return "is a symbolic link, which the self-extractor would write as a "
            "file holding its target";
   }
-  return WhyNotExtractable(name, destination);
+  return WhyNotExtractable(WithoutLeadingSeparator(name), destination);
 }
 
 // Every entry whose name the self-extractor could not write on Windows, as

@@ -383,7 +383,7 @@ std::vector<HostileCase> HostileCases() {
       {"file.txt:stream", "':'"},
       {"//server/share", "not a relative name"},
       {"/", "not a relative name"},
-      {"/etc/x", "not a relative name"},
+      {"//x", "not a relative name"},
       {"", "not a relative name"},
       {"a//b", "empty folder name"},
       {"tab\tname", "control character 9"},

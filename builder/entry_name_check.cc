@@ -84,6 +84,10 @@ std::vector<std::string> Components(const std::string& name) {
 
 }  // namespace
 
+std::string WithoutLeadingSeparator(const std::string& name) {
+  return !name.empty() && name[0] == '/' ? name.substr(1) : name;
+}
+
 std::string WhyNotExtractable(const std::string& name,
                               const std::string& destination) {
   if (!IsValidUtf8(name)) return "is not valid UTF-8";
@@ -127,7 +131,7 @@ std::string WhyNotAFolderPath(const std::string& folder) {
 }
 
 std::string WindowsNameKey(const std::string& name) {
-  std::string key = Upper(name);
+  std::string key = Upper(WithoutLeadingSeparator(name));
   if (!key.empty() && key.back() == '/') key.pop_back();
   return key;
 }
@@ -172,7 +176,7 @@ std::vector<NameRefusal> FindNameClashes(const std::vector<std::string>& names) 
   std::map<std::string, std::string> seen;  // key to the first name
   for (size_t i = 0; i < names.size(); ++i) {
     auto [at, fresh] = seen.emplace(WindowsNameKey(names[i]), names[i]);
-    std::string file = FileAbove(names[i], fileKeys);
+    std::string file = FileAbove(WithoutLeadingSeparator(names[i]), fileKeys);
     if (!fresh) {
       refusals.push_back({i, WhyClash(names[i], at->second)});
     } else if (!file.empty()) {

@@ -27,6 +27,10 @@ std::string WhyNotExtractable(const std::string& name,
 // one an entry's name could have ("." and ".." aside).
 std::string WhyNotAFolderPath(const std::string& folder);
 
+// The name the self-extractor writes for an archive's `name`: it drops one
+// leading separator, as unzip does.
+std::string WithoutLeadingSeparator(const std::string& name);
+
 // Windows compares names without regard to ASCII case: the key under which
 // two names land on the same file there.
 std::string WindowsNameKey(const std::string& name);
