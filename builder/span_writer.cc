@@ -239,7 +239,7 @@ void WriteBytes(const fs::path& path, const std::string& first,
   out.write(first.data(), static_cast<std::streamsize>(first.size()));
   out.write(second.data(), static_cast<std::streamsize>(second.size()));
   out.close();
-  if (!out) throw BuildError(path.string() + ": cannot write the file");
+  if (!out) throw SystemError(path.string(), "cannot write the file");
 }
 
 std::vector<DiskFolder> WriteDisks(const fs::path& folder,
