@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <sstream>
 
 #include "builder/archive_check.h"
@@ -17,6 +16,7 @@
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
+#include "builder/temporary_file.h"
 #include "builder/traditional_encrypt.h"
 #include "builder/zip_shift.h"
 
@@ -271,15 +271,6 @@ std::vector<DiskFolder> WriteDisks(const fs::path& folder,
   return disks;
 }
 
-fs::path TemporaryFolderIn(const fs::path& folder) {
-  std::random_device random;
-  for (;;) {
-    fs::path candidate = folder / (".mksfx-" + std::to_string(random()));
-    std::error_code error;
-    if (!fs::exists(candidate, error)) return candidate;
-  }
-}
-
 // Refuses to replace anything that the set would put in `folder`.
 void CheckFreeNames(const fs::path& folder, size_t disks) {
   std::vector<std::string> names = {"LABELS.TXT"};
@@ -311,18 +302,18 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
     throw BuildError(place.folder.string() + ": cannot create the folder (" +
                      error.message() + ")");
   }
-  fs::path temporary = TemporaryFolderIn(place.folder);
+  TemporaryFile temporary(place.folder / ".mksfx-", "");
   try {
-    fs::create_directory(temporary);
+    fs::create_directory(temporary.path());
     std::vector<DiskFolder> disks =
-        WriteDisks(temporary, place.name, program, volumes, exeVolumes);
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+        WriteDisks(temporary.path(), place.name, program, volumes, exeVolumes);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(temporary.path())) {
       fs::rename(entry.path(), place.folder / entry.path().filename());
     }
-    fs::remove(temporary);
     return disks;
   } catch (const std::exception& failure) {
-    fs::remove_all(temporary, error);
+    fs::remove_all(temporary.path(), error);
     if (madeFolder) fs::remove(place.folder, error);
     if (dynamic_cast<const BuildError*>(&failure)) throw;
     throw BuildError(place.folder.string() + ": cannot write the set (" +

@@ -83,7 +83,7 @@ TemporaryFile::~TemporaryFile() {
   if (slot_ >= 0) g_signalCleanup.used[slot_] = 0;
   if (kept_) return;
   std::error_code ignored;
-  fs::remove(path_, ignored);
+  fs::remove_all(path_, ignored);
 }
 
 void TemporaryFile::Keep() { kept_ = true; }

@@ -1,8 +1,9 @@
 // Files the builder writes under a temporary name beside their final place,
-// and what a signal that ends the builder must undo. A temporary file is
-// removed when its owner goes out of scope without Keep(), and also when
-// SIGINT, SIGTERM or SIGHUP ends the process, so that no half-written file
-// stays behind; a terminal whose echo was turned off gets it back then.
+// and what a signal that ends the builder must undo. A temporary file (or
+// folder, with what it holds) is removed when its owner goes out of scope
+// without Keep(); a file also when SIGINT, SIGTERM or SIGHUP ends the
+// process, so that no half-written file stays behind; a terminal whose echo
+// was turned off gets it back then.
 #pragma once
 
 #include <termios.h>
@@ -15,7 +16,7 @@ class TemporaryFile {
   // A name beside `beside`: its name, `suffix` and a random number, which no
   // file has yet. Nothing is created.
   TemporaryFile(const std::filesystem::path& beside, const std::string& suffix);
-  ~TemporaryFile();  // removes the file unless kept
+  ~TemporaryFile();  // removes the file or folder unless kept
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 

@@ -51,6 +51,8 @@ FIELD_TOTAL_SIZE = 24
 FIELD_FLAGS = 28
 FIELD_ENTRY_POINT = 54
 FLAG_CRC_SKIP_HEADERS = 0x800
+FLAG_SPANNED = 0x1000
+FLAG_VOLUMES_EXE = 0x8000
 
 NT_HEADERS_SIZE = 248
 TIME_STAMP_IN_NT_HEADERS = 8
@@ -137,4 +139,13 @@ def stub_with_archive(archive, out, *options):
     image = patched(image, config_start(image) + FIELD_TOTAL_SIZE, struct.pack("<I", total))
     image = with_config_word(image, FIELD_END_RECORD, start + end)
     out.write_bytes(image)
+    return out
+
+
+def spanned_program(archive, out, flags):
+    """A program for a spanned set cut by hand: OUT built from ARCHIVE, with
+    FLAGS (FLAG_SPANNED and others) set in its block and the block resealed,
+    as mksfx refuses the spanned flag outside the sets it writes itself."""
+    image = make_stub(archive, out).read_bytes()
+    out.write_bytes(with_config_word(image, FIELD_FLAGS, flags))
     return out
