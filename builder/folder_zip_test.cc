@@ -160,8 +160,9 @@ const RefusedFolder kRefusedFolders[] = {
      "case does not count"},
     {"symbolic link", "ln -s /etc bad/link", "symbolic link"},
     {"named pipe", "mkfifo bad/pipe", "neither a regular file nor a folder"},
-    {"file over 4 GiB", "truncate -s 4294967295 bad/big",
-     "files of 4 GiB and more"},
+    // 0xFFFFFFFF in a size field means "see the ZIP64 record".
+    {"file of 4 GiB less a byte", "truncate -s 4294967295 bad/big",
+     "is 4294967295 bytes; files of more than 4294967294 bytes cannot"},
     {"files over 4 GiB together",
      "truncate -s 2500000000 bad/big1 && truncate -s 2500000000 bad/big2",
      "counts at most 4 GiB"},
