@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "builder/aes_encrypt.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
@@ -281,6 +282,12 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
                         "the self-extractor cannot pass over");
   }
   if (entry.IsFolder()) return;  // its data, if any, are passed over
+  if (entry.encrypted() && entry.method == kWinZipAesMethod) {
+    std::string extra = ReadAt(in, DataOffset(entry) - entry.extraSize, entry.extraSize);
+    std::string why = WhyAesEntryRefused(extra, entry.compressedSize);
+    if (!why.empty()) RefuseEntry(record, why);
+    return;
+  }
   if (entry.compressedSize != 0 && entry.method != 0 && entry.method != 8) {
     RefuseEntry(record, "uses compression method " +
                             std::to_string(entry.method) +

@@ -54,7 +54,7 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
                    : ReadPasswordFile(request.passwordFile);
   }
   temporary_ = TemporaryArchiveBeside(request.outputPath);
-  WriteFolderZip(entries, password, temporary_);
+  WriteFolderZip(entries, password, temporary_, request.encryption);
   path_ = temporary_.string();
   encrypted_ = !password.empty();
 }

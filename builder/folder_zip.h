@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/aes_encrypt.h"
+
 struct FolderEntry {
   std::string name;  // stored name; a folder's ends with '/'
   std::filesystem::path path;
@@ -29,10 +31,11 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
                                     const std::string& destination);
 
 // Writes the ZIP archive of `entries` as a new file at `zipPath`: each file
-// deflated or stored, whichever is smaller; every file encrypted with the
-// traditional scheme when `password` is not empty. Throws BuildError when a
+// deflated or stored, whichever is smaller; every file encrypted by
+// `scheme` when `password` is not empty. Throws BuildError when a
 // file cannot be read, changed while it was read, or the archive would not
 // fit 32-bit offsets.
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
                     const std::string& password,
-                    const std::filesystem::path& zipPath);
+                    const std::filesystem::path& zipPath,
+                    EncryptionScheme scheme = EncryptionScheme::kAes256);

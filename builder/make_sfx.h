@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "builder/aes_encrypt.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 
@@ -14,6 +15,7 @@ struct BuildRequest {
   ImageOptions options;
   bool encrypt = false;       // folder input only; sets SFX_PASSWORD_PROMPT
   std::string passwordFile;  // empty: ask at the terminal
+  EncryptionScheme encryption = EncryptionScheme::kAes256;
 };
 
 // Writes the self-extracting file at outputPath. The file is written beside

@@ -104,7 +104,7 @@ bool ParseVolumeForm(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   BuildRequest& request = line.request;
-  bool volumesGiven = false;
+  bool volumesGiven = false, encryptionGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
@@ -137,6 +137,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.encrypt = true;
     } else if (arg == "--password-file") {
       request.passwordFile = value();
+    } else if (arg == "--encryption") {
+      encryptionGiven = true;
+      if (!ParseEncryptionScheme(value(), &request.encryption))
+        throw UsageError("--encryption takes aes256 or zipcrypto, not '" + args[i] + "'");
     } else if (const FlagOption* flag = FindFlagOption(arg)) {
       request.options.flags |= flag->bit;
     } else if (const TextOption* text = FindTextOption(arg)) {
@@ -154,6 +158,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (volumesGiven && !line.span.enabled) {
     throw UsageError("--volumes needs --span");
+  }
+  if (encryptionGiven && !request.encrypt) {
+    throw UsageError("--encryption needs --encrypt");
   }
   if (request.outputPath.empty()) throw UsageError("no output file (-o)");
   if (request.archivePath.empty()) throw UsageError("no archive given");
@@ -173,8 +180,11 @@ std::string HelpText() {
       "  --flags HEX             raw ConfigFlags word, ORed with the options\n"
       "  --no-crc                store no image CRC (no integrity check)\n"
       "  --incomplete            mark the image unfinished (for tests)\n"
-      "  --encrypt               encrypt the folder's files (traditional ZIP\n"
-      "                          encryption); asks for the password twice\n"
+      "  --encrypt               encrypt the folder's files with WinZip AES-256\n"
+      "                          (AE-2); asks for the password twice\n"
+      "  --encryption zipcrypto  with --encrypt: traditional ZIP encryption\n"
+      "                          instead, for readers that know only that; it\n"
+      "                          is weak (a known-plaintext attack breaks it)\n"
       "  --password-file FILE    with --encrypt: the password is FILE's first line\n"
       "  --span SIZE             write a spanned set for disks of SIZE bytes\n"
       "                          (or 360K 720K 1.2M 1.44M 2.88M): -o names the\n"

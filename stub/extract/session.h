@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "base/process_state.h"
+#include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
 #include "extract/archive_reader.h"
 #include "platform/platform.h"
@@ -28,7 +29,7 @@ const uint32_t kOutputAllocation = kWriteBatchSize + 20;
 struct EntryHeader {
   uint16_t versionNeeded;
   uint16_t flags;            // bit 0 encrypted, bit 3 data descriptor follows
-  uint16_t method;           // 0 stored, 8 Deflate
+  uint16_t method;           // 0 stored, 8 Deflate; AES: the method inside
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc32;
@@ -65,6 +66,14 @@ struct ExtractionSession {
   EntryHeader entry;
   int entryHasDescriptor;
   ZipDecryptor keys;         // an encrypted entry's, set by its header
+  // A WinZip AES entry's: strength 1 to 3 (0 for any other entry), vendor
+  // version (AE-1 or AE-2) and stream, set by its extra field and its salt.
+  int aesStrength;
+  int aesVersion;
+  WinZipAes aes;
+  // An AES entry of this run has passed its authentication code: the
+  // password is right, and a later check value that fails means damage.
+  int passwordProven;
   char entryName[kNameBufferSize];    // as stored, in the ANSI code page
   char targetPath[kTargetPathSize];   // where the entry goes
   uint32_t runningCrc;
