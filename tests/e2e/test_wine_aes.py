@@ -26,12 +26,14 @@ class AesEntries(WineStubCase):
         cls.password_file = cls.work / "password"
         cls.password_file.write_text(PASSWORD + "\n")
 
-    def extract(self, exe, dest):
-        """Runs EXE /auto DEST, types the password, and gives the last box."""
+    def extract(self, exe, dest, failing=False):
+        """Runs EXE /auto DEST and types the password: the error box's text
+        when FAILING, else None once the run ended showing no box."""
         with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
             enter_password(PASSWORD, stub_run)
-            box = answer_box(IDOK, stub_run)
+            box = answer_box(IDOK, stub_run) if failing else None
             self.finish(stub_run)
+        self.assertEqual(len(stub_run.boxes), 1 if failing else 0, stub_run.boxes)
         return box
 
     def builder_stub(self, case, *options):
@@ -42,7 +44,7 @@ class AesEntries(WineStubCase):
         case = self.case_folder("builder")
         exe = self.builder_stub(case)
         run(["7zz", "t", "-p" + PASSWORD, str(exe)])
-        self.assertEqual(self.extract(exe, case / "dest"), "2 file(s) unzipped successfully")
+        self.extract(exe, case / "dest")
         self.assertEqual(contents(case / "dest"), contents(self.source))
 
     def test_7zip_archives_of_every_strength(self):
@@ -54,8 +56,7 @@ class AesEntries(WineStubCase):
                 run(["7zz", "a", "-tzip", "-p" + PASSWORD, *options, str(archive), "."],
                     cwd=self.source)
                 exe = make_stub(archive, case / "out.exe", "--password-prompt")
-                self.assertEqual(self.extract(exe, case / "dest"),
-                                 "2 file(s) unzipped successfully")
+                self.extract(exe, case / "dest")
                 self.assertEqual(contents(case / "dest"), contents(self.source))
 
     def test_changed_entry_is_not_kept(self):
@@ -67,7 +68,7 @@ class AesEntries(WineStubCase):
         extra_size = int.from_bytes(image[header + 28:header + 30], "little")
         image[header + 30 + name_size + extra_size + 100] ^= 0x04
         exe.write_bytes(bytes(image))
-        box = self.extract(exe, case / "dest")
+        box = self.extract(exe, case / "dest", failing=True)
         self.assertTrue(box.startswith("ZIP damaged: file "), box)
         self.assertIn("random.bin failed its authentication check", box)
         self.assertTrue((case / "dest" / "notes.txt").exists())
