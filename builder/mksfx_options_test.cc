@@ -60,6 +60,10 @@ TEST(ParseCommandLine, EncryptWithAPasswordFile) {
   EXPECT_EQ(line.request.passwordFile, "pw.txt");
   EXPECT_EQ(line.request.archivePath, "folder");
   EXPECT_FALSE(ParseCommandLine({"-o", "o", "a"}).request.encrypt);
+  EXPECT_EQ(line.request.encryption, EncryptionScheme::kAes256);
+  EXPECT_EQ(ParseCommandLine({"--encrypt", "--encryption", "zipcrypto", "-o", "o", "f"})
+                .request.encryption,
+            EncryptionScheme::kZipCrypto);
 }
 
 TEST(ParseCommandLine, HelpNeedsNothingElse) {
@@ -77,6 +81,8 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"-o", "o", "a", "--flags", "12345678Z"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "123456789"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "0x"}, "hexadecimal"},
+      {{"-o", "o", "a", "--encryption", "zipcrypto"}, "--encryption needs --encrypt"},
+      {{"-o", "o", "a", "--encrypt", "--encryption", "des"}, "aes256 or zipcrypto"},
   };
   for (const auto& [args, message] : refused) {
     try {
