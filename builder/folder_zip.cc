@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "builder/aes_encrypt.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
 #include "builder/little_endian.h"
@@ -106,6 +107,7 @@ struct EntryRecord {
   uint64_t compressed = 0;
   uint32_t uncompressed = 0;
   uint32_t offset = 0;
+  std::string extra;  // an AES entry's field
 };
 
 // Version needed, flags, method, time, date, CRC-32, sizes, name size,
@@ -121,11 +123,13 @@ std::string CommonFields(const FolderEntry& entry, const EntryRecord& record) {
   Put32(fields, 14, static_cast<uint32_t>(record.compressed));
   Put32(fields, 18, record.uncompressed);
   Put16(fields, 22, static_cast<uint16_t>(entry.name.size()));
+  Put16(fields, 24, static_cast<uint16_t>(record.extra.size()));
   return fields;
 }
 
 std::string LocalHeader(const FolderEntry& entry, const EntryRecord& record) {
-  return std::string("PK\3\4", 4) + CommonFields(entry, record) + entry.name;
+  return std::string("PK\3\4", 4) + CommonFields(entry, record) + entry.name +
+         record.extra;
 }
 
 std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
@@ -137,13 +141,24 @@ std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
   std::string madeBy(2, '\0');
   Put16(madeBy, 0, kVersionMadeBy);
   return std::string("PK\1\2", 4) + madeBy + CommonFields(entry, record) +
-         tail + entry.name;
+         tail + entry.name + record.extra;
 }
+
+// One entry's encryption, by either scheme.
+struct EntryEncryption {
+  std::unique_ptr<TraditionalEncryptor> traditional;
+  std::unique_ptr<AesEncryptor> aes;
+  void EncryptInPlace(char* data, size_t size) {
+    if (traditional) traditional->EncryptInPlace(data, size);
+    if (aes) aes->EncryptInPlace(data, size);
+  }
+};
 
 class ZipFileWriter {
  public:
-  ZipFileWriter(const ZipTarget& target, const std::string& password)
-      : target_(target), password_(password) {
+  ZipFileWriter(const ZipTarget& target, const std::string& password,
+                EncryptionScheme scheme)
+      : target_(target), password_(password), scheme_(scheme) {
     out_.open(target.path, std::ios::binary | std::ios::in | std::ios::out |
                                std::ios::trunc);
     if (!out_) throw SystemError(target.shownAs, "cannot create a file beside it");
@@ -163,12 +178,16 @@ class ZipFileWriter {
   // Streams the file's chunks through `each`; checks the file did not change.
   template <typename Each>
   void ReadChunks(const FolderEntry& entry, Each each);
-  std::unique_ptr<TraditionalEncryptor> StartEncryption(uint32_t crc);
+  // Writes what goes before the data.
+  EntryEncryption StartEncryption(uint32_t crc);
+  // Writes what goes after them.
+  void FinishEncryption(EntryEncryption& encryption);
   void Write(const std::string& bytes);
   void WriteAt(uint64_t position, const std::string& bytes);
 
   ZipTarget target_;
   std::string password_;
+  EncryptionScheme scheme_;
   std::fstream out_;
   uint64_t position_ = 0;
   std::string directory_;
@@ -205,12 +224,21 @@ uint32_t ZipFileWriter::FileCrc(const FolderEntry& entry) {
   return static_cast<uint32_t>(crc);
 }
 
-std::unique_ptr<TraditionalEncryptor> ZipFileWriter::StartEncryption(
-    uint32_t crc) {
-  if (password_.empty()) return nullptr;
-  auto encryptor = std::make_unique<TraditionalEncryptor>(password_);
-  Write(encryptor->Header(crc, RandomHeaderBytes()));
-  return encryptor;
+EntryEncryption ZipFileWriter::StartEncryption(uint32_t crc) {
+  EntryEncryption encryption;
+  if (password_.empty()) return encryption;
+  if (scheme_ == EncryptionScheme::kAes256) {
+    encryption.aes = std::make_unique<AesEncryptor>(password_);
+    Write(encryption.aes->Header());
+  } else {
+    encryption.traditional = std::make_unique<TraditionalEncryptor>(password_);
+    Write(encryption.traditional->Header(crc, RandomHeaderBytes()));
+  }
+  return encryption;
+}
+
+void ZipFileWriter::FinishEncryption(EntryEncryption& encryption) {
+  if (encryption.aes) Write(encryption.aes->Code());
 }
 
 void ZipFileWriter::Write(const std::string& bytes) {
@@ -230,19 +258,20 @@ void ZipFileWriter::WriteAt(uint64_t position, const std::string& bytes) {
 uint64_t ZipFileWriter::WriteStored(const FolderEntry& entry,
                                     const EntryRecord& record) {
   uint64_t start = position_;
-  auto encryptor = StartEncryption(record.crc);
+  EntryEncryption encryption = StartEncryption(record.crc);
   ReadChunks(entry, [&](char* data, size_t size, bool) {
-    if (encryptor) encryptor->EncryptInPlace(data, size);
+    encryption.EncryptInPlace(data, size);
     Write(std::string(data, size));
     return true;
   });
+  FinishEncryption(encryption);
   return position_ - start;
 }
 
 uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
                                       const EntryRecord& record) {
   uint64_t start = position_;
-  auto encryptor = StartEncryption(record.crc);
+  EntryEncryption encryption = StartEncryption(record.crc);
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw BuildError("cannot start the Deflate compressor");
@@ -257,14 +286,16 @@ uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
       stream.avail_out = static_cast<uInt>(output.size());
       deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
       size_t have = output.size() - stream.avail_out;
-      if (encryptor) encryptor->EncryptInPlace(output.data(), have);
+      encryption.EncryptInPlace(output.data(), have);
       Write(std::string(output.data(), have));
     } while (stream.avail_out == 0);
     smaller = stream.total_out < entry.size;
     return smaller;
   });
   deflateEnd(&stream);
-  return smaller ? position_ - start : 0;
+  if (!smaller) return 0;
+  FinishEncryption(encryption);
+  return position_ - start;
 }
 
 void ZipFileWriter::Add(const FolderEntry& entry) {
@@ -279,6 +310,9 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     record.uncompressed = static_cast<uint32_t>(entry.size);
     record.crc = FileCrc(entry);
     if (!password_.empty()) record.flags |= kEncryptedFlag;
+    // Its length is the same for either method inside.
+    if (!password_.empty() && scheme_ == EncryptionScheme::kAes256)
+      record.extra = AesExtraField(kMethodDeflated);
   }
   Write(LocalHeader(entry, record));
   uint64_t dataStart = position_;
@@ -295,6 +329,12 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     position_ = dataStart + record.compressed;
     if (record.compressed > kMaxZipValue) {
       throw BuildError(entry.path.string() + ": too large to store");
+    }
+    // AE-2: method 99 outside, the real one in the field, no CRC.
+    if (!record.extra.empty()) {
+      record.extra = AesExtraField(record.method);
+      record.method = kWinZipAesMethod;
+      record.crc = 0;
     }
     WriteAt(record.offset, LocalHeader(entry, record));
   }
@@ -382,8 +422,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
 }
 
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
-                    const std::string& password, const ZipTarget& target) {
-  ZipFileWriter writer(target, password);
+                    const std::string& password, const ZipTarget& target,
+                    EncryptionScheme scheme) {
+  ZipFileWriter writer(target, password, scheme);
   for (const FolderEntry& entry : entries) writer.Add(entry);
   writer.Finish();
 }

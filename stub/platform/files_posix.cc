@@ -153,6 +153,12 @@ bool CreateFolder(const char* path) {
   return mkdir(hostPath, 0755) == 0;
 }
 
+bool RemoveFile(const char* path) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  return unlink(hostPath) == 0;
+}
+
 unsigned DriveType(const char* root) {
   char drive[3] = {root[0], ':', 0};
   bool isFolder = false;

@@ -65,6 +65,14 @@ bool PathExists(const char* path, bool* isFolder) {
 
 bool CreateFolder(const char* path) { return CreateDirectoryA(path, 0) != 0; }
 
+// Looked up by name, so that the import table stays as it was.
+bool RemoveFile(const char* path) {
+  typedef BOOL(WINAPI * DeleteFunction)(LPCSTR);
+  DeleteFunction deleteFile = (DeleteFunction)(void*)GetProcAddress(
+      GetModuleHandleA("kernel32.dll"), "DeleteFileA");
+  return deleteFile && deleteFile(path);
+}
+
 unsigned DriveType(const char* root) { return GetDriveTypeA(root); }
 
 bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
