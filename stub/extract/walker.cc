@@ -136,9 +136,7 @@ static void VerifyEntryCrc() {
 
 // Named by its target path, also before its file is created.
 [[noreturn]] static void ReportNotAuthentic() {
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgNotAuthentic),
-             g_session.targetPath);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgNotAuthentic, g_session.targetPath);
 }
 
 // The code covers all of the entry's encrypted bytes, also those a Deflate

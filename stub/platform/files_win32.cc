@@ -100,4 +100,9 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
   return length;
 }
 
-const char* NextCharacter(const char* text) { return CharNextA(text); }
+// No code page has a lead byte below 0x80: names are mostly ASCII, and a
+// call for each of their bytes would show in runs of many small files.
+const char* NextCharacter(const char* text) {
+  if ((unsigned char)*text >= 0x80) return CharNextA(text);
+  return *text ? text + 1 : text;
+}
