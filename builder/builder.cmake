@@ -10,6 +10,7 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
   ${CMAKE_SOURCE_DIR}/builder/mksfx_options.cc
   ${CMAKE_SOURCE_DIR}/builder/name_encoding.cc
+  ${CMAKE_SOURCE_DIR}/builder/open_command.cc
   ${CMAKE_SOURCE_DIR}/builder/password_input.cc
   ${CMAKE_SOURCE_DIR}/builder/payload_header_writer.cc
   ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc

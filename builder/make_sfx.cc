@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
 #include "builder/archive_check.h"
 #include "builder/archive_input.h"
 #include "builder/build_error.h"
+#include "builder/open_command.h"
 #include "builder/zip_shift.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +64,19 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
   }
 }
 
+// The file to open after unzipping must be one the run writes.
+void CheckOpenCommand(const BuildRequest& request, std::istream& archive) {
+  const std::string& command = request.texts.openCommand;
+  if (command.empty()) return;
+  ArchiveWalk walk =
+      WalkLocalHeaders(archive, 0, std::numeric_limits<uint64_t>::max());
+  std::string why = WhyNotOpenable(command, walk.entries);
+  if (!why.empty()) {
+    throw BuildError("--open " + command + ": cannot be opened after "
+                     "unzipping: " + why);
+  }
+}
+
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
@@ -76,6 +91,7 @@ void MakeSelfExtractor(const BuildRequest& request) {
   // The stub walks local headers only: they must show what the listing does.
   ForFile(request.archivePath,
           [&] { CheckArchive(archive, 0, LocalFields::kAsWritten); });
+  CheckOpenCommand(request, archive);
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   std::string prefix = ComposeImagePrefix(

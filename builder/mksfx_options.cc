@@ -52,6 +52,12 @@ const TextOption kTextOptions[] = {
      "title, used only with --custom-title"},
     {"--info", &PayloadTexts::info, kMaxInfo,
      "text the program shows for \"-info\""},
+    {"--open", &PayloadTexts::openCommand, kMaxOpenCommand,
+     "archive entry (a/b.txt) opened after unzipping"},
+    {"--open-args", &PayloadTexts::openParameters, kMaxOpenParameters,
+     "parameters for the --open file"},
+    {"--about", &PayloadTexts::about, kMaxAbout,
+     "text the About box shows after its notice"},
 };
 
 uint32_t ParseFlagWord(const std::string& text) {
@@ -154,6 +160,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   }
   if (volumesGiven && !line.span.enabled) {
     throw UsageError("--volumes needs --span");
+  }
+  if (request.texts.openCommand.empty() &&
+      !request.texts.openParameters.empty()) {
+    throw UsageError("--open-args needs --open");
   }
   if (request.outputPath.empty()) throw UsageError("no output file (-o)");
   if (request.archivePath.empty()) throw UsageError("no archive given");

@@ -54,10 +54,15 @@ const int kOptionalMagicField = 24; // within the NT headers
 const int kEntryPointField = 40;    // AddressOfEntryPoint within them
 const uint16_t kPe32Magic = 0x10B;
 
-// The payload header: five NUL-terminated strings read into fixed buffers.
-// The sizes count the NUL; the whole header is read into one work area.
+// The payload header: five NUL-terminated strings read into fixed buffers,
+// and three more after them in files that open a file after unzipping (the
+// command, its parameters, the extra About text). The sizes count the NUL;
+// the whole header is read into one work area.
 const int kPayloadHeaderMaxSize = 1256;
 const int kDefaultFolderSize = 261;
 const int kStartupMessageSize = 514;
 const int kCustomTitleSize = 65;
 const int kInfoTextSize = 512;
+const int kPostCommandSize = 257;
+const int kPostParametersSize = 257;
+const int kAboutTextSize = 516;

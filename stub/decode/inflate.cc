@@ -37,7 +37,7 @@ void FreeSlideWindow() {
   g_slideWindow = 0;
 }
 
-static void ReportNoMemory() { ReportError("not enough memory"); }
+static void ReportNoMemory() { ReportError(kExitCannotRun, "not enough memory"); }
 
 // zlib's memory comes from the program's own allocator.
 static voidpf AllocateForZlib(voidpf, uInt items, uInt size) {

@@ -84,7 +84,7 @@ bool IsUnsafeEntryName(const char* name) {
 static void ReportEntryRefused(int message) {
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(message),
              g_session.entryName);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitNameRefused, g_process.messageBuffer);
 }
 
 void RefuseUnsafeEntryName() {
@@ -148,7 +148,7 @@ static void CheckDrive(char* path) {
   path[1] = 0;
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
              path);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitBadFolder, g_process.messageBuffer);
 }
 
 // Where the first folder that may need creating begins: after the server and
@@ -172,7 +172,7 @@ static void CreateMissingFolder(const char* prefix) {
     return;
   FormatText(g_process.messageBuffer, kMessageBufferSize,
              MessageText(kMsgCannotCreateFolder), prefix);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitWriteFailed, g_process.messageBuffer);
 }
 
 void CreatePathFolders() {
@@ -221,7 +221,7 @@ bool ConfirmOverwrite() {
              s.outputPath);
   switch (ShowMessageBox(question, kBoxYesNoCancel)) {
     case kAnswerCancel:
-      RaiseAbort(kAbortByUser);
+      AbortByUser();
     case kAnswerYes:
       return true;
     default:

@@ -75,6 +75,9 @@ struct ExtractionSession {
   uint32_t bytesWritten;
   uint32_t lastProgressMark;
   int32_t meterPercent;      // the entry's last meter move, -1 before its first
+  // Where this run wrote the entry that the header's command names; empty
+  // until it has written it whole, so that only what the run wrote is opened.
+  char commandPath[kTargetPathSize];
   // Carried from one run into the next, so they come last (ResetSession).
   // EntryEncrypted: start-up sets it from SFX_PASSWORD_PROMPT, and the
   // password question before each run reads it.

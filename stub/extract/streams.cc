@@ -87,7 +87,7 @@ unsigned CurrentProgressPercent() {
 [[noreturn]] static void ReportWriteError() {
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
              g_session.outputPath);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitWriteFailed, g_process.messageBuffer);
 }
 
 static bool WriteAll(const uint8_t* data, uint32_t size) {
@@ -159,7 +159,7 @@ static void TakeOutputBlock() {
   if (output.waiting + kBlockSize > kWriteBatchSize) WriteWaitingBlocks();
   if (PumpMessages()) {
     WriteWaitingBlocks();
-    RaiseAbort(kAbortFailed);
+    AbortQuietly();
   }
 }
 
@@ -236,7 +236,7 @@ void ReportReadError(int code) {
              g_process.programPath);
   int used = (int)strlen(g_process.messageBuffer);
   FormatText(g_process.messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitDamagedArchive, g_process.messageBuffer);
 }
 
 static unsigned Clamp(unsigned value, unsigned low, unsigned high) {

@@ -38,7 +38,9 @@ static void PassOver(uint32_t count) {
   if (!SkipArchive(count)) ReportReadError(SignatureReadError());
 }
 
-static void ReportMessage(int message) { ReportError(MessageText(message)); }
+static void ReportMessage(int exitCode, int message) {
+  ReportError(exitCode, MessageText(message));
+}
 
 // An entry's data (or its descriptor) passed over. In a spanned set they may
 // run on into the next volume, as they would when read: what this volume
@@ -84,7 +86,7 @@ static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
 
 // A stored name of up to 200 bytes into the session's entry name.
 static void ReadStoredName(uint32_t length) {
-  if (length > kMaxEntryNameLength) ReportMessage(kMsgNameTooLong);
+  if (length > kMaxEntryNameLength) ReportMessage(kExitNameRefused, kMsgNameTooLong);
   ReadEntryName(length);
 }
 
@@ -97,7 +99,7 @@ static void CreateOutputFile() {
   if (file == kFileError) {
     FormatText(g_process.messageBuffer, kMessageBufferSize,
                MessageText(kMsgCannotCreateFile), s.outputPath);
-    ReportError(g_process.messageBuffer);
+    ReportError(kExitWriteFailed, g_process.messageBuffer);
   }
   s.outputFile = file;
 }
@@ -124,7 +126,7 @@ static void DecodeEntryData() {
       InflateEntryData();  // a damaged stream shows as a CRC mismatch below
       break;
     default:
-      ReportMessage(kMsgUnsupportedMethod);
+      ReportMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
   }
 }
 
@@ -135,7 +137,7 @@ static void VerifyEntryCrc() {
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
              s.outputPath, (unsigned long)computed,
              (unsigned long)s.entry.crc32);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitDamagedArchive, g_process.messageBuffer);
 }
 
 static void DecodeEntry() {
@@ -150,6 +152,8 @@ static void DecodeEntry() {
   StampFileTime();
   CloseOutputFile();
   VerifyEntryCrc();
+  if (strncmp(s.entryName, g_process.postCommand, kPostCommandSize) == 0)
+    CopyText(s.commandPath, s.targetPath, kTargetPathSize);
 }
 
 // Reads the entry's encryption header, which its compressed size counts, and
@@ -174,7 +178,7 @@ static void ProcessFileEntry() {
     return;
   }
   if (s.entryEncrypted && !CheckPassword())
-    ReportMessage(g_password ? kMsgWrongPassword : kMsgNoPassword);
+    ReportMessage(kExitBadPassword, g_password ? kMsgWrongPassword : kMsgNoPassword);
   DecodeEntry();
 }
 
@@ -248,10 +252,10 @@ static void WalkArchive() {
       case kTemporaryMark:
         break;
       case kSpanningMark:
-        if (!spanned) ReportMessage(kMsgInvalidHeader);
+        if (!spanned) ReportMessage(kExitDamagedArchive, kMsgInvalidHeader);
         break;
       default:  // no record at all
-        if (!spanned) ReportMessage(kMsgInvalidHeader);
+        if (!spanned) ReportMessage(kExitDamagedArchive, kMsgInvalidHeader);
         steppedOver = true;
         break;
     }
@@ -266,7 +270,7 @@ static void PositionArchive() {
     if (!p.exeVolumes) return;  // a .ZIP volume is read from its offset 0
   }
   if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
-    ReportMessage(kMsgIoError);
+    ReportMessage(kExitDamagedArchive, kMsgIoError);
   DropReadAhead();
 }
 

@@ -13,7 +13,10 @@ static_assert(kDefaultFolderSize == kPathBufferSize,
               "the default folder fills the destination folder buffer");
 
 enum HeaderString { kDefaultFolder, kReservedString, kStartupText, kTitle,
-                    kInfoString, kHeaderStrings };
+                    kInfoString, kCommandString, kParametersString,
+                    kAboutString, kHeaderStrings };
+// The strings every header has; the three after them come in a set.
+const int kFirstStrings = kCommandString;
 
 // Takes the string at *cursor, which must end before `end` and fit a buffer
 // of `size` bytes; moves the cursor past its NUL.
@@ -25,16 +28,36 @@ static const char* TakeString(const char** cursor, const char* end, int size) {
   return text;
 }
 
-// The five strings, each checked against the buffer that receives it; the
+// Whether count NUL-terminated strings begin at cursor and end before end.
+static bool HoldsStrings(const char* cursor, const char* end, int count) {
+  for (; count > 0; count--) {
+    const char* nul = (const char*)memchr(cursor, 0, (size_t)(end - cursor));
+    if (!nul) return false;
+    cursor = nul + 1;
+  }
+  return true;
+}
+
+// The strings, each checked against the buffer that receives it; the
 // reserved string and an unused title only need to end inside the block.
+// Bytes after the fifth string that are not three whole strings are not
+// looked at (files made without them may hold anything there): the last
+// three strings are then empty.
 static void SplitHeader(const char* block, int length,
                         const char* strings[kHeaderStrings]) {
   const int sizes[kHeaderStrings] = {
       kDefaultFolderSize, length, kStartupMessageSize,
-      ConfigFlag(SFX_CUSTOM_TITLE) ? kCustomTitleSize : length, kInfoTextSize};
+      ConfigFlag(SFX_CUSTOM_TITLE) ? kCustomTitleSize : length, kInfoTextSize,
+      kPostCommandSize, kPostParametersSize, kAboutTextSize};
   const char* cursor = block;
-  for (int i = 0; i < kHeaderStrings; i++)
-    strings[i] = TakeString(&cursor, block + length, sizes[i]);
+  const char* end = block + length;
+  for (int i = 0; i < kHeaderStrings; i++) {
+    if (i == kFirstStrings && !HoldsStrings(cursor, end, kHeaderStrings - i)) {
+      for (; i < kHeaderStrings; i++) strings[i] = "";
+      return;
+    }
+    strings[i] = TakeString(&cursor, end, sizes[i]);
+  }
 }
 
 static void TakeStartupMessage(const char* text) {
@@ -62,6 +85,9 @@ void ReadPayloadHeader(FileHandle (*imageFile)()) {
   if (ConfigFlag(SFX_CUSTOM_TITLE))
     CopyText(g_process.customTitle, strings[kTitle], kCustomTitleSize);
   CopyText(g_process.infoText, strings[kInfoString], kInfoTextSize);
+  CopyText(g_process.postCommand, strings[kCommandString], kPostCommandSize);
+  CopyText(g_process.postParameters, strings[kParametersString], kPostParametersSize);
+  CopyText(g_process.aboutText, strings[kAboutString], kAboutTextSize);
 }
 
 void FreeStartupMessage() {

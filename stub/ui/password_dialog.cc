@@ -47,7 +47,7 @@ static INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message,
 uint8_t AskPassword(HWND owner) {
   if (!g_session.entryEncrypted) return 1;
   uint8_t* decoded = (uint8_t*)AllocateZeroed(kPasswordTemplateBufferSize);
-  if (!decoded) ReportError("no memory for resources");
+  if (!decoded) ReportError(kExitCannotRun, "no memory for resources");
   InflateToMemory(kPasswordTemplateStream, kPasswordTemplateStreamLength, decoded,
                   kPasswordTemplateBufferSize);
   // The template is decoded afresh for each showing.

@@ -254,10 +254,12 @@ class StubRun:
     every message box shown) and window_texts (every text set on any window,
     with trace_window_texts; the status line's texts are among them)."""
 
-    def __init__(self, program, *args, environment=None, trace_window_texts=False):
+    def __init__(self, program, *args, environment=None, trace_window_texts=False,
+                 cwd=None):
         self.program = program if isinstance(program, str) else windows_path(program)
         self.args = [str(a) for a in args]
         self.environment = environment
+        self.cwd = cwd  # the caller's current folder
         self.channels = "-all,+msgbox" + (",+win" if trace_window_texts else "")
         self.process = None
         self.exit_code = None
@@ -278,7 +280,7 @@ class StubRun:
     def __enter__(self):
         env = dict(os.environ, WINEDEBUG=self.channels)
         self.process = subprocess.Popen(
-            [str(WINE_RUN), *self._command()], env=env, stdout=subprocess.PIPE,
+            [str(WINE_RUN), *self._command()], env=env, cwd=self.cwd, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, text=True, errors="replace")
         return self
 
