@@ -7,9 +7,9 @@ import shutil
 import unittest
 
 from sfxtest import BIN_DIR, REPO_DIR, make_stub, write_file, write_zip
-from wine_driver import (ABOUT, FOLDER_FIELD, IDNO, IDOK, UNZIP, CONTROL_IDS, StubRun, WINDOW_SECONDS,
+from wine_driver import (ABOUT, CLOSE, FOLDER_FIELD, IDNO, IDOK, UNZIP, CONTROL_IDS, StubRun, WINDOW_SECONDS,
                          WineStubCase, answer_box, dialog_texts, dialog_title, grab,
-                         press_later, send, set_text, wait_for, wait_for_file,
+                         press, press_later, send, set_text, wait_for, wait_for_file,
                          wait_for_window, window_rect, windows_path, wine_command)
 
 RUN_AFTER_BOX, RUN_AFTER_TEXT = CONTROL_IDS["kRunAfterBox"], CONTROL_IDS["kRunAfterText"]
@@ -24,13 +24,11 @@ def record_of(program):
 
 
 class OpenAfterUnzip(WineStubCase):
-    """A copy of recorder.exe is the prefix's handler of .txt files (verb
-    open) and of the verb Install of programs; it records the verb the
-    registry gave it and the file."""
+    """A copy of recorder.exe is the prefix's handler of .txt files; it
+    records the verb the registry gave it and the file."""
 
     ASSOCIATIONS = [("HKCR\\.txt", "tarvextest.txtfile"),
-                    ("HKCR\\tarvextest.txtfile\\shell\\open\\command", "open"),
-                    ("HKCR\\exefile\\shell\\Install\\command", "Install")]
+                    ("HKCR\\tarvextest.txtfile\\shell\\open\\command", "open")]
 
     @classmethod
     def setUpClass(cls):
@@ -46,7 +44,6 @@ class OpenAfterUnzip(WineStubCase):
     @classmethod
     def tearDownClass(cls):
         wine_command("reg", "delete", "HKCR\\tarvextest.txtfile", "/f")
-        wine_command("reg", "delete", "HKCR\\exefile\\shell\\Install", "/f")
         old = cls.old_txt.split("REG_SZ", 1)
         if len(old) == 2:
             wine_command("reg", "add", "HKCR\\.txt", "/ve", "/d", old[1].strip(), "/f")
@@ -55,12 +52,13 @@ class OpenAfterUnzip(WineStubCase):
     def setUp(self):
         record_of(self.handler).unlink(missing_ok=True)
 
-    def handled(self):
-        """The handler's record: 'VERB "FILE"', or None when it never ran."""
+    def handled(self, started=True):
+        """The handler's record: 'VERB "FILE"', or None when it did not run
+        (STARTED: it is waited for, else only looked for; the program that
+        starts it has ended by then)."""
         record = record_of(self.handler)
-        if not record.exists():
-            return None
-        return wait_for_file(record).split(" ", 1)[1]
+        text = wait_for_file(record) if started or record.exists() else None
+        return text.split(" ", 1)[1] if text else None
 
     def make(self, case, entries, *options):
         return make_stub(write_zip(case / "archive.zip", entries), case / "out.exe",
@@ -77,8 +75,9 @@ class OpenAfterUnzip(WineStubCase):
             texts = dialog_texts(title)
             checked = send(title, RUN_AFTER_BOX, BM_GETCHECK)
             if about:
-                press_later(title, ABOUT)
+                clicker = press_later(title, ABOUT)
                 about_text = answer_box(IDOK, stub_run)
+                clicker.wait()
             SHOTS.mkdir(parents=True, exist_ok=True)
             picture = grab(window_rect(title))
             (SHOTS / f"open-after-{exe.parent.name}.ppm").write_bytes(
@@ -86,9 +85,13 @@ class OpenAfterUnzip(WineStubCase):
             if not tick:
                 send(title, RUN_AFTER_BOX, BM_SETCHECK, 0)
             set_text(title, FOLDER_FIELD, windows_path(dest))
-            press_later(title, UNZIP)
+            clicker = press_later(title, UNZIP)
             done = answer_box(IDOK, stub_run)
+            clicker.wait()
             self.assertEqual(done, "1 file(s) unzipped successfully")
+            if not tick:  # nothing to open: the dialog stays
+                wait_for(title, stub_run)
+                press(title, CLOSE)
             exit_code = self.finish(stub_run)
         shown = (texts[RUN_AFTER_BOX], checked, texts[RUN_AFTER_TEXT])
         return (shown, exit_code, about_text) if about else (shown, exit_code)
@@ -110,7 +113,7 @@ class OpenAfterUnzip(WineStubCase):
         shown, code = self.run_dialog(exe, case / "dest", tick=False)
         self.assertEqual(shown[1], 1)
         self.assertEqual(code, 0)
-        self.assertIsNone(self.handled())
+        self.assertIsNone(self.handled(started=False))
 
     def test_a_long_command_is_shown_below_the_box(self):
         case = self.case_folder("long")
@@ -122,13 +125,15 @@ class OpenAfterUnzip(WineStubCase):
             case / "dest" / "documents" / "a rather long name for the notes to read first.txt"))
 
     def test_only_the_setup_program_the_run_wrote_is_started(self):
+        # Wine starts a program itself whatever the verb: its trace shows the
+        # verb the program asked for.
         recorder = (BIN_DIR / "recorder.exe").read_bytes()
         for what, declined in [("written", False), ("declined", True)]:
             with self.subTest(what):
                 record_of(self.handler).unlink(missing_ok=True)
                 case = self.case_folder("setup " + what)
                 exe = self.make(case, [("setup.exe", recorder)], "--open", "setup.exe",
-                                "--install-verb")
+                                "--open-args", "/quiet", "--install-verb")
                 caller = case / "caller"
                 dest = case / "dest"
                 planted = [case / "setup.exe", caller / "setup.exe"]
@@ -136,17 +141,24 @@ class OpenAfterUnzip(WineStubCase):
                     planted.append(dest / "setup.exe")
                 for path in planted:
                     write_file(path, recorder)
-                with StubRun(exe, "/auto", windows_path(dest), cwd=caller) as stub_run:
+                with StubRun(exe, "/auto", windows_path(dest), cwd=caller,
+                             trace_shell=True) as stub_run:
                     if declined:
                         answer_box(IDNO, stub_run)
                         text = answer_box(IDOK, stub_run)
                         self.assertEqual(text, "Error 2 running command setup.exe")
                     code = self.finish(stub_run)
                 self.assertEqual(code, 9 if declined else 0)
-                self.assertEqual(self.handled(), None if declined else
-                                 f'Install "{windows_path(dest / "setup.exe")}"')
-                started = [p for p in planted + [dest / "setup.exe"]
-                           if record_of(p).exists()]
+                target = windows_path(dest / "setup.exe")
+                starts = [line.split(",", 1)[1] for line in stub_run.trace.splitlines()
+                          if ":trace:exec:ShellExecuteA " in line]
+                quoted = target.replace("\\", "\\\\")
+                self.assertEqual(starts, [] if declined else
+                                 [f'"Install","{quoted}","/quiet",(null),1'])
+                if not declined:
+                    self.assertEqual(wait_for_file(record_of(dest / "setup.exe")),
+                                     f'"{target}" /quiet')
+                started = [p for p in planted if record_of(p).exists()]
                 self.assertEqual(started, [])
 
 

@@ -255,12 +255,13 @@ class StubRun:
     with trace_window_texts; the status line's texts are among them)."""
 
     def __init__(self, program, *args, environment=None, trace_window_texts=False,
-                 cwd=None):
+                 trace_shell=False, cwd=None):
         self.program = program if isinstance(program, str) else windows_path(program)
         self.args = [str(a) for a in args]
         self.environment = environment
         self.cwd = cwd  # the caller's current folder
-        self.channels = "-all,+msgbox" + (",+win" if trace_window_texts else "")
+        self.channels = ("-all,+msgbox" + (",+win" if trace_window_texts else "") +
+                         (",+exec" if trace_shell else ""))
         self.process = None
         self.exit_code = None
         self.trace = None
