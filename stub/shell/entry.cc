@@ -149,8 +149,6 @@ static void RunProgram(char* commandTail) {
   if (!ShowStartupMessage()) return;
   if (ConfigFlag(SFX_AUTO_UNZIP)) g_process.unattended = 1;
   ReadCommandLine(commandTail);
-  // Until a run succeeds, closing the dialog is a cancel.
-  g_process.exitCode = kExitCancelled;
   // Between runs an abort has no guard: it ends the process at once rather
   // than unwind through the dialog manager's loops.
   g_abortGuard = 0;

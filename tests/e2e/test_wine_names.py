@@ -59,7 +59,8 @@ class NameCase(ScratchFolderTest):
             for button in buttons:
                 answer_box(button, stub_run)
             stub_run.wait()
-        self.assertEqual(stub_run.exit_code, 0)
+        # A refused name ends the run with its own exit code.
+        self.assertEqual(stub_run.exit_code, 4 if buttons else 0)
         boxes = stub_run.boxes
         self.assertEqual(len(boxes), len(buttons), boxes)
         return dest, boxes
