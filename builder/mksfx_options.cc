@@ -165,6 +165,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       !request.texts.openParameters.empty()) {
     throw UsageError("--open-args needs --open");
   }
+  // The file to open is checked against the archive's entries, which a
+  // spanned set spreads over its volumes.
+  if (!request.texts.openCommand.empty() && line.span.enabled) {
+    throw UsageError("--open cannot be used with --span");
+  }
   if (request.outputPath.empty()) throw UsageError("no output file (-o)");
   if (request.archivePath.empty()) throw UsageError("no archive given");
   return line;

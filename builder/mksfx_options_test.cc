@@ -77,6 +77,9 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"-o", "o", "a", "--flags", "12345678Z"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "123456789"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "0x"}, "hexadecimal"},
+      {{"-o", "o", "a", "--open-args", "/q"}, "--open-args needs --open"},
+      {{"-o", "o", "a", "--open", "s.exe", "--span", "1.44M"},
+       "--open cannot be used with --span"},
   };
   for (const auto& [args, message] : refused) {
     try {
