@@ -38,16 +38,16 @@ def succeeded(count):
 
 class WineCase(WineStubCase):
 
-    def unattended(self, exe, dest, buttons=(), trace_window_texts=False):
+    def unattended(self, exe, dest, buttons=(), trace_window_texts=False, code=0):
         """Runs EXE /auto DEST (a Unix path, or a Windows one as text),
-        answering its boxes with BUTTONS in turn; the ended StubRun and the
-        texts of the boxes answered."""
+        answering its boxes with BUTTONS in turn, to its end with exit code
+        CODE; the ended StubRun and the texts of the boxes answered."""
         folder = dest if isinstance(dest, str) else windows_path(dest)
         with StubRun(exe, "/auto", folder,
                      trace_window_texts=trace_window_texts) as stub_run:
             answered = [answer_box(button, stub_run) for button in buttons]
             self.finish(stub_run)
-        self.assertEqual(stub_run.exit_code, 0)
+        self.assertEqual(stub_run.exit_code, code)
         self.assertEqual(len(stub_run.boxes), len(buttons), stub_run.boxes)
         return stub_run, answered
 
@@ -93,7 +93,7 @@ class DestinationFolders(WineCase):
         case = self.case_folder("no drive")
         exe = self.stub_for(case, [("sub/a.txt", b"a\n")])
 
-        _, boxes = self.unattended(exe, r"Q:\out", [IDOK])
+        _, boxes = self.unattended(exe, r"Q:\out", [IDOK], code=7)
         self.assertEqual(boxes, ["Drive Q is not a valid drive, unzip operation cancelled."])
         self.assertEqual({p.name for p in case.iterdir()}, {"archive.zip", "out.exe"})
 
@@ -102,7 +102,7 @@ class DestinationFolders(WineCase):
         exe = self.stub_for(case, [("sub/inner.txt", b"inner\n")])
         write_file(case / "dest" / "sub", OLD)
 
-        _, boxes = self.unattended(exe, case / "dest", [IDOK])
+        _, boxes = self.unattended(exe, case / "dest", [IDOK], code=3)
         target = windows_path(case / "dest" / "sub" / "inner.txt")
         self.assertEqual(boxes, [f"Can't create output file: {target}"])
         self.assertEqual((case / "dest" / "sub").read_bytes(), OLD)
@@ -116,7 +116,8 @@ class DestinationFolders(WineCase):
                 write_file(dest / "keep.txt", OLD)
 
                 stub_run, boxes = self.unattended(exe, dest, buttons,
-                                                  trace_window_texts=True)
+                                                  trace_window_texts=True,
+                                                  code=1 if status == ABORTED else 0)
                 question = (f"File {windows_path(dest / 'keep.txt')} already exists."
                             "  Overwrite file?")
                 self.assertEqual(boxes, [question] * len(buttons))
@@ -156,7 +157,7 @@ class EntryNames(WineCase):
                 case = self.case_folder(f"unsafe {number}")
                 exe = self.stub_for(case, [(name, b"escaped\n")])
                 try:
-                    _, boxes = self.unattended(exe, case / "dest", [IDOK])
+                    _, boxes = self.unattended(exe, case / "dest", [IDOK], code=4)
                     self.assertEqual(boxes, [unsafe_name_message(name)])
                     self.assertNothingBeside(case / "dest")
                     self.assertFalse(escaped_on_c.exists())
@@ -401,7 +402,7 @@ class PasswordDialog(WineCase):
     def test_encrypted_archive_without_the_prompt(self):
         case = self.case_folder("no prompt")
         exe = self.encrypted_stub(case)
-        _, boxes = self.unattended(exe, case / "dest", [IDOK])
+        _, boxes = self.unattended(exe, case / "dest", [IDOK], code=5)
         self.assertEqual(boxes, ["No password specified"])
 
 
