@@ -12,12 +12,6 @@
 static_assert(kDefaultFolderSize == kPathBufferSize,
               "the default folder fills the destination folder buffer");
 
-enum HeaderString { kDefaultFolder, kReservedString, kStartupText, kTitle,
-                    kInfoString, kCommandString, kParametersString,
-                    kAboutString, kHeaderStrings };
-// The strings every header has; the three after them come in a set.
-const int kFirstStrings = kCommandString;
-
 // Takes the string at *cursor, which must end before `end` and fit a buffer
 // of `size` bytes; moves the cursor past its NUL.
 static const char* TakeString(const char** cursor, const char* end, int size) {
@@ -44,16 +38,23 @@ static bool HoldsStrings(const char* cursor, const char* end, int count) {
 // looked at (files made without them may hold anything there): the last
 // three strings are then empty.
 static void SplitHeader(const char* block, int length,
-                        const char* strings[kHeaderStrings]) {
-  const int sizes[kHeaderStrings] = {
-      kDefaultFolderSize, length, kStartupMessageSize,
-      ConfigFlag(SFX_CUSTOM_TITLE) ? kCustomTitleSize : length, kInfoTextSize,
-      kPostCommandSize, kPostParametersSize, kAboutTextSize};
+                        const char* strings[kPayloadStringCount]) {
+  const int sizes[kPayloadStringCount] = {
+      PayloadStringBufferSize(kDefaultFolderString), length,
+      PayloadStringBufferSize(kStartupMessageString),
+      ConfigFlag(SFX_CUSTOM_TITLE) ? PayloadStringBufferSize(kTitleString) : length,
+      PayloadStringBufferSize(kInfoString),
+      PayloadStringBufferSize(kOpenCommandString),
+      PayloadStringBufferSize(kOpenParametersString),
+      PayloadStringBufferSize(kAboutTextString)};
+  static_assert(PayloadStringBufferSize(kReservedString) == 0,
+                "the reserved string is read past");
   const char* cursor = block;
   const char* end = block + length;
-  for (int i = 0; i < kHeaderStrings; i++) {
-    if (i == kFirstStrings && !HoldsStrings(cursor, end, kHeaderStrings - i)) {
-      for (; i < kHeaderStrings; i++) strings[i] = "";
+  for (int i = 0; i < kPayloadStringCount; i++) {
+    if (i == kRequiredPayloadStrings &&
+        !HoldsStrings(cursor, end, kPayloadStringCount - i)) {
+      for (; i < kPayloadStringCount; i++) strings[i] = "";
       return;
     }
     strings[i] = TakeString(&cursor, end, sizes[i]);
@@ -78,16 +79,17 @@ void ReadPayloadHeader(FileHandle (*imageFile)()) {
   char block[kPayloadHeaderMaxSize];
   if (!SeekExactly(image, offset) || !ReadExactly(image, block, (uint32_t)length))
     ReportHeaderCorrupt();
-  const char* strings[kHeaderStrings];
+  const char* strings[kPayloadStringCount];
   SplitHeader(block, length, strings);
-  CopyText(g_process.destinationFolder, strings[kDefaultFolder], kDefaultFolderSize);
-  TakeStartupMessage(strings[kStartupText]);
+  CopyText(g_process.destinationFolder, strings[kDefaultFolderString], kDefaultFolderSize);
+  TakeStartupMessage(strings[kStartupMessageString]);
   if (ConfigFlag(SFX_CUSTOM_TITLE))
-    CopyText(g_process.customTitle, strings[kTitle], kCustomTitleSize);
+    CopyText(g_process.customTitle, strings[kTitleString], kCustomTitleSize);
   CopyText(g_process.infoText, strings[kInfoString], kInfoTextSize);
-  CopyText(g_process.postCommand, strings[kCommandString], kPostCommandSize);
-  CopyText(g_process.postParameters, strings[kParametersString], kPostParametersSize);
-  CopyText(g_process.aboutText, strings[kAboutString], kAboutTextSize);
+  CopyText(g_process.postCommand, strings[kOpenCommandString], kPostCommandSize);
+  CopyText(g_process.postParameters, strings[kOpenParametersString],
+           kPostParametersSize);
+  CopyText(g_process.aboutText, strings[kAboutTextString], kAboutTextSize);
 }
 
 void FreeStartupMessage() {
