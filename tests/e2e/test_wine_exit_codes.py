@@ -7,6 +7,7 @@ import subprocess
 import unittest
 
 from sfxtest import make_stub, write_file, write_zip
+from stub_image import stub_with_archive
 from wine_driver import (IDCANCEL, IDOK, StubRun, WineStubCase, answer_box,
                          enter_password, windows_path)
 
@@ -66,7 +67,9 @@ class ExitCodeTest(WineStubCase):
                                     str(case / "a.txt")], check=True)
                 else:
                     archive = write_zip(case / "archive.zip", entries)
-                exe = make_stub(archive, case / "out.exe", *options)
+                # mksfx refuses the unsafe name: that archive is carried as it is.
+                build = stub_with_archive if what == "unsafe name" else make_stub
+                exe = build(archive, case / "out.exe", *options)
                 if what == "damaged archive":
                     image = bytearray(exe.read_bytes())
                     image[image.index(CONTENTS)] ^= 1

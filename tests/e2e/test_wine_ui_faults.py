@@ -164,7 +164,7 @@ class ClosingDuringARun(ScratchFolderTest):
             close_by_message()
             self.assertEqual(answer_box(IDYES, stub_run), ABORT_QUESTION)
             self.assertFalse(wait_for_window(FOLDER_BROWSER, 0))
-            self.assertEqual(stub_run.wait(), 0)
+            self.assertEqual(stub_run.wait(), 1)  # the abort: a cancel
         self.assertEqual(stub_run.boxes, [ABORT_QUESTION])
         self.assertFalse((case / "moved").exists())
         self.assertEqual({p.name for p in (case / "out").iterdir()},
