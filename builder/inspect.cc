@@ -13,6 +13,7 @@
 #include "builder/host_os.h"
 #include "builder/little_endian.h"
 #include "builder/name_encoding.h"
+#include "builder/open_command.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "payload/config_marker_search.h"
@@ -35,7 +36,22 @@ const HeaderString kHeaderStrings[] = {
     {"default folder", kMaxDefaultFolder}, {"reserved", 0},
     {"startup message", kMaxStartupMessage}, {"title", kMaxTitle},
     {"information text", kMaxInfo},
+    {"open command", kMaxOpenCommand}, {"open parameters", kMaxOpenParameters},
+    {"About text", kMaxAbout},
 };
+// The strings every header has; the last three come as a set or not at all.
+const size_t kFirstStrings = kRequiredPayloadStrings;
+const size_t kAllStrings = sizeof kHeaderStrings / sizeof kHeaderStrings[0];
+
+// Whether `count` NUL-terminated strings begin at `at`.
+bool HoldsStrings(const std::string& header, size_t at, size_t count) {
+  for (; count > 0; --count) {
+    size_t nul = header.find('\0', at);
+    if (nul == std::string::npos) return false;
+    at = nul + 1;
+  }
+  return true;
+}
 
 // C-style, so that every byte of a text is visible; with `utf8Text`, UTF-8
 // sequences are shown as the characters they are.
@@ -119,7 +135,10 @@ std::vector<std::string> SplitPayloadHeader(Image& image,
   }
   std::string header = ReadAt(image.in, offset, start - offset);
   std::vector<std::string> strings;
-  for (size_t at = 0; strings.size() < 5;) {
+  for (size_t at = 0; strings.size() < kAllStrings;) {
+    if (strings.size() == kFirstStrings &&
+        !HoldsStrings(header, at, kAllStrings - kFirstStrings))
+      break;  // bytes the stub does not look at
     size_t nul = header.find('\0', at);
     if (nul == std::string::npos) {
       *problem = "the payload header ends inside its " +
@@ -345,6 +364,22 @@ void CheckEmbeddedArchive(Image& image, const std::string& destination,
   }
 }
 
+// The header's command must name a file entry of the embedded archive.
+void CheckOpenCommand(Image& image, Verdict* verdict) {
+  if (image.Word(kFieldPayloadHeader) == 0) return;
+  std::string problem;
+  std::vector<std::string> strings = SplitPayloadHeader(image, &problem);
+  if (strings.size() <= kFirstStrings || strings[kFirstStrings].empty()) return;
+  const std::string& command = strings[kFirstStrings];
+  ArchiveWalk walk =
+      WalkLocalHeaders(image.in, image.Word(kFieldArchiveStart), image.size);
+  std::string why = WhyNotOpenable(command, walk.entries);
+  if (!why.empty()) {
+    verdict->problems.push_back("the open command " + Escaped(command) +
+                                " cannot be opened after unzipping: " + why);
+  }
+}
+
 }  // namespace
 
 void ListSelfExtractor(const std::string& path, std::ostream& out,
@@ -398,6 +433,7 @@ Verdict VerifySelfExtractor(const std::string& path) {
     }
     CheckEndRecordOffset(image, &verdict);
     CheckEmbeddedArchive(image, destination, &verdict);
+    CheckOpenCommand(image, &verdict);
     return verdict;
   });
 }

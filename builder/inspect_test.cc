@@ -116,6 +116,42 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
   EXPECT_EQ(verdict, "out.exe: valid\n");
 }
 
+// The file to open, its parameters and the About text come after the five
+// strings; a build names only a file entry that can be written.
+TEST_F(Inspect, FileToOpenIsCheckedListedAndVerified) {
+  ASSERT_EQ(Mksfx("--open docs/readme.txt --open-args '/q' --about 'By us' "
+                  "-o out.exe made.zip"),
+            0);
+  std::string listing;
+  ASSERT_EQ(Mksfx("--list out.exe", &listing), 0) << listing;
+  for (const char* line : {"  information text  \"\"",
+                           "  open command      \"docs/readme.txt\"",
+                           "  open parameters   \"/q\"",
+                           "  About text        \"By us\""}) {
+    EXPECT_TRUE(HasLine(listing, line)) << line << "\n" << listing;
+  }
+  std::string verdict;
+  EXPECT_EQ(Mksfx("--verify out.exe", &verdict), 0) << verdict;
+
+  struct Refused {
+    const char* options;
+    const char* message;
+  } refused[] = {
+      {"--open missing.txt", "the archive has no entry of that name"},
+      {"--open docs/", "it is a folder, not a file"},
+      {"--open ../readme.txt", "parent folder"},
+      {"--open 'docs\\readme.txt'", "forbids in names"},
+      {"--open-args /q", "--open-args needs --open"},
+  };
+  for (const Refused& r : refused) {
+    std::string output;
+    EXPECT_NE(Mksfx(std::string(r.options) + " -o bad.exe made.zip", &output), 0)
+        << r.options;
+    EXPECT_NE(output.find(r.message), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(folder_ / "bad.exe")) << r.options;
+  }
+}
+
 struct Damage {
   const char* what;
   const char* options;  // for building
@@ -181,6 +217,10 @@ const Damage kDamage[] = {
     {"not a self-extractor", "",
      [](std::string& image) { image = image.substr(ArchiveStart(image)); }, 1,
      "holds no configuration block"},
+    {"file to open renamed", "--no-crc --open docs/readme.txt",
+     [](std::string& image) { image[image.find("docs/readme.txt") + 14] = 'x'; },
+     1, "\"docs/readme.txx\" cannot be opened after unzipping: the archive "
+        "has no entry of that name"},
 };
 
 TEST_F(Inspect, VerifyFindsDamage) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "builder/archive_check.h"
@@ -9,6 +10,7 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/host_os.h"
+#include "builder/open_command.h"
 #include "builder/temporary_file.h"
 #include "builder/zip_shift.h"
 
@@ -117,6 +119,19 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
   }
 }
 
+// The file to open after unzipping must be one the run writes.
+void CheckOpenCommand(const BuildRequest& request, std::istream& archive) {
+  const std::string& command = request.texts.openCommand;
+  if (command.empty()) return;
+  ArchiveWalk walk =
+      WalkLocalHeaders(archive, 0, std::numeric_limits<uint64_t>::max());
+  std::string why = WhyNotOpenable(command, walk.entries);
+  if (!why.empty()) {
+    throw BuildError("--open " + command + ": cannot be opened after "
+                     "unzipping: " + why);
+  }
+}
+
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
@@ -138,6 +153,7 @@ void MakeSelfExtractor(const BuildRequest& request) {
     CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
                  LocalFields::kAsWritten, request.texts.defaultFolder);
   });
+  CheckOpenCommand(request, archive);
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   // Signing rewrites the PE headers, which the image CRC then leaves out.

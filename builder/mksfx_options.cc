@@ -26,6 +26,12 @@ const TextOption kTextOptions[] = {
      "title, used only with --custom-title"},
     {"--info", &PayloadTexts::info, kMaxInfo,
      "text the program shows for \"-info\""},
+    {"--open", &PayloadTexts::openCommand, kMaxOpenCommand,
+     "archive entry (a/b.txt) opened after unzipping"},
+    {"--open-args", &PayloadTexts::openParameters, kMaxOpenParameters,
+     "parameters for the --open file"},
+    {"--about", &PayloadTexts::about, kMaxAbout,
+     "text the About box shows after its notice"},
 };
 
 uint32_t ParseFlagWord(const std::string& text) {
@@ -93,6 +99,15 @@ void CheckCombinations(const CommandLine& line, bool volumesGiven) {
   if (!request.passwordFile.empty() && !request.encrypt) {
     throw UsageError("--password-file needs --encrypt; without it the files "
                      "would not be encrypted");
+  }
+  if (request.texts.openCommand.empty() &&
+      !request.texts.openParameters.empty()) {
+    throw UsageError("--open-args needs --open");
+  }
+  // The file to open is checked against the archive's entries, which a
+  // spanned set spreads over its volumes.
+  if (!request.texts.openCommand.empty() && line.span.enabled) {
+    throw UsageError("--open cannot be used with --span");
   }
   if (request.outputPath.empty()) throw UsageError("no output file (-o)");
   if (request.archivePath.empty()) throw UsageError("no archive given");

@@ -83,6 +83,9 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"-o", "o", "a", "--flags", "12345678Z"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "123456789"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "0x"}, "hexadecimal"},
+      {{"-o", "o", "a", "--open-args", "/q"}, "--open-args needs --open"},
+      {{"-o", "o", "a", "--open", "s.exe", "--span", "1.44M"},
+       "--open cannot be used with --span"},
       // Combinations that would build something else than asked.
       {{"--password-file", "pw", "-o", "o", "folder"}, "needs --encrypt"},
       {{"-o", "o", "-o", "p", "a"}, "-o given twice"},

@@ -1,5 +1,7 @@
 #include "builder/payload_header_writer.h"
 
+#include <vector>
+
 #include "builder/build_error.h"
 
 namespace {
@@ -19,11 +21,18 @@ std::string ComposePayloadHeader(const PayloadTexts& texts) {
               kMaxStartupMessage);
   CheckLength("the title", texts.title, kMaxTitle);
   CheckLength("the information text", texts.info, kMaxInfo);
+  CheckLength("the file to open", texts.openCommand, kMaxOpenCommand);
+  CheckLength("the parameters", texts.openParameters, kMaxOpenParameters);
+  CheckLength("the About text", texts.about, kMaxAbout);
 
+  std::vector<const std::string*> strings = {
+      &texts.defaultFolder, &texts.reserved, &texts.startupMessage,
+      &texts.title, &texts.info};
+  if (!(texts.openCommand + texts.openParameters + texts.about).empty())
+    strings.insert(strings.end(),
+                   {&texts.openCommand, &texts.openParameters, &texts.about});
   std::string header;
-  for (const std::string* text : {&texts.defaultFolder, &texts.reserved,
-                                  &texts.startupMessage, &texts.title,
-                                  &texts.info}) {
+  for (const std::string* text : strings) {
     header += *text;
     header += '\0';
   }

@@ -52,7 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"default folder", &PayloadTexts::defaultFolder, 260},
         LimitCase{"startup message", &PayloadTexts::startupMessage, 513},
         LimitCase{"title", &PayloadTexts::title, 64},
-        LimitCase{"information text", &PayloadTexts::info, 511}));
+        LimitCase{"information text", &PayloadTexts::info, 511},
+        LimitCase{"file to open", &PayloadTexts::openCommand, 256},
+        LimitCase{"parameters", &PayloadTexts::openParameters, 256},
+        LimitCase{"About text", &PayloadTexts::about, 515}));
+
+TEST(PayloadHeader, FileToOpenAndAboutTextFollowAsThreeStrings) {
+  PayloadTexts texts;
+  texts.info = "i";
+  texts.about = "By us";
+  EXPECT_EQ(ComposePayloadHeader(texts), "\0\0\0\0i\0\0\0By us\0"s);
+  texts.about.clear();
+  texts.openCommand = "setup.exe";
+  EXPECT_EQ(ComposePayloadHeader(texts), "\0\0\0\0i\0setup.exe\0\0\0"s);
+}
 
 TEST(PayloadHeader, WholeBlockIsLimitedToTheStubsWorkArea) {
   // Each text within its own limit: 260 + 513 + 64 + 414 + 5 NULs = 1256.

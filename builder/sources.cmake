@@ -12,6 +12,7 @@ set(SFX_BUILDER_SOURCES
   builder/make_sfx.cc
   builder/mksfx_options.cc
   builder/name_encoding.cc
+  builder/open_command.cc
   builder/password_input.cc
   builder/payload_header_writer.cc
   builder/sfx_image.cc

@@ -1,5 +1,6 @@
 #include "base/abort.h"
 
+#include "base/process_state.h"
 #include "platform/platform.h"
 
 AbortLanding* g_abortGuard;
@@ -29,5 +30,5 @@ int RunGuarded(void (*body)()) {
 
 void RaiseAbort(int code) {
   if (g_abortGuard) JUMP_TO_LANDING(*g_abortGuard, code);
-  EndProcessQuietly();
+  EndProcessQuietly(g_process.exitCode);
 }

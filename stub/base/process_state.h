@@ -30,6 +30,8 @@ struct ProcessState {
   int overwriteFiles;
   // Non-zero: unzip at once and close after a successful run.
   int unattended;
+  // The ExitCode (base/report.h) the process ends with, as things stand.
+  int exitCode;
   // The configuration block read (payload/config_block.h).
   const ConfigBlock* config;
   // The decoded message catalogue (payload/catalogue.h), or null.
@@ -40,6 +42,11 @@ struct ProcessState {
   char customTitle[kCustomTitleSize];
   char infoText[kInfoTextSize];
   char* startupMessage;
+  // From the payload header, each empty when it has none: the archive entry
+  // opened after a successful run, its parameters, the extra About text.
+  char postCommand[kPostCommandSize];
+  char postParameters[kPostParametersSize];
+  char aboutText[kAboutTextSize];
   // The archive: the program image, or the volume of a spanned set in the
   // drive; 0 when closed. The set's kind comes from the configuration block.
   FileHandle archiveFile;

@@ -89,13 +89,18 @@ const int kOptionalMagicField = 24; // within the NT headers
 const int kEntryPointField = 40;    // AddressOfEntryPoint within them
 const uint16_t kPe32Magic = 0x10B;
 
-// The payload header: five NUL-terminated strings read into fixed buffers.
-// The sizes count the NUL; the whole header is read into one work area.
+// The payload header: five NUL-terminated strings read into fixed buffers,
+// and three more after them in files that open a file after unzipping (the
+// command, its parameters, the extra About text). The sizes count the NUL;
+// the whole header is read into one work area.
 const int kPayloadHeaderMaxSize = 1256;
 const int kDefaultFolderSize = 261;
 const int kStartupMessageSize = 514;
 const int kCustomTitleSize = 65;
 const int kInfoTextSize = 512;
+const int kPostCommandSize = 257;
+const int kPostParametersSize = 257;
+const int kAboutTextSize = 516;
 
 // The strings in the order they follow one another in the header.
 enum PayloadStringOrder {
@@ -104,8 +109,14 @@ enum PayloadStringOrder {
   kStartupMessageString,
   kTitleString,
   kInfoString,
+  kOpenCommandString,
+  kOpenParametersString,
+  kAboutTextString,
   kPayloadStringCount
 };
+// Files made before the last three end their header after the information
+// text; the three come as a set or not at all.
+const int kRequiredPayloadStrings = kOpenCommandString;
 // Each string: its place, its name in "mksfx --list", the stub's buffer for
 // it (with the NUL; 0: read past, it only has to end inside the header), and
 // the mksfx option that gives it with that option's help line. The title is
@@ -127,6 +138,12 @@ constexpr PayloadStringInfo kPayloadStrings[kPayloadStringCount] = {
      "title, used only with --custom-title"},
     {kInfoString, "information text", kInfoTextSize, "--info",
      "text the program shows for \"-info\""},
+    {kOpenCommandString, "open command", kPostCommandSize, "--open",
+     "archive entry (a/b.txt) opened after unzipping"},
+    {kOpenParametersString, "open parameters", kPostParametersSize, "--open-args",
+     "parameters for the --open file"},
+    {kAboutTextString, "About text", kAboutTextSize, "--about",
+     "text the About box shows after its notice"},
 };
 // The buffer the string at `order` is read into: the constant the table
 // gives, so that the stub need not hold the table itself.
@@ -134,7 +151,8 @@ constexpr int PayloadStringBufferSize(int order) {
   return kPayloadStrings[order].bufferSize;
 }
 static_assert(kPayloadStrings[kTitleString].order == kTitleString &&
-                  kPayloadStrings[kInfoString].order == kInfoString,
+                  kPayloadStrings[kInfoString].order == kInfoString &&
+                  kPayloadStrings[kAboutTextString].order == kAboutTextString,
               "the table lists the strings in their order");
 
 // The ZIP compression methods the stub extracts, by their numbers in the

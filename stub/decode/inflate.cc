@@ -42,7 +42,7 @@ void FreeSlideWindow() {
 // A fixed text, not from the catalogue: decode/ sits below it, and the
 // catalogue itself is inflated here, so a failure may come before there is
 // one to take a text from.
-static void ReportNoMemory() { ReportError("not enough memory"); }
+static void ReportNoMemory() { ReportError(kExitCannotRun, "not enough memory"); }
 
 // zlib's memory comes from the program's own allocator.
 static voidpf AllocateForZlib(voidpf, uInt items, uInt size) {

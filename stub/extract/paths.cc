@@ -91,7 +91,7 @@ bool IsUnsafeEntryName(const char* name) {
 
 // Reports message n formatted with the entry's stored name and ends the run.
 static void ReportEntryRefused(int message) {
-  ReportFormattedMessage(message, g_session.entryName);
+  ReportFormattedMessage(kExitNameRefused, message, g_session.entryName);
 }
 
 void RefuseUnsafeEntryName() {
@@ -150,7 +150,7 @@ static void CheckDrive(char* path) {
     return;
   }
   path[1] = 0;
-  ReportFormattedMessage(kMsgInvalidDrive, path);
+  ReportFormattedMessage(kExitBadFolder, kMsgInvalidDrive, path);
 }
 
 // Where the first folder that may need creating begins: after the server and
@@ -174,7 +174,7 @@ static void CreateMissingFolder(const char* prefix) {
   if (bareDrive || IsKnownFolder(prefix)) return;
   bool isFolder = false;
   if (PathExists(prefix, &isFolder) ? isFolder : CreateFolder(prefix)) return;
-  ReportFormattedMessage(kMsgCannotCreateFolder, prefix);
+  ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, prefix);
 }
 
 void CreatePathFolders() {
@@ -233,7 +233,7 @@ bool ConfirmOverwrite() {
              s.outputPath);
   switch (ShowMessageBox(question, kBoxYesNoCancel)) {
     case kAnswerCancel:
-      RaiseAbort(kAbortByUser);
+      AbortByUser();
     case kAnswerYes:
       return true;
     default:

@@ -106,6 +106,9 @@ struct RunState {
   // placed.
   char knownDrive;
   char knownFolders[kTargetPathSize];
+  // Where this run wrote the entry that the header's command names; empty
+  // until it has written it whole, so that only what the run wrote is opened.
+  char commandPath[kTargetPathSize];
 };
 
 // The run's state, and after it what is carried from one run into the next.

@@ -100,7 +100,7 @@ unsigned CurrentProgressPercent() {
 }
 
 [[noreturn]] static void ReportWriteError() {
-  ReportFormattedMessage(kMsgWriteError, g_session.outputPath);
+  ReportFormattedMessage(kExitWriteFailed, kMsgWriteError, g_session.outputPath);
 }
 
 static bool WriteAll(const uint8_t* data, uint32_t size) {
@@ -172,7 +172,7 @@ static void TakeOutputBlock() {
   if (output.waiting + kBlockSize > kWriteBatchSize) WriteWaitingBlocks();
   if (PumpMessages()) {
     WriteWaitingBlocks();
-    RaiseAbort(kAbortFailed);
+    AbortQuietly();
   }
 }
 
@@ -249,7 +249,7 @@ void ReportReadError(int code) {
              g_process.programPath);
   int used = (int)strlen(g_process.messageBuffer);
   FormatText(g_process.messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
-  ReportError(g_process.messageBuffer);
+  ReportError(kExitDamagedArchive, g_process.messageBuffer);
 }
 
 static unsigned Clamp(unsigned value, unsigned low, unsigned high) {

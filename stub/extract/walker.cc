@@ -39,7 +39,9 @@ static void PassOver(uint32_t count) {
   if (!SkipArchive(count)) ReportReadError(SignatureReadError());
 }
 
-static void ReportMessage(int message) { ReportError(MessageText(message)); }
+static void ReportMessage(int exitCode, int message) {
+  ReportError(exitCode, MessageText(message));
+}
 
 // An entry's data (or its descriptor) passed over. In a spanned set they may
 // run on into the next volume, as they would when read: what this volume
@@ -85,7 +87,7 @@ static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
 
 // A stored name of up to 200 bytes into the session's entry name.
 static void ReadStoredName(uint32_t length) {
-  if (length > kMaxEntryNameLength) ReportMessage(kMsgNameTooLong);
+  if (length > kMaxEntryNameLength) ReportMessage(kExitNameRefused, kMsgNameTooLong);
   ReadEntryName(length);
 }
 
@@ -95,7 +97,8 @@ static void CreateOutputFile() {
   CopyText(s.outputPath, s.targetPath, kNameBufferSize);
   if (s.outputFile) return;
   FileHandle file = CreateTruncated(s.targetPath);
-  if (file == kFileError) ReportFormattedMessage(kMsgCannotCreateFile, s.outputPath);
+  if (file == kFileError)
+    ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFile, s.outputPath);
   s.outputFile = file;
 }
 
@@ -121,7 +124,7 @@ static void DecodeEntryData() {
       InflateEntryData();  // a damaged stream shows as a CRC mismatch below
       break;
     default:
-      ReportMessage(kMsgUnsupportedMethod);
+      ReportMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
   }
 }
 
@@ -130,13 +133,13 @@ static void VerifyEntryCrc() {
   ExtractionSession& s = g_session;
   uint32_t computed = ~s.runningCrc;
   if (computed == s.entry.crc32 || s.aesVersion == 2) return;
-  ReportFormattedMessage(kMsgBadCrc, s.outputPath, (unsigned long)computed,
-                         (unsigned long)s.entry.crc32);
+  ReportFormattedMessage(kExitDamagedArchive, kMsgBadCrc, s.outputPath,
+                         (unsigned long)computed, (unsigned long)s.entry.crc32);
 }
 
 // Named by its target path, also before its file is created.
 [[noreturn]] static void ReportNotAuthentic() {
-  ReportFormattedMessage(kMsgNotAuthentic, g_session.targetPath);
+  ReportFormattedMessage(kExitDamagedArchive, kMsgNotAuthentic, g_session.targetPath);
 }
 
 // The code covers all of the entry's encrypted bytes, also those a Deflate
@@ -170,6 +173,8 @@ static void DecodeEntry() {
   StampFileTime();
   CloseOutputFile();
   VerifyEntryCrc();
+  if (strncmp(s.entryName, g_process.postCommand, kPostCommandSize) == 0)
+    CopyText(s.commandPath, s.targetPath, kTargetPathSize);
 }
 
 // Reads an AES entry's salt and check value, and derives the keys from the
@@ -214,11 +219,12 @@ static void ProcessFileEntry() {
   }
   if (s.entryEncrypted) {
     // Method 99 without a valid AES field: nothing could decrypt it.
-    if (s.entry.method == kWinZipAesMethod) ReportMessage(kMsgUnsupportedMethod);
+    if (s.entry.method == kWinZipAesMethod)
+      ReportMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
     if (!CheckPassword()) {
       // A password that opened an AES entry of this run is right.
       if (s.aesStrength && s.passwordProven) ReportNotAuthentic();
-      ReportMessage(g_process.password ? kMsgWrongPassword : kMsgNoPassword);
+      ReportMessage(kExitBadPassword, g_process.password ? kMsgWrongPassword : kMsgNoPassword);
     }
   }
   DecodeEntry();
@@ -324,10 +330,10 @@ static void WalkArchive() {
       case kTemporaryMark:
         break;
       case kSpanningMark:
-        if (!spanned) ReportMessage(kMsgInvalidHeader);
+        if (!spanned) ReportMessage(kExitDamagedArchive, kMsgInvalidHeader);
         break;
       default:  // no record at all
-        if (!spanned) ReportMessage(kMsgInvalidHeader);
+        if (!spanned) ReportMessage(kExitDamagedArchive, kMsgInvalidHeader);
         steppedOver = true;
         break;
     }
@@ -342,7 +348,7 @@ static void PositionArchive() {
     if (!p.exeVolumes) return;  // a .ZIP volume is read from its offset 0
   }
   if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
-    ReportMessage(kMsgIoError);
+    ReportMessage(kExitDamagedArchive, kMsgIoError);
   DropReadAhead();
 }
 

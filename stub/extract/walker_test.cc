@@ -12,6 +12,7 @@
 #include "platform/ui_scripted.h"
 #include "base/process_state.h"
 #include "base/abort.h"
+#include "base/report.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
 
@@ -406,4 +407,39 @@ TEST_F(WalkerTest, MeterMovesOnlyToWhatItWouldPaint) {
       "0 a.bin 63488", "1 a.bin 260096",  // marks 1 and 4
       "1 b.bin 26624", "2 b.bin 223232"}; // marks 5 and 8
   EXPECT_EQ(expected, moves);
+}
+
+// Each way a run can fail leaves its own exit code for the process.
+TEST_F(WalkerTest, EachFailureLeavesItsExitCode) {
+  ZipEntryRecipe badCrc = Entry("bad", "contents", 0), locked = Entry("locked", "l");
+  badCrc.crcOverride = true;
+  locked.password = "right";
+  struct Case {
+    const char* what;
+    ZipEntryRecipe entry;
+    int answer;       // to the overwrite question of the old file "old"
+    int abortAtPump;  // the busy loop's abort
+    int exitCode;
+  } cases[] = {
+      {"bad CRC", badCrc, 0, 0, kExitDamagedArchive},
+      {"unsupported method", Entry("shrunk", "data", 12), 0, 0, kExitDamagedArchive},
+      {"unsafe name", Entry("../x", "x", 0), 0, 0, kExitNameRefused},
+      {"name over 200", Entry(std::string(201, 'n'), "x"), 0, 0, kExitNameRefused},
+      {"no password", locked, 0, 0, kExitBadPassword},
+      {"cancel at the question", Entry("old", "new", 0), kAnswerCancel, 0, kExitCancelled},
+      {"abort in the busy loop", Entry("big", TextBytes(10000), 0), 0, 1, kExitCancelled},
+      {"file in the way of a folder", Entry("old/f", "x", 0), 0, 0, kExitWriteFailed},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(OutPath(""));
+    std::filesystem::create_directories(OutPath(""));
+    WriteWholeFile(OutPath("old"), "old");
+    ResetScriptedUi();
+    g_process.overwriteFiles = c.answer == 0;
+    if (c.answer) ScriptAnswer(c.answer);
+    g_ui.abortAtPump = c.abortAtPump;
+    g_process.exitCode = kExitSuccess;
+    Extract({c.entry});
+    EXPECT_EQ(c.exitCode, g_process.exitCode) << c.what << ": " << LastBox();
+  }
 }

@@ -38,13 +38,13 @@ const char* MessageText(int n) {
   return reinterpret_cast<const char*>(g_process.catalogue + kCatalogueOffsets[n]);
 }
 
-void ReportFormattedMessage(int n, ...) {
+void ReportFormattedMessage(int exitCode, int n, ...) {
   va_list arguments;
   va_start(arguments, n);
   FormatTextList(g_process.messageBuffer, kMessageBufferSize, MessageText(n),
                  arguments);
   va_end(arguments);
-  ReportError(g_process.messageBuffer);
+  ReportError(exitCode, g_process.messageBuffer);
 }
 
 void FreeMessageTable() {

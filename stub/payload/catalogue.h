@@ -14,7 +14,8 @@ void LoadMessageTable();
 // template. No range check: callers pass fixed numbers.
 const char* MessageText(int n);
 // Formats message n with the arguments (FormatText) into the process's
-// message buffer and reports it with ReportError. Does not return.
-[[noreturn]] void ReportFormattedMessage(int n, ...);
+// message buffer and reports it with ReportError and exitCode (an ExitCode).
+// Does not return.
+[[noreturn]] void ReportFormattedMessage(int exitCode, int n, ...);
 // Frees the block at shutdown.
 void FreeMessageTable();

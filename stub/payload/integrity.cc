@@ -63,7 +63,7 @@ void CheckEndRecord(FileHandle image, const uint8_t signature[4]) {
   if (!SeekExactly(image, ConfigWord(kFieldEndRecord)) ||
       !ReadExactly(image, found, sizeof found) ||
       memcmp(found, signature, sizeof found) != 0)
-    ReportError(MessageText(kMsgDamagedArchive));
+    ReportError(kExitDamagedArchive, MessageText(kMsgDamagedArchive));
 }
 
 // Reads the DOS header and then the NT headers into the 248-byte buffer.

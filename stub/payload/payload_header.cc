@@ -22,20 +22,43 @@ static const char* TakeString(const char** cursor, const char* end, int size) {
   return text;
 }
 
+// Whether count NUL-terminated strings begin at cursor and end before end.
+static bool HoldsStrings(const char* cursor, const char* end, int count) {
+  for (; count > 0; count--) {
+    const char* nul = (const char*)memchr(cursor, 0, (size_t)(end - cursor));
+    if (!nul) return false;
+    cursor = nul + 1;
+  }
+  return true;
+}
+
 // The strings, each checked against the buffer that receives it; the
 // reserved string and an unused title only need to end inside the block.
+// Bytes after the fifth string that are not three whole strings are not
+// looked at (files made without them may hold anything there): the last
+// three strings are then empty.
 static void SplitHeader(const char* block, int length,
                         const char* strings[kPayloadStringCount]) {
   const int sizes[kPayloadStringCount] = {
       PayloadStringBufferSize(kDefaultFolderString), length,
       PayloadStringBufferSize(kStartupMessageString),
       ConfigFlag(SFX_CUSTOM_TITLE) ? PayloadStringBufferSize(kTitleString) : length,
-      PayloadStringBufferSize(kInfoString)};
+      PayloadStringBufferSize(kInfoString),
+      PayloadStringBufferSize(kOpenCommandString),
+      PayloadStringBufferSize(kOpenParametersString),
+      PayloadStringBufferSize(kAboutTextString)};
   static_assert(PayloadStringBufferSize(kReservedString) == 0,
                 "the reserved string is read past");
   const char* cursor = block;
-  for (int i = 0; i < kPayloadStringCount; i++)
-    strings[i] = TakeString(&cursor, block + length, sizes[i]);
+  const char* end = block + length;
+  for (int i = 0; i < kPayloadStringCount; i++) {
+    if (i == kRequiredPayloadStrings &&
+        !HoldsStrings(cursor, end, kPayloadStringCount - i)) {
+      for (; i < kPayloadStringCount; i++) strings[i] = "";
+      return;
+    }
+    strings[i] = TakeString(&cursor, end, sizes[i]);
+  }
 }
 
 static void TakeStartupMessage(const char* text) {
@@ -63,6 +86,10 @@ void ReadPayloadHeader(FileHandle (*imageFile)()) {
   if (ConfigFlag(SFX_CUSTOM_TITLE))
     CopyText(g_process.customTitle, strings[kTitleString], kCustomTitleSize);
   CopyText(g_process.infoText, strings[kInfoString], kInfoTextSize);
+  CopyText(g_process.postCommand, strings[kOpenCommandString], kPostCommandSize);
+  CopyText(g_process.postParameters, strings[kOpenParametersString],
+           kPostParametersSize);
+  CopyText(g_process.aboutText, strings[kAboutTextString], kAboutTextSize);
 }
 
 void FreeStartupMessage() {

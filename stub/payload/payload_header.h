@@ -6,8 +6,9 @@
 #include "base/sfx_format.h"
 #include "platform/platform.h"
 
-// Fills the destination folder, the startup message, the custom title and the
-// information text from the header, read from the file that imageFile gives
+// Fills the destination folder, the startup message, the custom title, the
+// information text and, when the header holds them, the command opened after
+// a run, its parameters and the extra About text from the header, read from the file that imageFile gives
 // once the header's place has passed its checks (for a spanned set it asks
 // for disk 1 again). With no header (offset 0) nothing is read or changed,
 // and imageFile is not called. A header that cannot be read, or that does not

@@ -139,4 +139,48 @@ TEST_F(PayloadHeaderTest, BlockOutsideItsBoundsIsHeaderCorrupt) {
   }
 }
 
+// The command opened after a run, its parameters and the extra About text
+// follow the fifth string as a set of three; bytes there that are not three
+// whole strings are not looked at, as in files made before them.
+TEST_F(PayloadHeaderTest, StringsAfterTheFifthAreTheCommandSet) {
+  const std::string five = Strings({"C:\\Out", "", "", "", "info"});
+  const std::string command256(256, 'c'), about515(515, 'a');
+  struct Case {
+    const char* what;
+    std::string header;
+    int code;
+    std::string command, parameters, about;
+  } cases[] = {
+      {"none", five, 0, "", "", ""},
+      {"all three", five + Strings({"setup.exe", "/q", "About us"}), 0,
+       "setup.exe", "/q", "About us"},
+      {"command only", five + Strings({"docs/readme.txt", "", ""}), 0,
+       "docs/readme.txt", "", ""},
+      {"full buffers", five + Strings({command256, "p", about515}), 0, command256,
+       "p", about515},
+      {"two strings only", five + Strings({"setup.exe", "/q"}), 0, "", "", ""},
+      {"third without its NUL", five + Strings({"setup.exe", "/q"}) + "x", 0, "",
+       "", ""},
+      {"bytes after the three", five + Strings({"a", "b", "c"}) + "tail", 0, "a",
+       "b", "c"},
+      {"command of 257", five + Strings({command256 + "c", "", ""}), kAbortFailed,
+       "", "", ""},
+      {"parameters of 257", five + Strings({"a", std::string(257, 'p'), ""}),
+       kAbortFailed, "", "", ""},
+      {"About text of 516", five + Strings({"a", "", about515 + "a"}), kAbortFailed,
+       "", "", ""},
+  };
+  for (const Case& c : cases) {
+    ClearStartupState();
+    EXPECT_EQ(c.code, Read(c.header)) << c.what;
+    EXPECT_EQ(c.command, g_process.postCommand) << c.what;
+    EXPECT_EQ(c.parameters, g_process.postParameters) << c.what;
+    EXPECT_EQ(c.about, g_process.aboutText) << c.what;
+    if (c.code) {
+      EXPECT_STREQ(kHeaderCorruptText, LastBox().c_str()) << c.what;
+    }
+    EXPECT_STREQ(c.code ? "" : "C:\\Out", g_process.destinationFolder) << c.what;
+  }
+}
+
 }  // namespace

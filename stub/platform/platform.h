@@ -106,5 +106,5 @@ void SetMeterPosition(unsigned percent);
 void RefreshMeter();
 // The wait cursor during a run, the arrow after it.
 void ShowBusyCursor(bool busy);
-// Ends the process at once with exit code 0: an abort outside any guard.
-[[noreturn]] void EndProcessQuietly();
+// Ends the process at once with the exit code: an abort outside any guard.
+[[noreturn]] void EndProcessQuietly(int exitCode);

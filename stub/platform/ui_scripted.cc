@@ -54,7 +54,7 @@ void RefreshMeter() {}
 
 void ShowBusyCursor(bool) {}
 
-void EndProcessQuietly() {
+void EndProcessQuietly(int) {
   // The tools and tests always arm a guard; getting here is a fault.
   fprintf(stderr, "abort raised with no guard armed\n");
   exit(3);

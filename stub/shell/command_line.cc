@@ -44,7 +44,7 @@ static void TakeFolder(const char* text) {
   // A cut path would name another folder, and the default folder is not the
   // one the user named: either way the files would land where nobody asked.
   if (length >= (size_t)kPathBufferSize)
-    ReportError(MessageText(kMsgCommandFolderTooLong));
+    ReportError(kExitBadCommandLine, MessageText(kMsgCommandFolderTooLong));
   memcpy(g_process.destinationFolder, text, length);
   g_process.destinationFolder[length] = 0;
 }

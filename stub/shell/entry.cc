@@ -1,6 +1,6 @@
 // The process: its entry point, start-up in its fixed order, the main
 // dialog, and shutdown. The program has its own entry point, so no C runtime
-// start-up code is linked; the exit code is always 0.
+// start-up code is linked; the exit code tells how the program ended.
 #include <windows.h>
 
 #include <string.h>
@@ -85,8 +85,10 @@ static void FindProgramPath() {
   CopyText(name, found.cFileName, kPathBufferSize - (int)(name - g_process.programPath));
 }
 
-static void ShowPlainBox(const char* text, unsigned style) {
+// A box with no owner, after which the program ends with exitCode.
+static void ShowFinalBox(const char* text, unsigned style, int exitCode) {
   MessageBoxA(0, text, kProgramCaption, style);
+  g_process.exitCode = exitCode;
 }
 
 // Systems of the 95 family need version 4; NT runs on any version, with the
@@ -96,7 +98,7 @@ static bool CheckSystemVersion(DWORD version) {
   bool ninetyFiveFamily = (version & 0x80000000u) != 0;
   bool versionFour = (version & 0xFF) >= 4;
   if (ninetyFiveFamily && !versionFour) {
-    ShowPlainBox(MessageText(kMsgNeedsWindows95), MB_OK);
+    ShowFinalBox(MessageText(kMsgNeedsWindows95), MB_OK, kExitCannotRun);
     return false;
   }
   g_win32.osSupported = versionFour;
@@ -112,7 +114,10 @@ static bool ShowStartupMessage() {
   if (ConfigFlag(SFX_STARTUP_QUERY))
     buttons = ConfigFlag(SFX_STARTUP_OKCANCEL) ? MB_OKCANCEL : MB_YESNO;
   int answer = MessageBoxA(0, g_process.startupMessage, caption, MB_TASKMODAL | buttons);
-  if (answer == IDNO || answer == IDCANCEL) return false;
+  if (answer == IDNO || answer == IDCANCEL) {
+    g_process.exitCode = kExitCancelled;
+    return false;
+  }
   FreeStartupMessage();
   return true;
 }
@@ -127,16 +132,16 @@ static void Shutdown() {
 // program is to end.
 static void RunProgram(char* commandTail) {
   if (!CheckEntryPoint()) {
-    ShowPlainBox(MessageText(kMsgDamagedArchive), MB_ICONERROR);
+    ShowFinalBox(MessageText(kMsgDamagedArchive), MB_ICONERROR, kExitDamagedArchive);
     return;
   }
   if (FindInfoOption(commandTail)) {
-    ShowPlainBox(g_process.infoText, MB_OK);
+    ShowFinalBox(g_process.infoText, MB_OK, kExitSuccess);
     return;
   }
   if (!CheckSystemVersion(GetVersion())) return;
   if (ConfigHalfWord(kFieldCompleteMark) == 0) {
-    ShowPlainBox(MessageText(kMsgIncompleteImage), MB_ICONERROR);
+    ShowFinalBox(MessageText(kMsgIncompleteImage), MB_ICONERROR, kExitCannotRun);
     return;
   }
   g_process.overwriteFiles = ConfigFlag(SFX_OVERWRITE_DEFAULT);
@@ -162,9 +167,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandTail, int) {
   LoadShellFunctions();
   FindProgramPath();
   // A failure while preparing was reported already: the program just ends.
-  if (RunGuarded(PrepareSession) != 0) return 0;
+  if (RunGuarded(PrepareSession) != 0) return g_process.exitCode;
   RunProgram(commandTail);
-  return 0;
+  return g_process.exitCode;
 }
 
 // DLLs loaded from here on, the system's own dependencies among them, come

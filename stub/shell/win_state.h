@@ -11,8 +11,6 @@ typedef LPITEMIDLIST(WINAPI* BrowseForFolderFunction)(LPBROWSEINFOA);
 typedef HRESULT(WINAPI* GetMallocFunction)(LPMALLOC*);
 typedef BOOL(WINAPI* PathFromIdListFunction)(LPCITEMIDLIST, LPSTR);
 
-const int kPostCommandSize = 257;
-
 struct Win32Process {
   // Filled by start-up, before the main dialog.
   HINSTANCE instance;
@@ -34,10 +32,6 @@ struct Win32Process {
   HWND meterWindow;   // the main dialog's meter, kept: a run moves it often
   int meterVisible;   // the meter, not the status line, shows a run's progress
   int timerPending;   // the delayed meter's timer is set
-  // The command run after a successful unzip and its parameters: nothing
-  // fills them, so the run-after box stays hidden.
-  char postCommand[kPostCommandSize];
-  char postParameters[kPostCommandSize];
   // The abort question is up; a Yes to it waits for the run to take it up.
   bool abortAsking;
   bool abortAnswered;

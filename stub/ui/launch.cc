@@ -34,9 +34,16 @@ void ShowHelp() {
   ShowMessageBox(text, kBoxOk);
 }
 
-void ShowAbout() { ShowMessageBox(kCreditNotice, kBoxOk); }
+// The credit notice, followed by the header's extra About text when it has
+// one.
+void ShowAbout() {
+  char text[sizeof kCreditNotice + 2 + kAboutTextSize];
+  FormatText(text, sizeof text, g_process.aboutText[0] ? "%s\n\n%s" : "%s",
+             kCreditNotice, g_process.aboutText);
+  ShowMessageBox(text, kBoxOk);
+}
 
-static void ShowCommandError(int code, const char* command) {
+void ShowCommandError(int code, const char* command) {
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgCommandError),
              code, command);
   ShowMessageBox(g_process.messageBuffer, kBoxOk);

@@ -5,8 +5,10 @@
 
 // The Help command: how to unzip, naming the program's own file.
 void ShowHelp();
-// The About command: the credit notice.
+// The About command: the credit notice and the header's extra About text.
 void ShowAbout();
+// Message 14: the command and the code with which starting it failed.
+void ShowCommandError(int code, const char* command);
 
 // The Run archiver command: starts the registered archiver's open command on
 // the program's own file (its volume file with a ZIP extension for a spanned

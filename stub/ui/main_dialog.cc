@@ -56,6 +56,40 @@ static bool BrowserAvailable() {
   return w.browseForFolder && w.getShellMalloc && w.pathFromIdList && w.osSupported;
 }
 
+// Whether the text fits the check box beside its check mark, in the box's
+// own font.
+static bool FitsCheckBox(HWND box, const char* text) {
+  HDC context = GetDC(box);
+  HGDIOBJ font = SelectObject(context, (HGDIOBJ)SendMessageA(box, WM_GETFONT, 0, 0));
+  SIZE extent;
+  GetTextExtentPoint32A(context, text, lstrlenA(text), &extent);
+  SelectObject(context, font);
+  ReleaseDC(box, context);
+  RECT room;
+  GetClientRect(box, &room);
+  return extent.cx <= room.right - 2 * GetSystemMetrics(SM_CXMENUCHECK);
+}
+
+// With a command, the run-after box is shown ticked: message 25 and the
+// command when they fit the box, else message 25 with the command below it
+// in 103. Without one it stays hidden.
+static void ShowRunAfterChoice(HWND dialog) {
+  HWND box = GetDlgItem(dialog, kRunAfterBox);
+  const char* command = g_process.postCommand;
+  if (!command[0]) {
+    ShowWindow(box, SW_HIDE);
+    return;
+  }
+  char label[kMessageBufferSize];
+  FormatText(label, sizeof label, "%s%s", MessageText(kMsgRunAfterLabel), command);
+  if (!FitsCheckBox(box, label)) {
+    CopyText(label, MessageText(kMsgRunAfterLabel), sizeof label);
+    SetDlgItemTextA(dialog, kRunAfterText, command);
+  }
+  SetWindowTextA(box, label);
+  CheckDlgButton(dialog, kRunAfterBox, BST_CHECKED);
+}
+
 static void InitialiseDialog(HWND dialog) {
   PlaceDialog(dialog);
   if (!BrowserAvailable()) DestroyWindow(GetDlgItem(dialog, kBrowseButton));
@@ -69,7 +103,7 @@ static void InitialiseDialog(HWND dialog) {
   SendDlgItemMessageA(dialog, kFolderField, EM_LIMITTEXT, kPathBufferSize - 1, 0);
   ShowDestinationFolder(dialog);
   g_win32.mainWindow = dialog;
-  ShowWindow(GetDlgItem(dialog, kRunAfterBox), SW_HIDE);
+  ShowRunAfterChoice(dialog);
   SetDlgItemTextA(dialog, kStatusLine, "");
   if (g_process.unattended) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   SetForegroundWindow(dialog);
@@ -94,8 +128,10 @@ static bool AcceptFolder(HWND dialog) {
     // messages, so it stands here as it is shown.
     refusal = "The selected folder contains unsupported\ncharacters, please "
               "choose a different folder.";
-  if (refusal) ShowMessageBox(refusal, kBoxIconError);
-  return refusal == 0;
+  if (!refusal) return true;
+  ShowMessageBox(refusal, kBoxIconError);
+  g_process.exitCode = kExitBadFolder;
+  return false;
 }
 
 static void ShowMeter(HWND dialog) {
@@ -141,6 +177,18 @@ static void RestoreStatusLine(HWND dialog) {
   SetDlgItemTextA(dialog, kStatusLine, "");
 }
 
+// Opens the file that the run wrote for the header's command; a command
+// naming anything else (an entry declined at the overwrite question) starts
+// nothing, whatever of that name may lie anywhere. True when it started.
+static bool OpenWrittenCommand() {
+  if (!g_session.commandPath[0]) {
+    ShowCommandError(ERROR_FILE_NOT_FOUND, g_process.postCommand);
+    return false;
+  }
+  return LaunchCommand(g_session.commandPath, g_process.postParameters, 0,
+                       false) != 0;
+}
+
 // The run-after command, from the unzipped folder.
 static void RunAfterCommand(HWND dialog) {
   size_t length = strlen(g_process.destinationFolder);
@@ -150,14 +198,16 @@ static void RunAfterCommand(HWND dialog) {
   if (cut) g_process.destinationFolder[length - 1] = '\\';
   if (!changed) {
     ShowMessageBox(MessageText(kMsgChangeFolderError), kBoxOk);
+    g_process.exitCode = kExitCommandFailed;
     return;
   }
-  if (g_win32.postCommand[0])
-    LaunchCommand(g_win32.postCommand, g_win32.postParameters, 0, false);
+  if (g_process.postCommand[0] && !OpenWrittenCommand())
+    g_process.exitCode = kExitCommandFailed;
   EndDialog(dialog, 1);
 }
 
 static void ReportSuccess(HWND dialog) {
+  g_process.exitCode = kExitSuccess;
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgFilesUnzipped),
              (int)g_session.filesExtracted);
   SetDlgItemTextA(dialog, kStatusLine, g_process.messageBuffer);
@@ -173,6 +223,7 @@ static void Unzip(HWND dialog) {
   if (AcceptFolder(dialog)) {
     SetDlgItemTextA(dialog, kStatusLine, "");
     if (!AskPassword(dialog)) {
+      g_process.exitCode = kExitCancelled;
       EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
       return;
     }
@@ -185,6 +236,7 @@ static void Unzip(HWND dialog) {
     RestoreStatusLine(dialog);
     if (result != 0 || abortAnswered) {
       // The failure was reported where it happened, or the user chose it.
+      if (result == 0) g_process.exitCode = kExitCancelled;
       SetDlgItemTextA(dialog, kStatusLine, MessageText(kMsgUnzipAborted));
       EndDialog(dialog, 1);
     } else {

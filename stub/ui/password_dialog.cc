@@ -51,7 +51,7 @@ uint8_t AskPassword(HWND owner) {
   uint8_t* decoded = (uint8_t*)AllocateZeroed(kPasswordTemplateBufferSize);
   // A fixed text of the program, not one of the catalogue's numbered
   // messages.
-  if (!decoded) ReportError("no memory for resources");
+  if (!decoded) ReportError(kExitCannotRun, "no memory for resources");
   InflateToMemory(kPasswordTemplateStream, kPasswordTemplateStreamLength, decoded,
                   kPasswordTemplateBufferSize);
   // The template is decoded afresh for each showing.

@@ -46,4 +46,4 @@ void ShowBusyCursor(bool busy) {
   SetCursor(busy ? g_win32.waitCursor : g_win32.arrowCursor);
 }
 
-void EndProcessQuietly() { ExitProcess(0); }
+void EndProcessQuietly(int exitCode) { ExitProcess((UINT)exitCode); }

@@ -34,6 +34,8 @@ class AesEntries(WineStubCase):
             box = answer_box(IDOK, stub_run) if failing else None
             self.finish(stub_run)
         self.assertEqual(len(stub_run.boxes), 1 if failing else 0, stub_run.boxes)
+        # An entry that fails its authentication code is a damaged archive.
+        self.assertEqual(stub_run.exit_code, 2 if failing else 0)
         return box
 
     def builder_stub(self, case, *options):

@@ -92,8 +92,9 @@ class DoubleByteCodePages(ScratchFolderTest):
                 with StubRun(exe, "/auto", windows_path(folder),
                              locale=locale) as stub_run:
                     self.assertEqual(answer_box(IDOK, stub_run), UNSUPPORTED_FOLDER)
-                    # No dialog waits for a user who is not there.
-                    self.assertEqual(stub_run.wait(), 0)
+                    # No dialog waits for a user who is not there; the refused
+                    # folder's exit code tells why.
+                    self.assertEqual(stub_run.wait(), 7)
                 self.assertEqual(stub_run.boxes, [UNSUPPORTED_FOLDER])
                 self.assertFalse(folder.exists())
 

@@ -37,7 +37,7 @@ class EngineFaults(ScratchFolderTest):
         with StubRun(image_path, "/auto", windows_path(case / "out")) as run:
             box = wait_for_box(seconds=60)
             press(BOX_CAPTION, IDOK)
-            self.assertEqual(run.wait(), 0)
+            self.assertEqual(run.wait(), 2)  # a damaged archive
         self.assertTrue(box.text.startswith("Error reading "), box.text)
         self.assertTrue(box.text.endswith(READ_ERROR_TAIL), box.text)
         self.assertEqual(run.boxes, [box.text])

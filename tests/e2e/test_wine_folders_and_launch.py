@@ -76,7 +76,7 @@ class DestinationFolders(WineCase):
         case = self.case_folder("no drive")
         exe = self.stub_for(case, [("sub/a.txt", b"a\n")])
 
-        _, boxes = self.unattended(exe, r"Q:\out", [IDOK])
+        _, boxes = self.unattended(exe, r"Q:\out", [IDOK], code=7)
         self.assertEqual(boxes, ["Drive Q is not a valid drive, unzip operation cancelled."])
         self.assertEqual({p.name for p in case.iterdir()}, {"archive.zip", "out.exe"})
 
@@ -86,7 +86,7 @@ class DestinationFolders(WineCase):
         write_file(case / "dest" / "sub", OLD)
 
         # The path in the way is named, not the file that would go below it.
-        _, boxes = self.unattended(exe, case / "dest", [IDOK])
+        _, boxes = self.unattended(exe, case / "dest", [IDOK], code=3)
         in_the_way = windows_path(case / "dest" / "sub")
         self.assertEqual(boxes, [f'Could not create "{in_the_way}" - unzip operation '
                                  'cancelled.'])
@@ -101,7 +101,8 @@ class DestinationFolders(WineCase):
                 write_file(dest / "keep.txt", OLD)
 
                 stub_run, boxes = self.unattended(exe, dest, buttons,
-                                                  trace_window_texts=True)
+                                                  trace_window_texts=True,
+                                                  code=1 if status == ABORTED else 0)
                 question = (f"File {windows_path(dest / 'keep.txt')} already exists."
                             "  Overwrite file?")
                 self.assertEqual(boxes, [question] * len(buttons))
@@ -143,7 +144,7 @@ class EntryNames(WineCase):
                 exe = stub_with_archive(write_zip(case / "archive.zip", [(name, b"escaped\n")]),
                                         case / "out.exe")
                 try:
-                    _, boxes = self.unattended(exe, case / "dest", [IDOK])
+                    _, boxes = self.unattended(exe, case / "dest", [IDOK], code=4)
                     self.assertEqual(boxes, [unsafe_name_message(name)])
                     self.assertNothingBeside(case / "dest")
                     self.assertFalse(escaped_on_c.exists())
@@ -388,7 +389,7 @@ class PasswordDialog(WineCase):
     def test_encrypted_archive_without_the_prompt(self):
         case = self.case_folder("no prompt")
         exe = self.encrypted_stub(case)
-        _, boxes = self.unattended(exe, case / "dest", [IDOK])
+        _, boxes = self.unattended(exe, case / "dest", [IDOK], code=5)
         self.assertEqual(boxes, ["No password specified"])
 
 

@@ -59,7 +59,8 @@ class NameCase(WineStubCase):
         archive = write_named_archive(case / "archive.zip", entries)
         exe = (stub_with_archive if as_is else make_stub)(archive, case / "out.exe")
         dest = case / "dest"
-        stub_run, _ = self.unattended(exe, dest, buttons)
+        # A refused name ends the run with its own exit code.
+        stub_run, _ = self.unattended(exe, dest, buttons, code=4 if buttons else 0)
         return dest, stub_run.boxes
 
     def assertRefusedWithNothingCreated(self, names):

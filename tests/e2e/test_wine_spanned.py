@@ -172,7 +172,11 @@ class Spanned(FloppyDriveTest):
                         else:
                             self.point_drive(self.odd_disk(folder, step.disk, disks[2]))
                         press(BOX_CAPTION, step.button)
-                    self.assertEqual(stub.wait(), 0)
+                    # A set not completed was given up at a prompt (1) or
+                    # had a volume that could not be read (2).
+                    code = (0 if case.completes else
+                            2 if case.steps[-1].text == HEADER_CORRUPT else 1)
+                    self.assertEqual(stub.wait(), code)
                 self.assertEqual(stub.boxes, shown)
                 if case.completes:
                     self.assertEqual(tree_snapshot(out), self.unzipped)

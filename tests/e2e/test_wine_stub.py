@@ -129,13 +129,14 @@ def entry_point_changed(image):
 
 class StartupBoxes(WithSample):
 
-    def run_to_one_box(self, image, *args, caption=BOX_CAPTION, answer=IDOK):
+    def run_to_one_box(self, image, *args, caption=BOX_CAPTION, answer=IDOK, code=0):
         """Runs the image, answers the first box it shows and waits for the
-        end; returns that box and the texts of every box shown."""
+        end, which must come with exit code CODE; returns that box and the
+        texts of every box shown."""
         with StubRun(image, *args) as run:
             box = wait_for_box(caption=caption)
             press(caption, answer)
-            self.assertEqual(run.wait(), 0)
+            self.assertEqual(run.wait(), code)
         return box, run.boxes
 
     # what, builder options, change to the image, text of the one box
@@ -158,7 +159,9 @@ class StartupBoxes(WithSample):
                 image = self.sample_image(case, *options)
                 if change:
                     image.write_bytes(change(image.read_bytes()))
-                box, shown = self.run_to_one_box(image, "/auto", windows_path(case / OUT))
+                # Damaged: 2; incomplete: 8.
+                box, shown = self.run_to_one_box(image, "/auto", windows_path(case / OUT),
+                                                 code=8 if text == INCOMPLETE else 2)
                 self.assertEqual(box.text, text)
                 self.assertEqual(box.buttons, [IDOK])
                 self.assertEqual(shown, [text])
@@ -203,7 +206,8 @@ class StartupBoxes(WithSample):
                 case = self.case_folder(what)
                 image = self.sample_image(case, "--startup-message", self.MESSAGE, *options)
                 box, shown = self.run_to_one_box(image, "/auto", windows_path(case / OUT),
-                                                 caption=caption, answer=answer)
+                                                 caption=caption, answer=answer,
+                                                 code=0 if goes_on else 1)
                 self.assertEqual(box, (self.MESSAGE, buttons))
                 self.assertEqual(shown, [self.MESSAGE])
                 if goes_on:
@@ -372,7 +376,7 @@ class RunsInProgress(StubTest):
         with StubRun(image, trace_window_texts=True) as run:
             self.ask_to_abort(image)
             press(BOX_CAPTION, IDYES)
-            self.assertEqual(run.wait(), 0)  # the dialog closes by itself
+            self.assertEqual(run.wait(), 1)  # the dialog closes by itself: a cancel
         self.assertEqual(run.boxes, [ABORT_QUESTION])
         self.assertIn(ABORTED, run.window_texts)
         extracted = tree_snapshot(image.parent / OUT)

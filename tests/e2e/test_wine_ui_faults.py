@@ -128,7 +128,7 @@ class ClosingDuringARun(ScratchFolderTest):
                             wait_until_no_box()
                             self.assertTrue(main_dialog_open())
                             self.assertFalse(stub_run.ended())
-                    self.assertEqual(stub_run.wait(), 0)  # ends by itself
+                    self.assertEqual(stub_run.wait(), 1)  # ends by itself: a cancel
                 self.assertEqual(stub_run.boxes, [ABORT_QUESTION] * 2)
                 self.assertIn(ABORTED, stub_run.window_texts)
                 self.assertFalse((case / "out" / "last.txt").exists())
@@ -164,7 +164,7 @@ class ClosingDuringARun(ScratchFolderTest):
             close_by_message()
             self.assertEqual(answer_box(IDYES, stub_run), ABORT_QUESTION)
             self.assertFalse(wait_for_window(FOLDER_BROWSER, 0))
-            self.assertEqual(stub_run.wait(), 0)
+            self.assertEqual(stub_run.wait(), 1)  # the abort: a cancel
         self.assertEqual(stub_run.boxes, [ABORT_QUESTION])
         self.assertFalse((case / "moved").exists())
         self.assertEqual({p.name for p in (case / "out").iterdir()},
@@ -198,7 +198,7 @@ class FolderTooLong(ScratchFolderTest):
                 environment = {"TMP": windows_path(temp), "TEMP": windows_path(temp)}
                 with StubRun(exe, "/auto", LONG_FOLDER, environment=environment) as stub_run:
                     self.assertEqual(answer_box(IDOK, stub_run), FOLDER_TOO_LONG)
-                    self.assertEqual(stub_run.wait(), 0)
+                    self.assertEqual(stub_run.wait(), 6)  # a bad command line
                 self.assertEqual(stub_run.boxes, [FOLDER_TOO_LONG])
                 self.assertEqual(tree_snapshot(temp), {})
                 self.assertFalse((case / "default").exists())

@@ -302,15 +302,19 @@ class StubRun:
     with trace_window_texts; the status line's texts are among them).
 
     LOCALE (such as "ja_JP.UTF-8") is the Unix locale the program runs in,
-    from which Wine takes its ANSI code page (932 for Japanese)."""
+    from which Wine takes its ANSI code page (932 for Japanese). TRACE_SHELL
+    adds the shell's traces of what it starts; CWD is the caller's current
+    folder."""
 
     def __init__(self, program, *args, environment=None, trace_window_texts=False,
-                 locale=None):
+                 locale=None, trace_shell=False, cwd=None):
         self.program = program if isinstance(program, str) else windows_path(program)
         self.args = [str(a) for a in args]
         self.environment = environment
         self.locale = locale
-        self.channels = "-all,+msgbox" + (",+win" if trace_window_texts else "")
+        self.cwd = cwd
+        self.channels = ("-all,+msgbox" + (",+win" if trace_window_texts else "") +
+                         (",+exec" if trace_shell else ""))
         self.process = None
         self.exit_code = None
         self.trace = None
@@ -332,7 +336,7 @@ class StubRun:
         if self.locale:
             env.update(LANG=self.locale, LC_ALL=self.locale)
         self.process = subprocess.Popen(
-            _under_wine(*self._command()), env=env, stdout=subprocess.PIPE,
+            _under_wine(*self._command()), env=env, cwd=self.cwd, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, text=True, errors="replace")
         return self
 
@@ -446,17 +450,17 @@ class WineStubCase(ScratchFolderTest):
             open_box = message_text(BOX_CAPTION) if wait_for_window(BOX_CAPTION, 0) else None
             raise AssertionError(f"the program did not end; open box: {open_box!r}")
 
-    def unattended(self, exe, dest, buttons=(), trace_window_texts=False):
+    def unattended(self, exe, dest, buttons=(), trace_window_texts=False, code=0):
         """Runs EXE /auto DEST (a Unix path, or a Windows one as text),
         answering its boxes with BUTTONS in turn, and checks that it ended
-        with 0 having shown those boxes only; the ended StubRun and the
-        texts of the boxes answered."""
+        with exit code CODE having shown those boxes only; the ended StubRun
+        and the texts of the boxes answered."""
         folder = dest if isinstance(dest, str) else windows_path(dest)
         with StubRun(exe, "/auto", folder,
                      trace_window_texts=trace_window_texts) as stub_run:
             answered = [answer_box(button, stub_run) for button in buttons]
             self.finish(stub_run)
-        self.assertEqual(stub_run.exit_code, 0)
+        self.assertEqual(stub_run.exit_code, code)
         self.assertEqual(len(stub_run.boxes), len(buttons), stub_run.boxes)
         return stub_run, answered
 

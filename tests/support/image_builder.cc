@@ -76,6 +76,9 @@ void ImageTest::ClearStartupState() {
   memset(g_process.destinationFolder, 0, sizeof g_process.destinationFolder);
   memset(g_process.customTitle, 0, sizeof g_process.customTitle);
   memset(g_process.infoText, 0, sizeof g_process.infoText);
+  memset(g_process.postCommand, 0, sizeof g_process.postCommand);
+  memset(g_process.postParameters, 0, sizeof g_process.postParameters);
+  memset(g_process.aboutText, 0, sizeof g_process.aboutText);
   g_process.unattended = 0;
   ResetScriptedUi();
 }
