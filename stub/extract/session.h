@@ -13,6 +13,9 @@
 const int kEntryHeaderSize = 26;     // local file header after its signature
 const int kCentralRecordSize = 42;   // central directory header likewise
 const int kEndRecordBodySize = 18;   // end of central directory record likewise
+const int kZip64SizesSize = 16;      // both sizes of a ZIP64 extra field
+const int kZip64DescriptorSize = 24; // a data descriptor with 8-byte sizes
+const int kZip64LocatorBodySize = 16;
 const int kNameBufferSize = 264;
 // A target path: the destination folder (260), a separator and a stored name
 // (200), with room to spare.
@@ -32,8 +35,8 @@ struct EntryHeader {
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc32;
-  uint32_t compressedSize;   // counted down as the entry's data are read
-  uint32_t uncompressedSize;
+  uint64_t compressedSize;   // counted down as the entry's data are read
+  uint64_t uncompressedSize;
   uint16_t nameLength;
   uint16_t extraLength;
 };
@@ -56,7 +59,7 @@ struct OutputBlock {
   uint8_t* writePosition;
   uint32_t count;
   uint32_t waiting;          // bytes of whole blocks not yet written
-  uint32_t fileSize;         // bytes of the entry written to the file
+  uint64_t fileSize;         // bytes of the entry written to the file
 };
 
 struct ExtractionSession {
@@ -64,6 +67,10 @@ struct ExtractionSession {
   FileHandle outputFile;     // 0 when no entry is being written
   EntryHeader entry;
   int entryHasDescriptor;
+  // The local header has ZIP64 sizes; its descriptor then holds them, as
+  // declared before the data were counted down.
+  int entryZip64;
+  uint64_t zip64CompressedSize;
   ZipDecryptor keys;         // an encrypted entry's, set by its header
   char entryName[kNameBufferSize];    // as stored, in the ANSI code page
   char targetPath[kTargetPathSize];   // where the entry goes
@@ -72,8 +79,8 @@ struct ExtractionSession {
   InputBuffer input;
   OutputBlock output;
   uint32_t filesExtracted;
-  uint32_t bytesWritten;
-  uint32_t lastProgressMark;
+  uint64_t bytesWritten;
+  uint64_t lastProgressMark;
   int32_t meterPercent;      // the entry's last meter move, -1 before its first
   // Carried from one run into the next, so they come last (ResetSession).
   // EntryEncrypted: start-up sets it from SFX_PASSWORD_PROMPT, and the

@@ -59,11 +59,11 @@ static uint32_t ReadChunk(uint32_t wanted, uint8_t** data) {
 
 uint32_t RefillInput() {
   ExtractionSession& s = g_session;
-  uint32_t remaining = s.entry.compressedSize;
+  uint64_t remaining = s.entry.compressedSize;
   uint32_t got = 0;
   uint8_t* data = g_process.inputStorage;
   if (remaining != 0) {
-    got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize, &data);
+    got = ReadChunk(remaining < kBlockSize ? (uint32_t)remaining : kBlockSize, &data);
     s.entry.compressedSize -= got;
     if (s.entryEncrypted) DecryptBuffer(&s.keys, data, got);
   }
@@ -72,16 +72,17 @@ uint32_t RefillInput() {
   return got;
 }
 
-// Done work (or no work at all) is 100 %. Below that the quotient is exact in
-// a double and at least 1/total away from the next integer, so truncating it
-// gives the true whole percentage without 64-bit division code.
-unsigned ProgressPercent(uint32_t bytes, uint32_t total) {
+// Done work (or no work at all) is 100 %. Below that, for totals below 64 TB,
+// the quotient is exact in a double and at least 1/total away from the next
+// integer, so truncating it gives the true whole percentage without 64-bit
+// division code.
+unsigned ProgressPercent(uint64_t bytes, uint64_t total) {
   if (bytes >= total) return 100;
   return (unsigned)(int)((double)bytes * 100.0 / (double)total);
 }
 
 unsigned CurrentProgressPercent() {
-  return ProgressPercent(g_session.bytesWritten, ConfigWord(kFieldTotalSize));
+  return ProgressPercent(g_session.bytesWritten, ConfigTotalSize());
 }
 
 [[noreturn]] static void ReportWriteError() {
@@ -99,9 +100,7 @@ static bool WriteAll(const uint8_t* data, uint32_t size) {
 // it began, so that the file keeps every block the disk takes and the error
 // comes with the first block it refuses, as with one write per block.
 static void ReplayBlocks(const uint8_t* data, uint32_t size) {
-  uint32_t at = g_session.output.fileSize;
-  if (at > (uint32_t)INT32_MAX ||
-      SeekFile(g_session.outputFile, (int32_t)at, kSeekBegin) != (int32_t)at)
+  if (!SeekExactlyWide(g_session.outputFile, g_session.output.fileSize))
     ReportWriteError();
   for (uint32_t done = 0; done < size; done += kBlockSize) {
     uint32_t piece = size - done < kBlockSize ? size - done : kBlockSize;
