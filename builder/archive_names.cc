@@ -132,14 +132,17 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
 bool HasNamesToNormalise(std::istream& archive) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
   std::vector<CentralRecord> records = ReadCentralRecords(
-      checked.directory, checked.endRecordOffset - checked.directoryOffset,
-      checked.directoryOffset);
+      checked.directory, checked.directorySize, checked.directoryOffset);
   return std::any_of(records.begin(), records.end(), NeedsRenaming);
 }
 
 void NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
   size_t endAt = checked.endRecordOffset - checked.directoryOffset;
+  if (endAt != checked.directorySize) {
+    throw BuildError("the archive has ZIP64 end records; its names cannot be "
+                     "converted to UTF-8");
+  }
   std::vector<CentralRecord> records = ReadCentralRecords(
       checked.directory, endAt, checked.directoryOffset);
 

@@ -18,7 +18,8 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/span_writer.cc
   ${CMAKE_SOURCE_DIR}/builder/split_join.cc
   ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
-  ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc)
+  ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc
+  ${CMAKE_SOURCE_DIR}/builder/zip64.cc)
 # "builder/..." for the builder's own headers, "payload/..." for the block
 # layout it shares with the stub.
 target_include_directories(sfx_builder PUBLIC ${CMAKE_SOURCE_DIR}
