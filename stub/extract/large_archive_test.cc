@@ -145,7 +145,14 @@ TEST_F(LargeArchiveTest, FiveGbImageWithA4AndAHalfGbEntry) {
   ExpectDeclinedRun(FiveGb(), 2, 1);
 }
 
+// Under Wine each file costs the Wine server several round trips, and
+// 70,000 of them take many minutes there.
 TEST_F(LargeArchiveTest, MoreThan65535Entries) {
+#ifdef _WIN32
+  if (!LargeRunsWanted())
+    GTEST_SKIP() << "set SFX_LARGE_TESTS=1 to extract 70,000 files under Wine "
+                    "(many minutes; 40 MB of disk)";
+#endif
   std::vector<SparseEntry> entries;
   for (int i = 0; i < 70000; i++)
     entries.push_back(Zeros("f" + std::to_string(i), (uint64_t)(i % 3),
