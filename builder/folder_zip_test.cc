@@ -227,7 +227,7 @@ TEST_F(FolderZip, MoreThan65535EntriesGetZip64EndRecords) {
 }
 
 // A file of 4 GiB and more gets ZIP64 sizes. Deflating and checking it takes
-// about a minute, so it waits for SFX_LARGE_TESTS=1.
+// minutes, so it waits for SFX_LARGE_TESTS=1.
 TEST_F(FolderZip, FileOf4GibGetsZip64Sizes) {
   const char* wanted = getenv("SFX_LARGE_TESTS");
   if (!wanted || *wanted != '1') {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,8 @@ class LargeArchiveTest : public EngineTest {
   void ExpectExtracted(const SparseEntry& entry) {
     struct stat info;
     ASSERT_EQ(0, stat(OutPath(entry.name).c_str(), &info)) << entry.name;
-    EXPECT_EQ(entry.size, (uint64_t)info.st_size) << entry.name;
+    // st_size has 32 bits with mingw.
+    EXPECT_EQ(entry.size, std::filesystem::file_size(OutPath(entry.name))) << entry.name;
     struct tm local = {};
     local.tm_year = 80 + (entry.dosDate >> 9);
     local.tm_mon = ((entry.dosDate >> 5) & 0x0F) - 1;

@@ -78,7 +78,8 @@ uint32_t RefillInput() {
 // division code.
 unsigned ProgressPercent(uint64_t bytes, uint64_t total) {
   if (bytes >= total) return 100;
-  return (unsigned)(int)((double)bytes * 100.0 / (double)total);
+  // Both below 2^63: converted as signed, which the x87 does in one step.
+  return (unsigned)(int)((double)(int64_t)bytes * 100.0 / (double)(int64_t)total);
 }
 
 unsigned CurrentProgressPercent() {
