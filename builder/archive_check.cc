@@ -9,10 +9,9 @@
 #include "builder/little_endian.h"
 #include "builder/traditional_encrypt.h"
 #include "builder/zip64.h"
+#include "base/sfx_format.h"
 
 namespace {
-
-const uint16_t kEncryptedFlag = 1 << 0;
 
 struct CentralRecord {
   unsigned number;  // counting from 1, for messages
@@ -278,9 +277,9 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
     return;
   }
   std::string problem;
-  if (entry.method == 0) {
+  if (entry.method == kMethodStored) {
     problem = CheckStoredData(in, entry);
-  } else if (entry.method == 8) {
+  } else if (entry.method == kMethodDeflate) {
     problem = CheckDeflateData(in, entry);
   }
   if (!problem.empty()) RefuseEntry(record, problem);
@@ -306,7 +305,7 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
     }
   }
   if (entry.IsFolder()) return;  // its data, if any, are passed over
-  if (entry.compressedSize != 0 && entry.method != 0 && entry.method != 8) {
+  if (entry.compressedSize != 0 && !IsExtractableMethod(entry.method)) {
     RefuseEntry(record, "uses compression method " +
                             std::to_string(entry.method) +
                             ", which the self-extractor cannot decode");

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/zip_format.h"
+
 // One local header as the self-extractor's walk meets it.
 struct WalkedEntry {
   uint64_t offset;  // of the local header, in the stream
@@ -30,8 +32,8 @@ struct WalkedEntry {
   bool zip64;               // ZIP64 sizes, and 8-byte sizes in the descriptor
   bool zip64Refused;        // a ZIP64 field short or unlike the header
 
-  bool encrypted() const { return flags & 1; }
-  bool HasDescriptor() const { return flags & 8; }
+  bool encrypted() const { return flags & kEncryptedEntryFlag; }
+  bool HasDescriptor() const { return flags & kDescriptorFlag; }
   bool IsFolder() const;  // the name ends in '/' or '\'
 };
 

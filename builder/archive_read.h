@@ -1,4 +1,5 @@
-// Reading ZIP records of an archive held in a seekable stream or in memory.
+// Reading ZIP records of an archive held in a seekable stream or in memory;
+// the records' layout is base/zip_format.h, shared with the stub.
 #pragma once
 
 #include <stddef.h>
@@ -9,58 +10,19 @@
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
+#include "base/zip_format.h"
 
-const uint32_t kLocalHeaderSignature = 0x04034b50;
-const uint32_t kCentralHeaderSignature = 0x02014b50;
-const uint32_t kEndRecordSignature = 0x06054b50;
-const uint32_t kDescriptorSignature = 0x08074b50;
-// Info-ZIP writes it ahead of a split archive that ended up on one disk.
-const uint32_t kSpanningMarkerSignature = 0x30304b50;
-// The same two markers as the bytes that begin a set's first volume: a
+// Info-ZIP's markers as the bytes that begin a set's first volume: a
 // spanned set, and one joined or written to a single disk.
 const char kSpanningSignature[] = "PK\x07\x08";
 const char kOneDiskSplitMarker[] = "PK00";
 
-const uint64_t kLocalHeaderSize = 30;
-const uint64_t kCentralHeaderSize = 46;
-const uint64_t kFixedEndRecordSize = 22;
-const uint64_t kMaxCommentSize = 0xFFFF;
-const uint64_t kDescriptorSize = 16;  // with its signature
-const uint16_t kDescriptorFlag = 1 << 3;
-
-enum LocalHeaderField {
-  kLocalFlags = 6,
-  kLocalMethod = 8,
-  kLocalCrc = 14,
-  kLocalCompressedSize = 18,
-  kLocalUncompressedSize = 22,
-  kLocalNameSize = 26,
-  kLocalExtraSize = 28
-};
-
-enum CentralHeaderField {
-  kCentralMadeBy = 4,
-  kCentralFlags = 8,
-  kCentralMethod = 10,
-  kCentralCrc = 16,
-  kCentralCompressedSize = 20,
-  kCentralUncompressedSize = 24,
-  kCentralNameSize = 28,
-  kCentralExtraSize = 30,
-  kCentralCommentSize = 32,
-  kCentralDiskStart = 34,
-  kCentralLocalOffset = 42
-};
-
-enum EndRecordField {
-  kEndDisk = 4,
-  kEndDirectoryDisk = 6,
-  kEndDiskEntries = 8,
-  kEndEntries = 10,
-  kEndDirectorySize = 12,
-  kEndDirectoryOffset = 16,
-  kEndCommentSize = 20
-};
+// The record sizes of base/zip_format.h in the widths the builder counts in.
+const uint64_t kLocalHeaderSize = kZipLocalHeaderSize;
+const uint64_t kCentralHeaderSize = kZipCentralHeaderSize;
+const uint64_t kFixedEndRecordSize = kZipEndRecordSize;
+const uint64_t kMaxCommentSize = kZipMaxCommentSize;
+const uint64_t kDescriptorSize = kZipDescriptorSize;  // with its signature
 
 // Returns the `size` bytes at `offset`. Throws BuildError unless all of them
 // can be read.

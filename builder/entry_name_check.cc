@@ -4,17 +4,15 @@
 #include <vector>
 
 #include "builder/name_encoding.h"
+#include "extract/reserved_names.h"
 
 namespace {
 
-// Windows reserves these as device names in every folder, whatever the
-// extension.
-const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL",
-                                "CONIN$", "CONOUT$", "CLOCK$"};
-// COM and LPT followed by one of these.
-const char* const kPortSuffixes[] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                     "8", "9", "\xC2\xB9", "\xC2\xB2",
-                                     "\xC2\xB3"};
+// What a port digit (kPortDigitMark) of a reserved device name can be in
+// UTF-8: the digits, and the superscripts one, two and three.
+const char* const kPortDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                   "8", "9", "\xC2\xB9", "\xC2\xB2",
+                                   "\xC2\xB3"};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -29,15 +27,22 @@ std::string DeviceStem(const std::string& component) {
   return Upper(stem);
 }
 
+// True when `stem` is `device` with its port digit, if it has one, filled in.
+bool IsDevice(const std::string& stem, const std::string& device) {
+  size_t mark = device.find(kPortDigitMark);
+  if (mark == std::string::npos) return stem == device;
+  for (const char* digit : kPortDigits) {
+    if (stem == device.substr(0, mark) + digit + device.substr(mark + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsDeviceName(const std::string& component) {
   std::string stem = DeviceStem(component);
-  for (const char* device : kDevices) {
-    if (stem == device) return true;
-  }
-  for (const char* port : {"COM", "LPT"}) {
-    for (const char* suffix : kPortSuffixes) {
-      if (stem == std::string(port) + suffix) return true;
-    }
+  for (const char* device : kReservedDeviceNames) {
+    if (IsDevice(stem, device)) return true;
   }
   return false;
 }

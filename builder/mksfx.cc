@@ -11,13 +11,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder mksfx runs from, where the stub is installed beside it.
-// /proc/self/exe exists on Linux only; elsewhere argv[0] has to do.
+// The folder mksfx runs from. /proc/self/exe exists on Linux only;
+// elsewhere argv[0] has to do.
 fs::path OwnFolder(const char* argv0) {
   std::error_code error;
   fs::path self = fs::read_symlink("/proc/self/exe", error);
   if (error) self = fs::absolute(argv0, error);
   return self.parent_path();
+}
+
+// The stub installed with mksfx: beside it (a build or an unpacked folder),
+// else where `cmake --install` and the package put it.
+std::string DefaultStub(const char* argv0) {
+  fs::path folder = OwnFolder(argv0);
+  fs::path beside = folder / "sfxstub.exe";
+  std::error_code error;
+  if (fs::exists(beside, error)) return beside.string();
+  fs::path installed = folder / ".." / "share" / "tarvex-sfx" / "sfxstub.exe";
+  return fs::exists(installed, error) ? installed.lexically_normal().string()
+                                      : beside.string();
 }
 
 // Prints what the checks found; 0 when the file is valid, else 1.
@@ -58,7 +70,7 @@ int main(int argc, char** argv) {
     }
     if (!line.verifyPath.empty()) return Verify(line.verifyPath);
     if (line.request.stubPath.empty()) {
-      line.request.stubPath = (OwnFolder(argc > 0 ? argv[0] : "") / "sfxstub.exe").string();
+      line.request.stubPath = DefaultStub(argc > 0 ? argv[0] : "");
     }
     if (line.span.enabled) {
       PrintDisks(MakeSpannedSet(line.request, line.span));

@@ -7,7 +7,8 @@
 
 #include <string>
 
-const uint16_t kUtf8NameFlag = 0x0800;
+#include "base/zip_format.h"  // kUtf8NameFlag
+
 const uint16_t kUnicodePathExtraId = 0x7075;
 
 bool IsPlainAscii(const std::string& text);

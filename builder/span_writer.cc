@@ -95,8 +95,9 @@ void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
   }
 }
 
-// The source's position of every central record, checked to lie inside the
-// directory.
+// The source's position of every central record. Nothing is checked here:
+// ShiftArchive, which made the source, has refused a directory whose records
+// do not lie inside it.
 std::vector<uint64_t> FindCentralRecords(const std::string& bytes,
                                          uint64_t directory,
                                          uint64_t endRecord) {

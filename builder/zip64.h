@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/zip_format.h"
 #include "builder/little_endian.h"
 
-const uint32_t kZip64EndSignature = 0x06064b50;
-const uint32_t kZip64LocatorSignature = 0x07064b50;
 const uint64_t kZip64LocatorSize = 20;
 const uint64_t kZip64EndSize = 56;  // without extensible data
 const uint16_t kZip64ExtraId = 0x0001;

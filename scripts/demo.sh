@@ -44,6 +44,9 @@ run_unattended() {
   fi
 }
 
+# The meter's control id (stub/resources/control_ids.h).
+METER_ID=$(sed -n 's/^const int kMeter = \([0-9]*\);$/\1/p' "$ROOT/stub/resources/control_ids.h")
+
 boxbot() {
   "$ROOT/scripts/wine-run.sh" "$BIN/boxbot.exe" "$@"
 }
@@ -76,8 +79,19 @@ run_with_dialog() {
   # the meter is caught in the middle of the run.
   boxbot press "$dialog" 1 >/dev/null 2>&1 &
   wait_until_written "$DEMO/dialog-run/data/random.bin"
+  # The shot is taken once the meter is on screen, and kept only when the
+  # meter was still there after it: where i386 code is emulated, a run may
+  # well end before a shot timed by the clock.
+  boxbot shown "$dialog" "$METER_ID" 300 >/dev/null || {
+    echo "== the meter never showed" >&2
+    return 1
+  }
   sleep 0.5
   screenshot meter.png
+  boxbot shown "$dialog" "$METER_ID" 0 >/dev/null || {
+    echo "== the run ended before the meter was seen; meter.png shows no meter" >&2
+    return 1
+  }
   boxbot wait "Tarvex Self-Extractor" 300 >/dev/null
   sleep 0.5
   screenshot result.png

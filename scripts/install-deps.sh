@@ -5,8 +5,8 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ zlib1g-dev googletest libgtest-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386 wine64 xvfb xauth fonts-vlgothic 7zip zip unzip imagemagick xdotool
-  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev"
+  wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wine 7zip zip unzip imagemagick xdotool
+  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db"
 
 die() {
   echo "install-deps: $*" >&2
@@ -50,8 +50,8 @@ command -v dpkg-query >/dev/null 2>&1 || die "needs a Debian system (dpkg-query)
 QEMU_I386=/usr/local/lib/tarvex-sfx/qemu-i386
 BINFMT=/proc/sys/fs/binfmt_misc
 
+# (POSIX sh has no local variables: dir and uri are this function's own.)
 fetch_qemu_i386() {
-  local dir uri
   dir=$(mktemp -d)
   uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
   [ -n "$uri" ] || uri=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list | head -n 1)

@@ -95,8 +95,16 @@ sfx_ensure_display() {
 # itself Wine picks the only Japanese font it finds, which may carry no Latin
 # letters at all, and the progress text shows as empty boxes. VL PGothic
 # (fonts-vlgothic) has both kinds of letters.
+# Wine draws the caption buttons with Marlett's symbols. It takes its fonts
+# from fontconfig's folders and the prefix's Windows\Fonts, and wineboot
+# leaves that folder empty here: Marlett, which fonts-wine ships in Wine's
+# data folder, is found nowhere, and the close button draws as the letter
+# "r". So the prefix gets a copy.
+SFX_MARLETT=/usr/share/wine/fonts/marlett.ttf
 sfx_configure_prefix() {
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" &&
+    cp "$SFX_MARLETT" "$WINEPREFIX/drive_c/windows/Fonts/" &&
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
     wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
       /v 'MS Sans Serif,128' /d 'VL PGothic,128' /f
@@ -105,11 +113,12 @@ sfx_configure_prefix() {
 # Creates and configures the prefix once (again, on the prefix as it is,
 # when the settings above change); a second caller waits for the first to
 # finish.
-SFX_PREFIX_VERSION=3
+SFX_PREFIX_VERSION=4
 sfx_ensure_prefix() {
   local ready="$WINEPREFIX/.sfx-ready"
   [ "$(cat "$ready" 2>/dev/null)" = "$SFX_PREFIX_VERSION" ] && return 0
   command -v wineboot >/dev/null || sfx_die "wine not found (run scripts/install-deps.sh)"
+  [ -f "$SFX_MARLETT" ] || sfx_die "$SFX_MARLETT not found (run scripts/install-deps.sh)"
   sfx_lock "$WINEPREFIX.lock"
   if [ "$(cat "$ready" 2>/dev/null)" != "$SFX_PREFIX_VERSION" ]; then
     echo "wine-env: preparing Wine prefix $WINEPREFIX" >&2

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "extract/reserved_names.h"
 #include "extract/session.h"
 #include "extract/streams.h"
 #include "payload/catalogue.h"
@@ -24,13 +25,14 @@ static bool IsPortDigit(char c) {
 }
 
 // True when the component (up to its end) is `word` followed by nothing, an
-// extension, or trailing blanks or dots; a '#' in the word is a port digit.
+// extension, or trailing blanks or dots; kPortDigitMark in the word is a
+// port digit.
 static bool IsDeviceName(const char* component, const char* end,
                          const char* word) {
   const char* p = component;
   for (; *word; word++, p++) {
     if (p == end) return false;
-    if (*word == '#') {
+    if (*word == kPortDigitMark) {
       if (!IsPortDigit(*p)) return false;
     } else if (UpperCase(*p) != *word) {
       return false;
@@ -52,10 +54,7 @@ static bool IsParentReference(const char* component, const char* end) {
 }
 
 static bool IsReservedComponent(const char* component, const char* end) {
-  static const char* const kDevices[] = {"CON",  "PRN",    "AUX",     "NUL",
-                                         "COM#", "LPT#",   "CONIN$",  "CONOUT$",
-                                         "CLOCK$"};
-  for (const char* device : kDevices)
+  for (const char* device : kReservedDeviceNames)
     if (IsDeviceName(component, end, device)) return true;
   return IsParentReference(component, end);
 }
@@ -82,9 +81,7 @@ bool IsUnsafeEntryName(const char* name) {
 
 // Reports message n formatted with the entry's stored name and ends the run.
 static void ReportEntryRefused(int message) {
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(message),
-             g_session.entryName);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(message, g_session.entryName);
 }
 
 void RefuseUnsafeEntryName() {
@@ -115,23 +112,20 @@ void ComposeTargetPath() {
   if (file) UseBackslashes(target);
 }
 
-// What the current run already knows to exist: the drive last found valid
-// and the folders of the last entry placed. Asking the file system again for
-// every entry costs a few system calls per folder level (a dozen server
-// round trips each under Wine), which would dominate archives of many small
-// files.
-static char g_knownDrive;
-static char g_knownFolders[kTargetPathSize];
-
+// The run keeps what it already knows to exist (RunState's knownDrive and
+// knownFolders): asking the file system again for every entry costs a few
+// system calls per folder level (a dozen server round trips each under
+// Wine), which would dominate archives of many small files.
 void ForgetKnownFolders() {
-  g_knownDrive = 0;
-  g_knownFolders[0] = 0;
+  g_session.knownDrive = 0;
+  g_session.knownFolders[0] = 0;
 }
 
 static bool IsKnownFolder(const char* prefix) {
   size_t length = strlen(prefix);
-  return strncmp(g_knownFolders, prefix, length) == 0 &&
-         (g_knownFolders[length] == 0 || g_knownFolders[length] == '\\');
+  const char* known = g_session.knownFolders;
+  return strncmp(known, prefix, length) == 0 &&
+         (known[length] == 0 || known[length] == '\\');
 }
 
 static bool IsValidDrive(const char* path) {
@@ -140,15 +134,13 @@ static bool IsValidDrive(const char* path) {
 }
 
 static void CheckDrive(char* path) {
-  if (path[1] != ':' || UpperCase(path[0]) == g_knownDrive) return;
+  if (path[1] != ':' || UpperCase(path[0]) == g_session.knownDrive) return;
   if (IsValidDrive(path)) {
-    g_knownDrive = UpperCase(path[0]);
+    g_session.knownDrive = UpperCase(path[0]);
     return;
   }
   path[1] = 0;
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
-             path);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgInvalidDrive, path);
 }
 
 // Where the first folder that may need creating begins: after the server and
@@ -170,9 +162,7 @@ static void CreateMissingFolder(const char* prefix) {
   if (bareDrive || IsKnownFolder(prefix) || PathExists(prefix) ||
       CreateFolder(prefix))
     return;
-  FormatText(g_process.messageBuffer, kMessageBufferSize,
-             MessageText(kMsgCannotCreateFolder), prefix);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgCannotCreateFolder, prefix);
 }
 
 void CreatePathFolders() {
@@ -189,7 +179,7 @@ void CreatePathFolders() {
   }
   if (end > path) {
     end[-1] = 0;
-    CopyText(g_knownFolders, path, kTargetPathSize);
+    CopyText(g_session.knownFolders, path, kTargetPathSize);
   }
 }
 

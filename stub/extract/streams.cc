@@ -46,7 +46,7 @@ static uint32_t ReadChunk(uint32_t wanted, uint8_t** data) {
   // accounted for before it shows.
   WriteWaitingBlocks();
   if (!p.spanned || got == kFileError) ReportReadError(kReadErrorData);
-  RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
+  RequestDisk((uint16_t)(g_process.currentDisk + 1), p.exeVolumes);
   if (got > 0) return (uint32_t)got;  // in the storage: a short read is copied
   *data = p.inputStorage;
   got = ReadArchive(p.inputStorage, wanted);
@@ -87,9 +87,7 @@ unsigned CurrentProgressPercent() {
 }
 
 [[noreturn]] static void ReportWriteError() {
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
-             g_session.outputPath);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgWriteError, g_session.outputPath);
 }
 
 static bool WriteAll(const uint8_t* data, uint32_t size) {

@@ -19,6 +19,8 @@ enum ReadErrorCode {
 void AllocateStreamBuffers();
 
 // 8 with the entry's next byte in *slot, or 0 (slot untouched) at the end.
+// The stream's byte-at-a-time form, kept with its contract; the stored copy
+// and the decoder take whole runs of the InputBuffer instead.
 int FetchByte(uint16_t* slot);
 // Reads the entry's next chunk (at most 2048 bytes, never beyond its
 // compressed size), decrypting it; the bytes now held, 0 at the end.

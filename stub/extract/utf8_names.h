@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-const uint16_t kUtf8NameFlag = 0x800;
+#include "base/zip_format.h"  // kUtf8NameFlag
 
 // Converts NUL-terminated UTF-8 into the ANSI code page, writing at most size
 // bytes with the NUL and never cutting a character. A character the code page

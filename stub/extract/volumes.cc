@@ -9,8 +9,6 @@
 #include "base/process_state.h"
 #include "base/report.h"
 
-uint16_t g_currentDisk = 1;
-
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // "PKBACK#", a blank or a point, and the disk number: PKBACK# 001.
@@ -75,8 +73,8 @@ void RequestDisk(uint16_t wanted, int exeVolume) {
   if (p.archiveFile) CloseFile(p.archiveFile);
   p.archiveFile = 0;
   for (;;) {
-    g_currentDisk = AwaitDiskOfSet(wanted);
-    if (g_currentDisk == wanted) break;
+    p.currentDisk = AwaitDiskOfSet(wanted);
+    if (p.currentDisk == wanted) break;
     if (!AskForDisk(wanted)) AbortQuietly();
   }
   char volume[kPathBufferSize + 4];

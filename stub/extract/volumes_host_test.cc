@@ -234,7 +234,7 @@ TEST_F(VolumesTest, RequestDiskPromptsAndAnswers) {
     EXPECT_EQ(c.lastBox, LastBox()) << c.what;
     EXPECT_EQ(c.lastStyle, g_ui.lastStyle) << c.what;
     if (c.code == 0) {
-      EXPECT_EQ(c.currentDisk, g_currentDisk) << c.what;
+      EXPECT_EQ(c.currentDisk, g_process.currentDisk) << c.what;
       EXPECT_EQ("volume", ArchiveContents()) << c.what;
     } else {
       EXPECT_EQ(0, g_process.archiveFile) << c.what;
@@ -252,8 +252,8 @@ class SpannedRunTest : public VolumesTest {
   void SetUp() override {
     VolumesTest::SetUp();
     g_process.spanned = 1;
-    g_password = (char*)calloc(8, 1);
-    strcpy(g_password, "secret");
+    g_process.password = (char*)calloc(8, 1);
+    strcpy(g_process.password, "secret");
     entries_ = {Entry("docs/", "", 0),
                 Entry("docs/a.txt", TextBytes(5000, 1), 0),
                 Entry("b.txt", TextBytes(9000, 2), 8, "secret"),
@@ -343,7 +343,7 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
 
     const int lastDisk = (int)disks.size();
     EXPECT_EQ(c.error.empty() ? 0 : kAbortFailed, Run()) << c.what;
-    EXPECT_EQ(lastDisk, g_currentDisk) << c.what;
+    EXPECT_EQ(lastDisk, g_process.currentDisk) << c.what;
     if (!c.error.empty()) {
       EXPECT_EQ(c.error, LastBox()) << c.what;
       continue;
@@ -389,7 +389,7 @@ TEST_F(SpannedRunTest, DeclinedDataRunningIntoTheNextVolumesArePassedOver) {
     ChangeDiskOnEveryBox({disks.begin() + 1, disks.end()}, true);
 
     EXPECT_EQ(0, Run()) << c.what << ": " << LastBox();
-    EXPECT_EQ((int)disks.size(), g_currentDisk) << c.what;
+    EXPECT_EQ((int)disks.size(), g_process.currentDisk) << c.what;
     EXPECT_EQ("kept", ReadOut("docs/a.txt")) << c.what;
     EXPECT_EQ(2u, g_session.filesExtracted) << c.what;
     for (size_t i = 2; i < entries_.size(); i++)

@@ -14,7 +14,6 @@
 #include "payload/config_block.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
-#include "base/format_text.h"
 #include "base/abort.h"
 #include "base/process_state.h"
 #include "base/report.h"
@@ -53,7 +52,7 @@ static void PassOverEntryBytes(uint64_t count) {
     if (!SkipArchiveWithinFile(count, &moved)) ReportReadError(kReadErrorData);
     count -= moved;
     if (count == 0 || (changed && moved == 0)) return;
-    RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
+    RequestDisk((uint16_t)(g_process.currentDisk + 1), p.exeVolumes);
   }
 }
 
@@ -75,7 +74,7 @@ static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
   uint8_t dropped[kEntryHeaderSize];
   uint32_t droppedCount = got > 0 ? (uint32_t)got : 0;
   memcpy(dropped, buffer, droppedCount);
-  RequestDisk((uint16_t)(g_currentDisk + 1), g_process.exeVolumes);
+  RequestDisk((uint16_t)(g_process.currentDisk + 1), g_process.exeVolumes);
   ReadRecord(buffer, size, nextVolumeReadError);
   if (memcmp(buffer, dropped, droppedCount) != 0) ReportReadError(nextVolumeReadError);
 }
@@ -92,11 +91,7 @@ static void CreateOutputFile() {
   CopyText(s.outputPath, s.targetPath, kNameBufferSize);
   if (s.outputFile) return;
   FileHandle file = CreateTruncated(s.targetPath);
-  if (file == kFileError) {
-    FormatText(g_process.messageBuffer, kMessageBufferSize,
-               MessageText(kMsgCannotCreateFile), s.outputPath);
-    ReportError(g_process.messageBuffer);
-  }
+  if (file == kFileError) ReportFormattedMessage(kMsgCannotCreateFile, s.outputPath);
   s.outputFile = file;
 }
 
@@ -113,11 +108,11 @@ static void CopyStoredData() {
 
 static void DecodeEntryData() {
   switch (g_session.entry.method) {
-    case 0:
+    case kMethodStored:
       ShowFileStatus();
       CopyStoredData();
       break;
-    case 8:
+    case kMethodDeflate:
       ShowFileStatus();
       InflateEntryData();  // a damaged stream shows as a CRC mismatch below
       break;
@@ -130,10 +125,8 @@ static void VerifyEntryCrc() {
   ExtractionSession& s = g_session;
   uint32_t computed = ~s.runningCrc;
   if (computed == s.entry.crc32) return;
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
-             s.outputPath, (unsigned long)computed,
-             (unsigned long)s.entry.crc32);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgBadCrc, s.outputPath, (unsigned long)computed,
+                         (unsigned long)s.entry.crc32);
 }
 
 static void DecodeEntry() {
@@ -154,7 +147,7 @@ static void DecodeEntry() {
 // checks the typed password against it; the keys are then set for the data.
 static bool CheckPassword() {
   ExtractionSession& s = g_session;
-  if (!g_password) return false;
+  if (!g_process.password) return false;
   uint8_t header[kEncryptionHeaderSize];
   ReadRecord(header, kEncryptionHeaderSize, kReadErrorEncryptionHeader);
   // An entry too short for its header has no data left, rather than 4 GB.
@@ -162,7 +155,7 @@ static bool CheckPassword() {
   s.entry.compressedSize = size > kEncryptionHeaderSize ? size - kEncryptionHeaderSize : 0;
   uint8_t checkByte = s.entryHasDescriptor ? (uint8_t)(s.entry.dosTime >> 8)
                                            : (uint8_t)(s.entry.crc32 >> 24);
-  return CheckEncryptionHeader(&s.keys, g_password, header, checkByte);
+  return CheckEncryptionHeader(&s.keys, g_process.password, header, checkByte);
 }
 
 static void ProcessFileEntry() {
@@ -172,7 +165,7 @@ static void ProcessFileEntry() {
     return;
   }
   if (s.entryEncrypted && !CheckPassword())
-    ReportMessage(g_password ? kMsgWrongPassword : kMsgNoPassword);
+    ReportMessage(g_process.password ? kMsgWrongPassword : kMsgNoPassword);
   DecodeEntry();
 }
 
@@ -247,8 +240,8 @@ static void ProcessLocalEntry() {
   ReadSpanningRecord(raw, kEntryHeaderSize, kReadErrorHeader,
                      kReadErrorHeaderNextVolume);
   DecodeEntryHeader(raw, &s.entry);
-  s.entryEncrypted = s.entry.flags & 1;
-  s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
+  s.entryEncrypted = (s.entry.flags & kEncryptedEntryFlag) != 0;
+  s.entryHasDescriptor = (s.entry.flags & kDescriptorFlag) != 0;
   ReadStoredName(s.entry.nameLength);
   ReadLocalExtraField();
   if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
@@ -266,15 +259,15 @@ static void ProcessLocalEntry() {
   if (s.entryZip64)
     PassOverZip64Descriptor();
   else
-    PassOverEntryBytes(16);
+    PassOverEntryBytes(kZipDescriptorSize);
 }
 
 static void SkipCentralRecord() {
   uint8_t raw[kCentralRecordSize];
   ReadRecord(raw, kCentralRecordSize, kReadErrorCentral);
-  ReadStoredName(ReadLittle16(raw + 24));
-  PassOver(ReadLittle16(raw + 26));
-  PassOver(ReadLittle16(raw + 28));
+  ReadStoredName(RecordField16(raw, kCentralNameSize));
+  PassOver(RecordField16(raw, kCentralExtraSize));
+  PassOver(RecordField16(raw, kCentralCommentSize));
 }
 
 // The ZIP64 end of central directory record: the size of what follows, then
@@ -288,7 +281,7 @@ static void SkipZip64EndRecord() {
 static void ReadEndRecord() {
   uint8_t raw[kEndRecordBodySize];
   ReadRecord(raw, kEndRecordBodySize, kReadErrorEnd);
-  PassOver(ReadLittle16(raw + 16));
+  PassOver(RecordField16(raw, kEndCommentSize));
 }
 
 static int ClassifySignature(const uint8_t bytes[4]) {

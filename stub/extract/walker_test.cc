@@ -22,8 +22,8 @@ class WalkerTest : public EngineTest {
     return Run();
   }
   void SetPassword(const char* password) {
-    g_password = (char*)calloc(strlen(password) + 1, 1);
-    strcpy(g_password, password);
+    g_process.password = (char*)calloc(strlen(password) + 1, 1);
+    strcpy(g_process.password, password);
   }
 };
 
@@ -42,6 +42,16 @@ TEST_F(WalkerTest, SignaturesAreFormedAtRunTime) {
                                         "PK\x06\x07"};
   for (int kind = 0; kind < kRecordKinds; kind++)
     EXPECT_EQ(0, memcmp(g_process.signatures[kind], expected[kind], 4)) << kind;
+}
+
+// The tails the stub keeps make the signatures the builder writes.
+TEST_F(WalkerTest, SignaturesAreThoseOfTheSharedZipFormat) {
+  const uint32_t expected[kRecordKinds] = {
+      kLocalHeaderSignature, kCentralHeaderSignature, kEndRecordSignature,
+      kDescriptorSignature, kSpanningMarkerSignature, kZip64EndSignature,
+      kZip64LocatorSignature};
+  for (int kind = 0; kind < kRecordKinds; kind++)
+    EXPECT_EQ(expected[kind], ReadLittle32(g_process.signatures[kind])) << kind;
 }
 
 TEST_F(WalkerTest, ExtractsStoredDeflatedAndFolderEntries) {

@@ -90,6 +90,8 @@ static bool AcceptFolder(HWND dialog) {
   if (!g_process.destinationFolder[0])
     refusal = MessageText(kMsgNoFolder);
   else if (FolderHasUnsupportedChars(g_process.destinationFolder))
+    // A fixed text of the program, not one of the catalogue's numbered
+    // messages, so it stands here as it is shown.
     refusal = "The selected folder contains unsupported\ncharacters, please "
               "choose a different folder.";
   if (refusal) ShowMessageBox(refusal, kBoxIconError);

@@ -39,18 +39,29 @@ def read_marker(header=FORMAT_HEADER):
     return c_string_bytes(define.group(1))
 
 
-MARKER = read_marker()
-# Byte offsets of configuration block fields, and one flag.
-FIELD_IMAGE_CRC = 8
-FIELD_ARCHIVE_START = 12
-FIELD_PAYLOAD_HEADER = 16
-FIELD_END_RECORD = 20
-FIELD_TOTAL_SIZE = 24
-FIELD_FLAGS = 28
-FIELD_ENTRY_POINT = 54
-FLAG_CRC_SKIP_HEADERS = 0x800
+def read_constants(header=FORMAT_HEADER):
+    """{"kFieldArchiveStart": 12, "SFX_CRC_SKIP_HEADERS": 0x800, ...}: every
+    enumerator and "const int" of the header given as a number, as the stub
+    and the builder take them."""
+    text = header.read_text(encoding="ascii")
+    lines = re.findall(r"^\s*(?:const int )?(k\w+|SFX_\w+) = (0x[0-9A-Fa-f]+|\d+)[,;]?",
+                       text, re.M)
+    return {name: int(value, 0) for name, value in lines}
 
-NT_HEADERS_SIZE = 248
+
+MARKER = read_marker()
+_FORMAT = read_constants()
+# Byte offsets of configuration block fields, and one flag.
+FIELD_IMAGE_CRC = _FORMAT["kFieldImageCrc"]
+FIELD_ARCHIVE_START = _FORMAT["kFieldArchiveStart"]
+FIELD_PAYLOAD_HEADER = _FORMAT["kFieldPayloadHeader"]
+FIELD_END_RECORD = _FORMAT["kFieldEndRecord"]
+FIELD_TOTAL_SIZE = _FORMAT["kFieldTotalSize"]
+FIELD_FLAGS = _FORMAT["kFieldFlags"]
+FIELD_ENTRY_POINT = _FORMAT["kFieldEntryPoint"]
+FLAG_CRC_SKIP_HEADERS = _FORMAT["SFX_CRC_SKIP_HEADERS"]
+
+NT_HEADERS_SIZE = _FORMAT["kNtHeadersSize"]
 TIME_STAMP_IN_NT_HEADERS = 8
 
 

@@ -10,14 +10,13 @@ import zipfile
 
 from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run, tree_snapshot, unzip_extract,
                      write_file, write_zip)
-from wine_driver import (ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
+from wine_driver import (ABORTED, ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, IDCANCEL, IDNO, IDOK, IDYES, MAIN_DIALOG,
                          PASSWORD_DIALOG, RUN_ARCHIVER, STATUS_LINE, StubRun, UNZIP,
                          WineStubCase, answer_box, control_text, enter_password,
-                         forget_archiver, main_dialog_open, press, set_text, wait_for,
+                         forget_archiver, main_dialog_open, press, set_text, succeeded, wait_for,
                          wait_for_file, window_controls, windows_path, wine_command)
 
-ABORTED = "Unzip Aborted"
 HELP_TEXT = ("To unzip all files in {} press the \"Unzip\" button. Files will be "
              "unzipped to the folder specified in the \"Unzip To Folder\" field. "
              "This folder will be created if it does not exist.\n\nYou can also "
@@ -32,24 +31,7 @@ def contents(root):
     return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
 
 
-def succeeded(count):
-    return f"{count} file(s) unzipped successfully"
-
-
 class WineCase(WineStubCase):
-
-    def unattended(self, exe, dest, buttons=(), trace_window_texts=False):
-        """Runs EXE /auto DEST (a Unix path, or a Windows one as text),
-        answering its boxes with BUTTONS in turn; the ended StubRun and the
-        texts of the boxes answered."""
-        folder = dest if isinstance(dest, str) else windows_path(dest)
-        with StubRun(exe, "/auto", folder,
-                     trace_window_texts=trace_window_texts) as stub_run:
-            answered = [answer_box(button, stub_run) for button in buttons]
-            self.finish(stub_run)
-        self.assertEqual(stub_run.exit_code, 0)
-        self.assertEqual(len(stub_run.boxes), len(buttons), stub_run.boxes)
-        return stub_run, answered
 
     def assertNothingBeside(self, dest, expected=("archive.zip", "out.exe")):
         """Nothing but the test's own files beside an empty or missing DEST."""

@@ -8,8 +8,8 @@ import struct
 import unittest
 import zlib
 
-from sfxtest import ScratchFolderTest, make_stub
-from wine_driver import IDOK, StubRun, answer_box, windows_path
+from sfxtest import make_stub
+from wine_driver import IDOK, WineStubCase
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
@@ -46,7 +46,7 @@ def unsafe_name_message(name):
             "operation cancelled.")
 
 
-class NameCase(ScratchFolderTest):
+class NameCase(WineStubCase):
 
     def extract(self, what, entries, buttons=()):
         """Runs a stub of ENTRIES unattended into a fresh folder, answering
@@ -55,14 +55,8 @@ class NameCase(ScratchFolderTest):
         archive = write_named_archive(case / "archive.zip", entries)
         exe = make_stub(archive, case / "out.exe")
         dest = case / "dest"
-        with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
-            for button in buttons:
-                answer_box(button, stub_run)
-            stub_run.wait()
-        self.assertEqual(stub_run.exit_code, 0)
-        boxes = stub_run.boxes
-        self.assertEqual(len(boxes), len(buttons), boxes)
-        return dest, boxes
+        stub_run, _ = self.unattended(exe, dest, buttons)
+        return dest, stub_run.boxes
 
     def assertRefusedWithNothingCreated(self, names):
         for number, name in enumerate(names):

@@ -3,9 +3,7 @@ program starts as A:\\SETUP.EXE, drive A: is one folder per disk (its label
 in .windows-label), and disks are changed while the program's disk prompt
 is up."""
 
-import os
 import random
-import time
 import unittest
 import zipfile
 from collections import namedtuple
@@ -15,10 +13,6 @@ from stub_image import FIELD_ARCHIVE_START, config_word
 from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDABORT, IDCANCEL, IDIGNORE, IDNO,
                          IDOK, IDRETRY, StubRun, press, wait_for_box, windows_path)
 
-# A fixed offset: Windows converts file times with today's offset, unzip with
-# the offset at the file's date (see test_wine_stub).
-os.environ["TZ"] = "XYZ-1"
-time.tzset()
 
 BIG = "big.bin"
 ENTRIES = [
