@@ -5,8 +5,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
@@ -23,6 +25,11 @@ const uint64_t kCentralHeaderSize = kZipCentralHeaderSize;
 const uint64_t kFixedEndRecordSize = kZipEndRecordSize;
 const uint64_t kMaxCommentSize = kZipMaxCommentSize;
 const uint64_t kDescriptorSize = kZipDescriptorSize;  // with its signature
+
+// Every refusal of an archive's structure begins the same way.
+[[noreturn]] inline void RefuseArchive(const std::string& why) {
+  throw BuildError("the archive " + why);
+}
 
 // Returns the `size` bytes at `offset`. Throws BuildError unless all of them
 // can be read.
@@ -76,4 +83,41 @@ inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
                  Get16(directory, at + kCentralExtraSize) +
                  Get16(directory, at + kCentralCommentSize);
   return end > directorySize ? std::string::npos : end;
+}
+
+// The last end record whose comment reaches exactly to the end of the
+// `size` bytes of `in`. Refuses a stream that has none.
+inline uint64_t FindEndRecord(std::istream& in, uint64_t size) {
+  if (size < kFixedEndRecordSize) {
+    RefuseArchive("is not a ZIP archive (too short for an end record)");
+  }
+  uint64_t tailOffset = size - std::min(size, kFixedEndRecordSize + kMaxCommentSize);
+  size_t at = FindEndRecordIn(ReadAt(in, tailOffset, size - tailOffset));
+  if (at == std::string::npos) {
+    RefuseArchive("is not a ZIP archive (no end-of-central-directory record)");
+  }
+  return tailOffset + at;
+}
+
+// Where each of the `entries` central records of `directory` begins. Refuses
+// a record that does not begin with its signature or runs past
+// `directorySize`, and records that do not fill the directory exactly.
+inline std::vector<uint64_t> CentralRecordStarts(const std::string& directory,
+                                                 uint64_t directorySize,
+                                                 unsigned entries) {
+  std::vector<uint64_t> starts;
+  uint64_t at = 0;
+  for (unsigned number = 1; number <= entries; ++number) {
+    uint64_t next = CentralRecordEnd(directory, at, directorySize);
+    if (next == std::string::npos) {
+      RefuseArchive("has a damaged central directory (entry " +
+                    std::to_string(number) + ")");
+    }
+    starts.push_back(at);
+    at = next;
+  }
+  if (at != directorySize) {
+    RefuseArchive("has a central directory whose size disagrees with its entries");
+  }
+  return starts;
 }

@@ -17,6 +17,7 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/span_size.cc
   ${CMAKE_SOURCE_DIR}/builder/span_writer.cc
   ${CMAKE_SOURCE_DIR}/builder/split_join.cc
+  ${CMAKE_SOURCE_DIR}/builder/temporary_file.cc
   ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
   ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc
   ${CMAKE_SOURCE_DIR}/builder/zip64.cc)
@@ -25,6 +26,7 @@ add_library(sfx_builder STATIC
 target_include_directories(sfx_builder PUBLIC ${CMAKE_SOURCE_DIR}
                                               ${CMAKE_SOURCE_DIR}/stub)
 target_link_libraries(sfx_builder PUBLIC ZLIB::ZLIB)
+target_compile_definitions(sfx_builder PRIVATE MKSFX_VERSION="${PROJECT_VERSION}")
 
 add_executable(mksfx ${CMAKE_SOURCE_DIR}/builder/mksfx.cc)
 target_link_libraries(mksfx sfx_builder)

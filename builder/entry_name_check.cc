@@ -1,7 +1,8 @@
 #include "builder/entry_name_check.h"
 
 #include <cctype>
-#include <vector>
+#include <map>
+#include <set>
 
 #include "builder/name_encoding.h"
 #include "extract/reserved_names.h"
@@ -88,6 +89,10 @@ std::vector<std::string> Components(const std::string& name) {
 
 }  // namespace
 
+std::string WithoutLeadingSeparator(const std::string& name) {
+  return !name.empty() && name[0] == '/' ? name.substr(1) : name;
+}
+
 std::string WhyNotExtractable(const std::string& name,
                               const std::string& destination) {
   if (!IsValidUtf8(name)) return "is not valid UTF-8";
@@ -113,8 +118,76 @@ std::string WhyNotExtractable(const std::string& name,
   return "";
 }
 
+std::string WhyNotAFolderPath(const std::string& folder) {
+  if (!IsValidUtf8(folder)) return "is not valid UTF-8";
+  size_t start = 0;
+  if (folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+      folder[1] == ':') {
+    start = 2;
+  }
+  std::string path = folder.substr(start);
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  for (const std::string& component : Components(path)) {
+    if (component.empty() || component == "." || component == "..") continue;
+    std::string why = WhyComponentRefused(component);
+    if (!why.empty()) return why;
+  }
+  return "";
+}
+
 std::string WindowsNameKey(const std::string& name) {
-  std::string key = Upper(name);
+  std::string key = Upper(WithoutLeadingSeparator(name));
   if (!key.empty() && key.back() == '/') key.pop_back();
   return key;
+}
+
+namespace {
+
+bool IsFolderName(const std::string& name) {
+  return !name.empty() && name.back() == '/';
+}
+
+std::string WhyClash(const std::string& name, const std::string& earlier) {
+  if (name == earlier) return "is in the archive twice";
+  if (IsFolderName(name) != IsFolderName(earlier)) {
+    return std::string(IsFolderName(name) ? "is a folder" : "is a file") +
+           " of the same name as '" + earlier + "'";
+  }
+  return "would be written over '" + earlier +
+         "' on Windows, where case does not count in names";
+}
+
+// The first folder above `name` that is also a file, or "".
+std::string FileAbove(const std::string& name,
+                      const std::set<std::string>& fileKeys) {
+  for (size_t slash = name.find('/');
+       slash != std::string::npos && slash + 1 < name.size();
+       slash = name.find('/', slash + 1)) {
+    if (fileKeys.count(WindowsNameKey(name.substr(0, slash)))) {
+      return name.substr(0, slash);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<NameRefusal> FindNameClashes(const std::vector<std::string>& names) {
+  std::set<std::string> fileKeys;
+  for (const std::string& name : names) {
+    if (!IsFolderName(name)) fileKeys.insert(WindowsNameKey(name));
+  }
+  std::vector<NameRefusal> refusals;
+  std::map<std::string, std::string> seen;  // key to the first name
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto [at, fresh] = seen.emplace(WindowsNameKey(names[i]), names[i]);
+    std::string file = FileAbove(WithoutLeadingSeparator(names[i]), fileKeys);
+    if (!fresh) {
+      refusals.push_back({i, WhyClash(names[i], at->second)});
+    } else if (!file.empty()) {
+      refusals.push_back({i, "lies in the folder '" + file +
+                                 "', which is also a file"});
+    }
+  }
+  return refusals;
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <memory>
 
 #include "builder/build_error.h"
@@ -150,11 +149,11 @@ std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
 
 class ZipFileWriter {
  public:
-  ZipFileWriter(const fs::path& path, const std::string& password)
-      : path_(path), password_(password) {
-    out_.open(path, std::ios::binary | std::ios::in | std::ios::out |
-                        std::ios::trunc);
-    if (!out_) throw BuildError(path.string() + ": cannot create the file");
+  ZipFileWriter(const ZipTarget& target, const std::string& password)
+      : target_(target), password_(password) {
+    out_.open(target.path, std::ios::binary | std::ios::in | std::ios::out |
+                               std::ios::trunc);
+    if (!out_) throw SystemError(target.shownAs, "cannot create a file beside it");
   }
 
   void Add(const FolderEntry& entry);
@@ -175,7 +174,7 @@ class ZipFileWriter {
   void Write(const std::string& bytes);
   void WriteAt(uint64_t position, const std::string& bytes);
 
-  fs::path path_;
+  ZipTarget target_;
   std::string password_;
   std::fstream out_;
   uint64_t position_ = 0;
@@ -186,13 +185,13 @@ class ZipFileWriter {
 template <typename Each>
 void ZipFileWriter::ReadChunks(const FolderEntry& entry, Each each) {
   std::ifstream in(entry.path, std::ios::binary);
-  if (!in) throw BuildError(entry.path.string() + ": cannot open the file");
+  if (!in) throw SystemError(entry.path.string(), "cannot open the file");
   std::vector<char> buffer(kChunk);
   uint64_t total = 0;
   bool more = true;
   while (more) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) throw BuildError(entry.path.string() + ": cannot read the file");
+    if (in.bad()) throw SystemError(entry.path.string(), "cannot read the file");
     size_t got = static_cast<size_t>(in.gcount());
     total += got;
     more = got == buffer.size();
@@ -224,6 +223,7 @@ std::unique_ptr<TraditionalEncryptor> ZipFileWriter::StartEncryption(
 void ZipFileWriter::Write(const std::string& bytes) {
   out_.seekp(static_cast<std::streamoff>(position_));
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out_) throw SystemError(target_.shownAs, "cannot write the file");
   position_ += bytes.size();
 }
 
@@ -321,11 +321,14 @@ void ZipFileWriter::Finish() {
             : "";
   Write(directory_ + records + end);
   out_.close();
-  if (!out_) throw BuildError(path_.string() + ": cannot write the file");
+  if (!out_) throw SystemError(target_.shownAs, "cannot write the file");
   // A file stored after a longer Deflate attempt at the end leaves bytes.
   std::error_code error;
-  fs::resize_file(path_, position_, error);
-  if (error) throw BuildError(path_.string() + ": cannot write the file");
+  fs::resize_file(target_.path, position_, error);
+  if (error) {
+    throw BuildError(target_.shownAs + ": cannot write the file (" +
+                     error.message() + ")");
+  }
 }
 
 }  // namespace
@@ -337,8 +340,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
   std::vector<std::string> refused;  // sorted at the end, for a stable report
   std::error_code error;
   fs::recursive_directory_iterator walk(root, error), end;
+  fs::path path = root;  // the last one met: the folder a failed step entered
   for (; !error && walk != end; walk.increment(error)) {
-    fs::path path = walk->path();
+    path = walk->path();
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) {
       refused.push_back(Refusal(path.lexically_relative(root).generic_string(),
@@ -354,21 +358,21 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
     if (!why.empty()) refused.push_back(Refusal(name, why));
   }
   if (error) {
-    throw BuildError(folder + ": cannot read the folder (" + error.message() +
-                     ")");
+    throw BuildError(path.string() + ": cannot read the folder (" +
+                     error.message() + ")");
+  }
+  if (entries.empty() && refused.empty()) {
+    throw BuildError(folder + ": the folder is empty; the self-extractor "
+                              "would have nothing to extract");
   }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) {
               return a.name < b.name;
             });
-  std::map<std::string, std::string> keys;
-  for (const FolderEntry& entry : entries) {
-    auto [at, fresh] = keys.emplace(WindowsNameKey(entry.name), entry.name);
-    if (!fresh) {
-      refused.push_back(Refusal(entry.name, "would be written over '" + at->second +
-                                          "' on Windows, where case does "
-                                          "not count in names"));
-    }
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries) names.push_back(entry.name);
+  for (const NameRefusal& clash : FindNameClashes(names)) {
+    refused.push_back(Refusal(names[clash.index], clash.why));
   }
   std::sort(refused.begin(), refused.end());
   std::string refusals;
@@ -382,8 +386,8 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
 }
 
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
-                    const std::string& password, const fs::path& zipPath) {
-  ZipFileWriter writer(zipPath, password);
+                    const std::string& password, const ZipTarget& target) {
+  ZipFileWriter writer(target, password);
   for (const FolderEntry& entry : entries) writer.Add(entry);
   writer.Finish();
 }

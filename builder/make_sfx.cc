@@ -1,13 +1,16 @@
 #include "builder/make_sfx.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include "builder/archive_check.h"
 #include "builder/archive_input.h"
+#include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/temporary_file.h"
 #include "builder/zip_shift.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +24,7 @@ std::ifstream OpenInput(const std::string& path) {
     throw BuildError(path + ": not a regular file");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError(path + ": cannot open the file");
+  if (!in) throw SystemError(path, "cannot open the file");
   return in;
 }
 
@@ -29,28 +32,76 @@ StubImage LoadStub(const std::string& path) {
   std::ifstream in = OpenInput(path);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw BuildError(path + ": cannot read the file");
+  if (in.bad()) throw SystemError(path, "cannot read the file");
   return ForFile(path, [&] { return ParseStub(bytes.str()); });
 }
 
-fs::path TemporaryPathBeside(const fs::path& output) {
-  std::random_device random;
-  for (;;) {
-    fs::path candidate = output;
-    candidate += ".tmp" + std::to_string(random());
-    std::error_code error;
-    if (!fs::exists(candidate, error)) return candidate;
+std::string KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+bool LiesInside(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  fs::path inner = fs::weakly_canonical(path, error);
+  fs::path outer = fs::canonical(folder, error);
+  if (error) return false;
+  fs::path relative = inner.lexically_relative(outer);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// -o names a new file or a regular file to replace, never the stub, the
+// archive or anything inside the folder being archived.
+void CheckOutputPath(const BuildRequest& request) {
+  const std::string& output = request.outputPath;
+  struct stat status;
+  if (lstat(output.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      throw BuildError(output + ": is " + KindOf(status.st_mode) +
+                       "; -o replaces regular files only");
+    }
+    if (SameFile(output, request.stubPath)) {
+      throw BuildError(output + ": is the stub in use; choose another output "
+                                "file");
+    }
+    if (SameFile(output, request.archivePath)) {
+      throw BuildError(output + ": is the input archive; choose another "
+                                "output file");
+    }
+  } else if (errno != ENOENT) {
+    throw SystemError(output, "cannot look at the output file");
+  }
+  std::error_code error;
+  if (fs::is_directory(request.archivePath, error) &&
+      LiesInside(output, request.archivePath)) {
+    throw BuildError(output + ": lies inside the input folder " +
+                     request.archivePath + ", which would then hold it; "
+                     "choose another output file");
   }
 }
 
-void WriteImage(const fs::path& path, const std::string& prefix,
-                std::istream& archive, const ShiftedArchive& shifted) {
+void WriteImage(const fs::path& path, const std::string& output,
+                const std::string& prefix, std::istream& archive,
+                const ShiftedArchive& shifted) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw BuildError(path.string() + ": cannot create the file");
+  if (!out) throw SystemError(output, "cannot create the file beside it");
   out.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
-  CopyShiftedArchive(archive, shifted, out);
+  try {
+    CopyShiftedArchive(archive, shifted, out);
+  } catch (const BuildError&) {
+    if (!out) throw SystemError(output, "cannot write the file");
+    throw;
+  }
   out.close();
-  if (!out) throw BuildError(path.string() + ": cannot write the file");
+  if (!out) throw SystemError(output, "cannot write the file");
 }
 
 void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
@@ -65,6 +116,11 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
+  if (request.options.flags & SFX_SPANNED) {
+    throw BuildError("the spanned-set flag (--spanned, or its bit in --flags) "
+                     "needs --span, which writes the volumes it asks for");
+  }
+  CheckOutputPath(request);
   std::string header = ComposePayloadHeader(request.texts);
   StubImage stub = LoadStub(request.stubPath);
 
@@ -74,21 +130,18 @@ void MakeSelfExtractor(const BuildRequest& request) {
     return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
   });
   // The stub walks local headers only: they must show what the listing does.
-  ForFile(request.archivePath,
-          [&] { CheckArchive(archive, 0, LocalFields::kAsWritten); });
+  ForFile(request.archivePath, [&] {
+    CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
+                 LocalFields::kAsWritten, request.texts.defaultFolder);
+  });
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   std::string prefix = ComposeImagePrefix(
       stub, header, {shifted.endRecordOffset, shifted.totalUncompressed},
       options);
 
-  fs::path temporary = TemporaryPathBeside(request.outputPath);
-  try {
-    WriteImage(temporary, prefix, archive, shifted);
-    ReplaceOutput(temporary, request.outputPath);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  TemporaryFile temporary(request.outputPath, ".tmp");
+  WriteImage(temporary.path(), request.outputPath, prefix, archive, shifted);
+  ReplaceOutput(temporary.path(), request.outputPath);
+  temporary.Keep();
 }

@@ -1,4 +1,9 @@
 // mksfx: makes a self-extracting file from the stub and a ZIP archive.
+#include <langinfo.h>
+#include <locale.h>
+#include <string.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 
@@ -30,6 +35,12 @@ std::string DefaultStub(const char* argv0) {
   fs::path installed = folder / ".." / "share" / "tarvex-sfx" / "sfxstub.exe";
   return fs::exists(installed, error) ? installed.lexically_normal().string()
                                       : beside.string();
+}
+
+// Standard output is a terminal whose locale's character set is UTF-8.
+bool TerminalTakesUtf8() {
+  setlocale(LC_CTYPE, "");
+  return isatty(STDOUT_FILENO) && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 // Prints what the checks found; 0 when the file is valid, else 1.
@@ -64,11 +75,19 @@ int main(int argc, char** argv) {
       std::cout << HelpText();
       return 0;
     }
+    if (line.version) {
+      std::cout << VersionText();
+      return 0;
+    }
+    for (const std::string& warning : line.warnings) {
+      std::cerr << "mksfx: warning: " << warning << "\n";
+    }
     if (!line.listPath.empty()) {
-      ListSelfExtractor(line.listPath, std::cout);
+      ListSelfExtractor(line.listPath, std::cout, TerminalTakesUtf8());
       return 0;
     }
     if (!line.verifyPath.empty()) return Verify(line.verifyPath);
+    line.request.warnings = &std::cerr;
     if (line.request.stubPath.empty()) {
       line.request.stubPath = DefaultStub(argc > 0 ? argv[0] : "");
     }

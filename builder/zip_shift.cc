@@ -29,7 +29,7 @@ struct EndRecord {
 }
 
 // The archive's end record, and the ZIP64 end record its locator names.
-EndRecord FindEndRecord(std::istream& in, uint64_t archiveSize) {
+EndRecord ReadEndRecords(std::istream& in, uint64_t archiveSize) {
   if (archiveSize < kFixedEndRecordSize) {
     Refuse("is not a ZIP archive (too short for an end record)");
   }
@@ -212,7 +212,7 @@ void CopyBytes(std::istream& in, uint64_t size, std::ostream& out) {
 
 ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
   uint64_t archiveSize = StreamSize(archive);
-  EndRecord end = FindEndRecord(archive, archiveSize);
+  EndRecord end = ReadEndRecords(archive, archiveSize);
   CheckEndRecord(end);
   CheckArchiveBeginning(archive, end);
   std::string directory = ReadAt(archive, end.directoryOffset,
@@ -231,6 +231,7 @@ ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
   shifted.endRecordOffset = offset + records.size() + tail.size() -
                             (archiveSize - end.offset);
   shifted.directorySize = records.size();
+  shifted.entries = end.entries;
   shifted.directory = records + tail;
   return shifted;
 }

@@ -19,6 +19,7 @@ struct ShiftedArchive {
   uint64_t directoryOffset;    // where the central directory begins, unshifted
   std::string directory;        // archive bytes from there to the end, patched
   uint64_t directorySize;       // of the central records in it, the end records follow
+  uint64_t entries;             // central records
   uint64_t endRecordOffset;   // of the end record, shifted
   uint64_t totalUncompressed;  // sum over the central directory
   std::vector<LocalHeaderFill> localFills;  // written while copying

@@ -6,7 +6,7 @@ set -eu
 PACKAGES="cmake ninja-build g++ zlib1g-dev googletest libgtest-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wine 7zip zip unzip imagemagick xdotool
-  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db"
+  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db locales"
 
 die() {
   echo "install-deps: $*" >&2
@@ -80,12 +80,22 @@ ensure_i386_programs_run() {
   /lib/ld-linux.so.2 --version >/dev/null 2>&1 || die "i386 programs still do not run"
 }
 
+# The name tests run the stub as on a Japanese system (ANSI code page 932).
+ensure_japanese_locale() {
+  locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\{0,1\}8' && return 0
+  if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
+  fi
+  run_logged locale-gen
+}
+
 MISSING=""
 for pkg in $PACKAGES; do
   is_installed "$pkg" || MISSING="$MISSING $pkg"
 done
 if [ -z "$MISSING" ]; then
   ensure_i386_programs_run
+  ensure_japanese_locale
   exit 0
 fi
 
@@ -98,4 +108,5 @@ run_logged apt-get update
 run_logged env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -o Dpkg::Use-Pty=0 $MISSING
 ensure_i386_programs_run
+ensure_japanese_locale
 echo "install-deps: done"

@@ -1,7 +1,8 @@
 // sfxengine IMAGE DESTDIR: runs the extraction engine natively on a
 // self-extracting image, after the start-up preparation and checks the
 // program makes, as an unattended run with "Overwrite files without
-// prompting" ticked would. Prints the text of every box the program would
+// prompting" ticked would; like the program, it refuses an image whose
+// complete mark is 0. Prints the text of every box the program would
 // show (the success line included); exit status 0 on success, 2 after an
 // abort or when the image cannot be prepared.
 #include <stdio.h>
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
   if (RunGuarded(PrepareSession) != 0) return 2;
   if (!CheckEntryPoint()) {
     ShowMessageBox(MessageText(kMsgDamagedArchive), kBoxIconError);
+    return 2;
+  }
+  if (ConfigHalfWord(kFieldCompleteMark) == 0) {
+    ShowMessageBox(MessageText(kMsgIncompleteImage), kBoxIconError);
     return 2;
   }
   // After the payload header, which may have proposed a folder of its own.

@@ -4,9 +4,11 @@ fields, the PE headers, and the image patched the way damage would leave it."""
 
 import re
 import struct
+import zipfile
 import zlib
+from pathlib import Path
 
-from sfxtest import REPO_DIR
+from sfxtest import REPO_DIR, make_stub
 
 FORMAT_HEADER = REPO_DIR / "stub" / "base" / "sfx_format.h"
 
@@ -60,6 +62,8 @@ FIELD_TOTAL_SIZE = _FORMAT["kFieldTotalSize"]
 FIELD_FLAGS = _FORMAT["kFieldFlags"]
 FIELD_ENTRY_POINT = _FORMAT["kFieldEntryPoint"]
 FLAG_CRC_SKIP_HEADERS = _FORMAT["SFX_CRC_SKIP_HEADERS"]
+FLAG_SPANNED = _FORMAT["SFX_SPANNED"]
+FLAG_VOLUMES_EXE = _FORMAT["SFX_VOLUMES_EXE"]
 
 NT_HEADERS_SIZE = _FORMAT["kNtHeadersSize"]
 TIME_STAMP_IN_NT_HEADERS = 8
@@ -116,3 +120,43 @@ def section_raw_range(image, name):
             size, start = struct.unpack_from("<II", image, entry + 16)
             return start, start + size
     raise AssertionError(f"no section {name}")
+
+
+def stub_with_archive(archive, out, *options):
+    """A self-extracting file OUT that carries ARCHIVE exactly as it is, for
+    names and entries that mksfx refuses but the stub must handle safely: a
+    file built around a one-entry archive, whose archive is replaced by
+    ARCHIVE with its offsets moved to their place and the block resealed."""
+    placeholder = out.with_name(out.name + ".placeholder.zip")
+    with zipfile.ZipFile(placeholder, "w") as zf:
+        zf.writestr("placeholder.txt", b"x")
+    make_stub(placeholder, out, *options)
+    placeholder.unlink()
+    image = out.read_bytes()
+    start = config_word(image, FIELD_ARCHIVE_START)
+    zip_bytes = bytearray(Path(archive).read_bytes())
+    end = zip_bytes.rindex(b"PK\x05\x06")
+    entries, size, offset = struct.unpack_from("<HII", zip_bytes, end + 10)
+    total = 0
+    at = offset
+    for _ in range(entries):
+        uncompressed, name, extra, comment = struct.unpack_from("<I3H", zip_bytes, at + 24)
+        local = struct.unpack_from("<I", zip_bytes, at + 42)[0]
+        struct.pack_into("<I", zip_bytes, at + 42, local + start)
+        total += uncompressed
+        at += 46 + name + extra + comment
+    struct.pack_into("<I", zip_bytes, end + 16, offset + start)
+    image = image[:start] + bytes(zip_bytes)
+    image = patched(image, config_start(image) + FIELD_TOTAL_SIZE, struct.pack("<I", total))
+    image = with_config_word(image, FIELD_END_RECORD, start + end)
+    out.write_bytes(image)
+    return out
+
+
+def spanned_program(archive, out, flags):
+    """A program for a spanned set cut by hand: OUT built from ARCHIVE, with
+    FLAGS (FLAG_SPANNED and others) set in its block and the block resealed,
+    as mksfx refuses the spanned flag outside the sets it writes itself."""
+    image = make_stub(archive, out).read_bytes()
+    out.write_bytes(with_config_word(image, FIELD_FLAGS, flags))
+    return out

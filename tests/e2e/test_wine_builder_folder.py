@@ -206,6 +206,9 @@ class SignedBuilds(PublisherFolderCase):
     def test_signed_build_with_headers_outside_the_crc_extracts(self):
         case = self.case_folder("headers outside")
         signed = self.signed(case, "--crc-skip-headers")
+        # The signature follows the end record, where the stub's walk ends.
+        verdict = run([str(BIN_DIR / "mksfx"), "--verify", str(signed)])
+        self.assertEqual(verdict.stdout, f"{signed}: valid\n")
         run(["unzip", "-q", str(signed), "-d", str(case / "unzip")])
         with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
             stub_run.wait()
@@ -218,6 +221,10 @@ class SignedBuilds(PublisherFolderCase):
         # --crc-skip-headers.
         case = self.case_folder("whole image")
         signed = self.signed(case)
+        verdict = run([str(BIN_DIR / "mksfx"), "--verify", str(signed)], check=False)
+        self.assertEqual(verdict.returncode, 1)
+        self.assertIn("probably by signing it: build with --crc-skip-headers",
+                      verdict.stdout)
         with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
             self.assertEqual(answer_box(IDOK, stub_run), HEADER_CORRUPT)
             stub_run.wait()

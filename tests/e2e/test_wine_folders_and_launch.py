@@ -10,6 +10,7 @@ import zipfile
 
 from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run, tree_snapshot, unzip_extract,
                      write_file, write_zip)
+from stub_image import stub_with_archive
 from wine_driver import (ABORTED, ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, IDCANCEL, IDNO, IDOK, IDYES, MAIN_DIALOG,
                          PASSWORD_DIALOG, RUN_ARCHIVER, STATUS_LINE, StubRun, UNZIP,
@@ -136,7 +137,9 @@ class EntryNames(WineCase):
         for number, name in enumerate(UNSAFE_NAMES):
             with self.subTest(name):
                 case = self.case_folder(f"unsafe {number}")
-                exe = self.stub_for(case, [(name, b"escaped\n")])
+                # mksfx refuses them: the archive is put in as it is.
+                exe = stub_with_archive(write_zip(case / "archive.zip", [(name, b"escaped\n")]),
+                                        case / "out.exe")
                 try:
                     _, boxes = self.unattended(exe, case / "dest", [IDOK])
                     self.assertEqual(boxes, [unsafe_name_message(name)])

@@ -4,12 +4,15 @@ in UTF-8 (general purpose bit 11) land in the destination folder in the
 system's code page (1252 in the test prefix), with look-alikes of '.', '/'
 and '\\' kept apart from them."""
 
+import os
 import struct
 import unittest
+import unittest.mock
 import zlib
 
-from sfxtest import make_stub
-from wine_driver import IDOK, WineStubCase
+from sfxtest import BIN_DIR, make_stub, run
+from stub_image import stub_with_archive
+from wine_driver import IDOK, StubRun, WineStubCase, answer_box, windows_path
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
@@ -48,12 +51,13 @@ def unsafe_name_message(name):
 
 class NameCase(WineStubCase):
 
-    def extract(self, what, entries, buttons=()):
+    def extract(self, what, entries, buttons=(), as_is=False):
         """Runs a stub of ENTRIES unattended into a fresh folder, answering
-        its boxes with BUTTONS; the folder and the texts of the boxes."""
+        its boxes with BUTTONS; the folder and the texts of the boxes. AS_IS
+        puts the archive in as it is, names that mksfx refuses included."""
         case = self.case_folder(what)
         archive = write_named_archive(case / "archive.zip", entries)
-        exe = make_stub(archive, case / "out.exe")
+        exe = (stub_with_archive if as_is else make_stub)(archive, case / "out.exe")
         dest = case / "dest"
         stub_run, _ = self.unattended(exe, dest, buttons)
         return dest, stub_run.boxes
@@ -62,7 +66,7 @@ class NameCase(WineStubCase):
         for number, name in enumerate(names):
             with self.subTest(name):
                 dest, boxes = self.extract(f"refused {number}", [(name, b"data\n")],
-                                           [IDOK])
+                                           [IDOK], as_is=True)
                 self.assertEqual(boxes, [unsafe_name_message(name)])
                 self.assertFalse(dest.exists())
                 self.assertEqual({p.name for p in dest.parent.iterdir()},
@@ -123,6 +127,49 @@ class Utf8Names(NameCase):
                          {"\u00fcber"})
         self.assertEqual({p.name for p in dest.parent.iterdir()},
                          {"archive.zip", "out.exe", "dest"})
+
+# Names as Japanese Windows tools store them: code page 932, no flag, from an
+# MS-DOS host. None has a trail byte 0x5C ('\\' in ASCII): those need the
+# program's double-byte handling of separators.
+CP932_NAMES = ["\u65e5\u672c.txt", "\u8cc7\u6599/", "\u8cc7\u6599/\u4e00\u89a7.txt"]
+
+
+class CodePage932Names(NameCase):
+
+    def mksfx(self, case, *options):
+        return run([str(BIN_DIR / "mksfx"), *options, "-o", str(case / "out.exe"),
+                    str(case / "archive.zip")], check=False)
+
+    def test_names_of_a_japanese_archive_land_exactly(self):
+        case = self.case_folder("cp932")
+        entries = [(name.encode("cp932"), b"" if name.endswith("/") else name.encode())
+                   for name in CP932_NAMES]
+        self.assertFalse(any(b"\\" in name for name, _ in entries))
+        write_named_archive(case / "archive.zip", entries)
+        built = self.mksfx(case)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        self.assertIn("--name-codepage 932", built.stderr)
+
+        built = self.mksfx(case, "--name-codepage", "932")
+        self.assertEqual((built.returncode, built.stderr), (0, ""))
+        with unittest.mock.patch.dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8"):
+            with StubRun(case / "out.exe", "/auto", windows_path(case / "dest")) as stub_run:
+                stub_run.wait()
+        self.assertEqual((stub_run.exit_code, stub_run.boxes), (0, []))
+        dest = case / "dest"
+        self.assertEqual({p.relative_to(dest).as_posix() + ("/" if p.is_dir() else ""):
+                          p.read_bytes() if p.is_file() else b"" for p in dest.rglob("*")},
+                         {name: data for name, (_, data) in zip(CP932_NAMES, entries)})
+
+    def test_a_trail_byte_read_as_a_separator_is_refused(self):
+        case = self.case_folder("cp932 separator")
+        write_named_archive(case / "archive.zip", [("\u8868.txt".encode("cp932"), b"x")])
+        built = self.mksfx(case)
+        self.assertEqual(built.returncode, 1)
+        self.assertIn("--name-codepage 932", built.stderr)
+        self.assertIn("holds '\\'", built.stderr)
+        self.assertEqual(self.mksfx(case, "--name-codepage", "932").returncode, 0)
+
 
 if __name__ == "__main__":
     unittest.main()

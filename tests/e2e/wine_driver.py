@@ -287,7 +287,7 @@ def _report_traces(failed):
         return None
     return "the programs it ran, with Wine's trace:\n" + "\n".join(
         f"--- {run.program} {' '.join(run.args)}: exit {run.exit_code}\n"
-        f"{run.trace or '(no trace)'}" for run in runs)
+        f"{run.trace or '(Wine traced nothing)'}" for run in runs)
 
 
 after_each_case(_report_traces)
