@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "builder/aes_encrypt.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
@@ -338,6 +339,12 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
     }
   }
   if (entry.IsFolder()) return;  // its data, if any, are passed over
+  if (entry.encrypted() && entry.method == kWinZipAesMethod) {
+    std::string extra = ReadAt(in, DataOffset(entry) - entry.extraSize, entry.extraSize);
+    std::string why = WhyAesEntryRefused(extra, entry.compressedSize);
+    if (!why.empty()) RefuseEntry(record, why);
+    return;
+  }
   if (entry.compressedSize != 0 && !IsExtractableMethod(entry.method)) {
     RefuseEntry(record, "uses compression method " +
                             std::to_string(entry.method) +

@@ -33,7 +33,8 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
                    : ReadPasswordFile(request.passwordFile);
   }
   temporary_ = std::make_unique<TemporaryFile>(request.outputPath, ".zip");
-  WriteFolderZip(entries, password, {temporary_->path(), request.outputPath});
+  WriteFolderZip(entries, password, {temporary_->path(), request.outputPath},
+                 request.encryption);
   path_ = temporary_->path().string();
   encrypted_ = !password.empty();
 }

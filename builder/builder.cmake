@@ -1,5 +1,6 @@
 # The builder: mksfx and its tests (host side only).
 add_library(sfx_builder STATIC
+  ${CMAKE_SOURCE_DIR}/builder/aes_encrypt.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_input.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_names.cc
@@ -20,7 +21,10 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/temporary_file.cc
   ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
   ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc
-  ${CMAKE_SOURCE_DIR}/builder/zip64.cc)
+  ${CMAKE_SOURCE_DIR}/builder/zip64.cc
+  ${CMAKE_SOURCE_DIR}/stub/decode/aes.cc
+  ${CMAKE_SOURCE_DIR}/stub/decode/sha1.cc
+  ${CMAKE_SOURCE_DIR}/stub/decode/winzip_aes.cc)
 # "builder/..." for the builder's own headers, "payload/..." for the block
 # layout it shares with the stub.
 target_include_directories(sfx_builder PUBLIC ${CMAKE_SOURCE_DIR}

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 
+#include "builder/aes_encrypt.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
 #include "builder/little_endian.h"
@@ -94,6 +95,7 @@ struct EntryRecord {
   // decided before the data, for a file whose data (and encryption header)
   // can reach 4 GiB.
   bool zip64 = false;
+  std::string aesExtra;  // an AES entry's field, after any ZIP64 one
 };
 
 // The central record's ZIP64 values: the sizes of a ZIP64 entry, and the
@@ -112,9 +114,9 @@ std::string ExtraOf(const std::vector<uint64_t>& values) {
 // Version needed, flags, method, time, date, CRC-32, sizes, name size,
 // extra size: the fields local and central headers share.
 std::string CommonFields(const FolderEntry& entry, const EntryRecord& record,
-                         const std::string& extra) {
+                         const std::string& zip64Extra) {
   std::string fields(26, '\0');
-  Put16(fields, 0, extra.empty() ? kVersionNeeded : kVersionNeededZip64);
+  Put16(fields, 0, zip64Extra.empty() ? kVersionNeeded : kVersionNeededZip64);
   Put16(fields, 2, record.flags);
   Put16(fields, 4, record.method);
   Put16(fields, 6, entry.dosTime);
@@ -123,7 +125,7 @@ std::string CommonFields(const FolderEntry& entry, const EntryRecord& record,
   Put32(fields, 14, record.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(record.compressed));
   Put32(fields, 18, record.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(record.uncompressed));
   Put16(fields, 22, static_cast<uint16_t>(entry.name.size()));
-  Put16(fields, 24, static_cast<uint16_t>(extra.size()));
+  Put16(fields, 24, static_cast<uint16_t>(zip64Extra.size() + record.aesExtra.size()));
   return fields;
 }
 
@@ -131,7 +133,7 @@ std::string LocalHeader(const FolderEntry& entry, const EntryRecord& record) {
   std::string extra =
       record.zip64 ? Zip64Extra({record.uncompressed, record.compressed}) : "";
   return std::string("PK\3\4", 4) + CommonFields(entry, record, extra) +
-         entry.name + extra;
+         entry.name + extra + record.aesExtra;
 }
 
 std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
@@ -144,13 +146,24 @@ std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
   Put16(madeBy, 0, kVersionMadeBy);
   std::string extra = ExtraOf(CentralZip64Values(record));
   return std::string("PK\1\2", 4) + madeBy + CommonFields(entry, record, extra) +
-         tail + entry.name + extra;
+         tail + entry.name + extra + record.aesExtra;
 }
+
+// One entry's encryption, by either scheme.
+struct EntryEncryption {
+  std::unique_ptr<TraditionalEncryptor> traditional;
+  std::unique_ptr<AesEncryptor> aes;
+  void EncryptInPlace(char* data, size_t size) {
+    if (traditional) traditional->EncryptInPlace(data, size);
+    if (aes) aes->EncryptInPlace(data, size);
+  }
+};
 
 class ZipFileWriter {
  public:
-  ZipFileWriter(const ZipTarget& target, const std::string& password)
-      : target_(target), password_(password) {
+  ZipFileWriter(const ZipTarget& target, const std::string& password,
+                EncryptionScheme scheme)
+      : target_(target), password_(password), scheme_(scheme) {
     out_.open(target.path, std::ios::binary | std::ios::in | std::ios::out |
                                std::ios::trunc);
     if (!out_) throw SystemError(target.shownAs, "cannot create a file beside it");
@@ -170,12 +183,18 @@ class ZipFileWriter {
   // Streams the file's chunks through `each`; checks the file did not change.
   template <typename Each>
   void ReadChunks(const FolderEntry& entry, Each each);
-  std::unique_ptr<TraditionalEncryptor> StartEncryption(uint32_t crc);
+  // Writes what goes before the data.
+  EntryEncryption StartEncryption(uint32_t crc);
+  // Writes what goes after them.
+  void FinishEncryption(EntryEncryption& encryption);
+  // The bytes encryption adds to a file's data.
+  uint64_t EncryptionOverhead() const;
   void Write(const std::string& bytes);
   void WriteAt(uint64_t position, const std::string& bytes);
 
   ZipTarget target_;
   std::string password_;
+  EncryptionScheme scheme_;
   std::fstream out_;
   uint64_t position_ = 0;
   std::string directory_;
@@ -212,12 +231,27 @@ uint32_t ZipFileWriter::FileCrc(const FolderEntry& entry) {
   return static_cast<uint32_t>(crc);
 }
 
-std::unique_ptr<TraditionalEncryptor> ZipFileWriter::StartEncryption(
-    uint32_t crc) {
-  if (password_.empty()) return nullptr;
-  auto encryptor = std::make_unique<TraditionalEncryptor>(password_);
-  Write(encryptor->Header(crc, RandomHeaderBytes()));
-  return encryptor;
+EntryEncryption ZipFileWriter::StartEncryption(uint32_t crc) {
+  EntryEncryption encryption;
+  if (password_.empty()) return encryption;
+  if (scheme_ == EncryptionScheme::kAes256) {
+    encryption.aes = std::make_unique<AesEncryptor>(password_);
+    Write(encryption.aes->Header());
+  } else {
+    encryption.traditional = std::make_unique<TraditionalEncryptor>(password_);
+    Write(encryption.traditional->Header(crc, RandomHeaderBytes()));
+  }
+  return encryption;
+}
+
+void ZipFileWriter::FinishEncryption(EntryEncryption& encryption) {
+  if (encryption.aes) Write(encryption.aes->Code());
+}
+
+uint64_t ZipFileWriter::EncryptionOverhead() const {
+  if (password_.empty()) return 0;
+  return scheme_ == EncryptionScheme::kAes256 ? WinZipAesOverhead(3)
+                                              : kEncryptionHeaderSize;
 }
 
 void ZipFileWriter::Write(const std::string& bytes) {
@@ -237,19 +271,20 @@ void ZipFileWriter::WriteAt(uint64_t position, const std::string& bytes) {
 uint64_t ZipFileWriter::WriteStored(const FolderEntry& entry,
                                     const EntryRecord& record) {
   uint64_t start = position_;
-  auto encryptor = StartEncryption(record.crc);
+  EntryEncryption encryption = StartEncryption(record.crc);
   ReadChunks(entry, [&](char* data, size_t size, bool) {
-    if (encryptor) encryptor->EncryptInPlace(data, size);
+    encryption.EncryptInPlace(data, size);
     Write(std::string(data, size));
     return true;
   });
+  FinishEncryption(encryption);
   return position_ - start;
 }
 
 uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
                                       const EntryRecord& record) {
   uint64_t start = position_;
-  auto encryptor = StartEncryption(record.crc);
+  EntryEncryption encryption = StartEncryption(record.crc);
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw BuildError("cannot start the Deflate compressor");
@@ -264,14 +299,16 @@ uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
       stream.avail_out = static_cast<uInt>(output.size());
       deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
       size_t have = output.size() - stream.avail_out;
-      if (encryptor) encryptor->EncryptInPlace(output.data(), have);
+      encryption.EncryptInPlace(output.data(), have);
       Write(std::string(output.data(), have));
     } while (stream.avail_out == 0);
     smaller = stream.total_out < entry.size;
     return smaller;
   });
   deflateEnd(&stream);
-  return smaller ? position_ - start : 0;
+  if (!smaller) return 0;
+  FinishEncryption(encryption);
+  return position_ - start;
 }
 
 void ZipFileWriter::Add(const FolderEntry& entry) {
@@ -282,8 +319,10 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     record.uncompressed = entry.size;
     record.crc = FileCrc(entry);
     if (!password_.empty()) record.flags |= kEncryptedFlag;
-    record.zip64 =
-        Overflows(entry.size + (password_.empty() ? 0 : kEncryptionHeaderSize));
+    record.zip64 = Overflows(entry.size + EncryptionOverhead());
+    // Its length is the same for either method inside.
+    if (!password_.empty() && scheme_ == EncryptionScheme::kAes256)
+      record.aesExtra = AesExtraField(kMethodDeflated);
   }
   Write(LocalHeader(entry, record));
   uint64_t dataStart = position_;
@@ -298,6 +337,12 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
       record.compressed = WriteStored(entry, record);
     }
     position_ = dataStart + record.compressed;
+    // AE-2: method 99 outside, the real one in the field, no CRC.
+    if (!record.aesExtra.empty()) {
+      record.aesExtra = AesExtraField(record.method);
+      record.method = kWinZipAesMethod;
+      record.crc = 0;
+    }
     WriteAt(record.offset, LocalHeader(entry, record));
   }
   directory_ += CentralHeader(entry, record);
@@ -386,8 +431,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
 }
 
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
-                    const std::string& password, const ZipTarget& target) {
-  ZipFileWriter writer(target, password);
+                    const std::string& password, const ZipTarget& target,
+                    EncryptionScheme scheme) {
+  ZipFileWriter writer(target, password, scheme);
   for (const FolderEntry& entry : entries) writer.Add(entry);
   writer.Finish();
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "builder/aes_encrypt.h"
 #include "builder/archive_check.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
@@ -213,14 +214,21 @@ void ListEntries(Image& image, bool utf8Text, std::ostream& out) {
   uint32_t start = image.Word(kFieldArchiveStart);
   ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   out << "Entries, in the order the self-extractor extracts them:\n"
-      << "        size  compressed  method    encrypted  name\n";
+      << "        size  compressed  method    encrypted     name\n";
   for (const WalkedEntry& entry : walk.entries) {
-    std::string method = MethodName(entry.method);
+    std::string extra = ReadAt(image.in, entry.offset + kLocalHeaderSize + entry.name.size(),
+                               entry.extraSize);
+    // An AES entry shows the method inside.
+    AesField aes;
+    bool isAes = entry.encrypted() && entry.method == kWinZipAesMethod &&
+                 FindAesField(extra, &aes);
+    std::string method = MethodName(isAes ? aes.method : entry.method);
     method.resize(8, ' ');
+    std::string scheme = EncryptionName(entry.flags, entry.method, extra);
+    scheme.resize(12, ' ');
     out << "  " << Column(std::to_string(entry.uncompressedSize), 10) << "  "
         << Column(std::to_string(entry.compressedSize), 10) << "  " << method
-        << "  " << (entry.encrypted() ? "yes" : "no ") << "        "
-        << Escaped(entry.name, utf8Text) << "\n";
+        << "  " << scheme << "  " << Escaped(entry.name, utf8Text) << "\n";
   }
   out << "  " << walk.entries.size() << " entries; ";
   if (walk.reachedEndRecord) {

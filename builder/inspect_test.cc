@@ -95,9 +95,9 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
                   "for i in sorted(zipfile.ZipFile('made.zip').infolist(),"
                   " key=lambda i: i.header_offset):\n"
                   "  m = {0: 'stored  ', 8: 'deflated'}[i.compress_type]\n"
-                  "  e = 'yes' if i.flag_bits & 1 else 'no '\n"
+                  "  e = 'ZipCrypto' if i.flag_bits & 1 else 'no'\n"
                   "  print(f'  {i.file_size:>10}  {i.compress_size:>10}  "
-                  "{m}  {e}        \\\"{i.filename}\\\"')\"",
+                  "{m}  {e:<12}  \\\"{i.filename}\\\"')\"",
                   &expected),
             0)
       << expected;
@@ -105,7 +105,7 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
   ASSERT_EQ(rows.size(), 4u);
   std::vector<std::string> lines = Lines(listing);
   auto header = std::find(lines.begin(), lines.end(),
-                          "        size  compressed  method    encrypted  name");
+                          "        size  compressed  method    encrypted     name");
   ASSERT_LE(header + 6, lines.end()) << listing;
   EXPECT_EQ(std::vector<std::string>(header + 1, header + 5), rows);
   EXPECT_EQ(header[5].rfind("  4 entries; the walk ends at the end record", 0),

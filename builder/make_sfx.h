@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "builder/aes_encrypt.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 
@@ -17,6 +18,7 @@ struct BuildRequest {
   std::string passwordFile;  // empty: ask at the terminal
   unsigned nameCodePage = 437;  // of archive names without the UTF-8 flag
   std::ostream* warnings = nullptr;  // where warnings go; nowhere when null
+  EncryptionScheme encryption = EncryptionScheme::kAes256;
 };
 
 // Writes the self-extracting file at outputPath. The file is written beside

@@ -121,7 +121,7 @@ bool ParseVolumeForm(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   BuildRequest& request = line.request;
-  bool volumesGiven = false;
+  bool volumesGiven = false, encryptionGiven = false;
   bool optionsEnded = false;
   unsigned textCodePage = 1252;
   std::set<std::string> given;  // options that take a value only once
@@ -173,6 +173,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.nameCodePage = ParseCodePage(arg, value());
     } else if (arg == "--codepage") {
       textCodePage = ParseCodePage(arg, value());
+    } else if (arg == "--encryption") {
+      encryptionGiven = true;
+      if (!ParseEncryptionScheme(value(), &request.encryption))
+        throw UsageError("--encryption takes aes256 or zipcrypto, not '" + args[i] + "'");
     } else if (const ConfigFlagInfo* flag = FindFlagOption(arg)) {
       request.options.flags |= flag->bit;
     } else if (const TextOption* text = FindTextOption(arg)) {
@@ -197,6 +201,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       !(request.options.flags & SFX_CUSTOM_TITLE)) {
     line.warnings.push_back("--title is shown only with --custom-title");
   }
+  if (encryptionGiven && !request.encrypt) {
+    throw UsageError("--encryption needs --encrypt");
+  }
   return line;
 }
 
@@ -214,8 +221,11 @@ std::string HelpText() {
       "  --flags HEX             raw ConfigFlags word, ORed with the options\n"
       "  --no-crc                store no image CRC (no integrity check)\n"
       "  --incomplete            mark the image unfinished (for tests)\n"
-      "  --encrypt               encrypt the folder's files (traditional ZIP\n"
-      "                          encryption); asks for the password twice\n"
+      "  --encrypt               encrypt the folder's files with WinZip AES-256\n"
+      "                          (AE-2); asks for the password twice\n"
+      "  --encryption zipcrypto  with --encrypt: traditional ZIP encryption\n"
+      "                          instead, for readers that know only that; it\n"
+      "                          is weak (a known-plaintext attack breaks it)\n"
       "  --password-file FILE    with --encrypt: the password is FILE's first line\n"
       "  --name-codepage CP      read archive names without the UTF-8 flag in\n"
       "                          Windows code page CP (default 437; 932 Japanese,\n"

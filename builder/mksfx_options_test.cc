@@ -62,6 +62,10 @@ TEST(ParseCommandLine, EncryptWithAPasswordFile) {
   EXPECT_EQ(line.request.passwordFile, "pw.txt");
   EXPECT_EQ(line.request.archivePath, "folder");
   EXPECT_FALSE(ParseCommandLine({"-o", "o", "a"}).request.encrypt);
+  EXPECT_EQ(line.request.encryption, EncryptionScheme::kAes256);
+  EXPECT_EQ(ParseCommandLine({"--encrypt", "--encryption", "zipcrypto", "-o", "o", "f"})
+                .request.encryption,
+            EncryptionScheme::kZipCrypto);
 }
 
 TEST(ParseCommandLine, HelpNeedsNothingElse) {
@@ -94,6 +98,8 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"--default-folder", "C:\\bad|name", "-o", "o", "a"}, "'|'"},
       {{"--default-folder", "C:\\CON\\x", "-o", "o", "a"}, "device name"},
       {{"--default-folder", "C:\\a:b", "-o", "o", "a"}, "':'"},
+      {{"-o", "o", "a", "--encryption", "zipcrypto"}, "--encryption needs --encrypt"},
+      {{"-o", "o", "a", "--encrypt", "--encryption", "des"}, "aes256 or zipcrypto"},
   };
   for (const auto& [args, message] : refused) {
     try {

@@ -16,6 +16,7 @@
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
+#include "builder/aes_encrypt.h"
 #include "builder/temporary_file.h"
 #include "builder/traditional_encrypt.h"
 #include "builder/zip_shift.h"
@@ -70,11 +71,15 @@ uint64_t LocalHeaderSize(const std::string& bytes, const LocalEntry& entry) {
 // header from one volume; only the data after them may go on to the next.
 void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
                     uint64_t next, std::vector<SpanBlock>* blocks) {
+  uint64_t header = LocalHeaderSize(bytes, entry);
+  uint16_t extraSize = Get16(bytes, entry.offset + kLocalExtraSize);
+  std::string extra = bytes.substr(entry.offset + header - extraSize, extraSize);
   uint64_t encryption =
       entry.flags & 1
-          ? std::min<uint64_t>(entry.compressed, kEncryptionHeaderSize)
+          ? std::min<uint64_t>(entry.compressed,
+                               EncryptionHeaderBytes(Get16(bytes, entry.offset + kLocalMethod), extra))
           : 0;
-  uint64_t head = LocalHeaderSize(bytes, entry) + encryption;
+  uint64_t head = header + encryption;
   uint64_t data = entry.compressed - encryption;
   uint64_t end = entry.offset + head + data;
   if (end > next) {

@@ -5,8 +5,9 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ zlib1g-dev googletest libgtest-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wine 7zip zip unzip imagemagick xdotool
-  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db locales"
+  wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wqy-microhei fonts-wine locales
+  7zip zip unzip imagemagick xdotool
+  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db"
 
 die() {
   echo "install-deps: $*" >&2
@@ -80,12 +81,21 @@ ensure_i386_programs_run() {
   /lib/ld-linux.so.2 --version >/dev/null 2>&1 || die "i386 programs still do not run"
 }
 
-# The name tests run the stub as on a Japanese system (ANSI code page 932).
-ensure_japanese_locale() {
-  locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\{0,1\}8' && return 0
-  if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen; then
-    echo 'ja_JP.UTF-8 UTF-8' | as_root tee -a /etc/locale.gen >/dev/null
-  fi
+# The Wine tests run programs as users of Japanese, Chinese and Korean
+# Windows would: Wine takes the ANSI code page from the Unix locale.
+LOCALES="ja_JP ko_KR zh_CN zh_TW"
+
+ensure_locales() {
+  wanted=""
+  for name in $LOCALES; do
+    locale -a 2>/dev/null | grep -qx "$name.utf8" || wanted="$wanted $name"
+  done
+  [ -n "$wanted" ] || return 0
+  echo "install-deps: generating the locales$wanted (UTF-8)"
+  for name in $wanted; do
+    grep -q "^$name.UTF-8 UTF-8" /etc/locale.gen ||
+      echo "$name.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+  done
   run_logged locale-gen
 }
 
@@ -95,7 +105,7 @@ for pkg in $PACKAGES; do
 done
 if [ -z "$MISSING" ]; then
   ensure_i386_programs_run
-  ensure_japanese_locale
+  ensure_locales
   exit 0
 fi
 
@@ -108,5 +118,5 @@ run_logged apt-get update
 run_logged env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -o Dpkg::Use-Pty=0 $MISSING
 ensure_i386_programs_run
-ensure_japanese_locale
+ensure_locales
 echo "install-deps: done"

@@ -162,3 +162,6 @@ constexpr bool IsExtractableMethod(uint16_t method) {
     if (known.method == method) return true;
   return false;
 }
+// WinZip AES entries carry this number; the method of their data, one of
+// the above, is in their AES extra field (decode/winzip_aes.h).
+const uint16_t kWinZipAesMethod = 99;

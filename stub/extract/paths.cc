@@ -26,12 +26,13 @@ static bool IsPortDigit(char c) {
 
 // True when the component (up to its end) is `word` followed by nothing, an
 // extension, or trailing blanks or dots; kPortDigitMark in the word is a
-// port digit.
+// port digit. Only single-byte characters match: on a double-byte code page
+// 0xB2 may begin a character.
 static bool IsDeviceName(const char* component, const char* end,
                          const char* word) {
   const char* p = component;
   for (; *word; word++, p++) {
-    if (p == end) return false;
+    if (p == end || NextCharacter(p) != p + 1) return false;
     if (*word == kPortDigitMark) {
       if (!IsPortDigit(*p)) return false;
     } else if (UpperCase(*p) != *word) {
@@ -43,7 +44,8 @@ static bool IsDeviceName(const char* component, const char* end,
 }
 
 // "..", and the forms Windows trims to it ("...", ".. "): nothing but dots and
-// blanks, with at least two dots.
+// blanks, with at least two dots. No byte of a double-byte character is
+// either.
 static bool IsParentReference(const char* component, const char* end) {
   int dots = 0;
   for (const char* p = component; p < end; p++) {
@@ -59,20 +61,28 @@ static bool IsReservedComponent(const char* component, const char* end) {
   return IsParentReference(component, end);
 }
 
-bool NamesFolder(const char* name) {
-  size_t length = strlen(name);
-  return length && IsSeparator(name[length - 1]);
+const char* FindSeparator(const char* text) {
+  while (*text && !IsSeparator(*text)) text = NextCharacter(text);
+  return text;
 }
 
+const char* LastCharacter(const char* text) {
+  const char* last = text;
+  for (const char* p = text; *p; p = NextCharacter(p)) last = p;
+  return last;
+}
+
+bool NamesFolder(const char* name) { return IsSeparator(*LastCharacter(name)); }
+
 bool IsUnsafeEntryName(const char* name) {
+  // No code page has ':' as the second byte of a character: any is refused.
   if (strchr(name, ':')) return true;
   name = SkipLeadingSeparator(name);
   // Nothing left would make the destination folder itself the target; a
   // second separator leaves it absolute (\\server or //).
   if (!*name || IsSeparator(*name)) return true;
   for (const char* component = name; *component;) {
-    const char* end = component;
-    while (*end && !IsSeparator(*end)) end++;
+    const char* end = FindSeparator(component);
     if (IsReservedComponent(component, end)) return true;
     component = *end ? end + 1 : end;
   }
@@ -90,7 +100,7 @@ void RefuseUnsafeEntryName() {
 }
 
 static void UseBackslashes(char* path) {
-  for (; *path; path++)
+  for (; *path; path = (char*)NextCharacter(path))
     if (*path == '/') *path = '\\';
 }
 
@@ -149,7 +159,7 @@ static char* FirstFolderStart(char* path) {
   if (path[0] == '\\' && path[1] == '\\') {
     char* p = path + 2;
     for (int part = 0; part < 2 && *p; part++) {
-      while (*p && !IsSeparator(*p)) p++;
+      p = (char*)FindSeparator(p);
       if (*p) p++;
     }
     return p;
@@ -157,11 +167,13 @@ static char* FirstFolderStart(char* path) {
   return IsSeparator(path[0]) ? path + 1 : path;
 }
 
+// A file of the folder's name is in the way: it is named, as a folder that
+// cannot be created, rather than the file that would then fail below it.
 static void CreateMissingFolder(const char* prefix) {
   bool bareDrive = prefix[1] == ':' && prefix[2] == 0;
-  if (bareDrive || IsKnownFolder(prefix) || PathExists(prefix) ||
-      CreateFolder(prefix))
-    return;
+  if (bareDrive || IsKnownFolder(prefix)) return;
+  bool isFolder = false;
+  if (PathExists(prefix, &isFolder) ? isFolder : CreateFolder(prefix)) return;
   ReportFormattedMessage(kMsgCannotCreateFolder, prefix);
 }
 
@@ -170,12 +182,17 @@ void CreatePathFolders() {
   CopyText(path, g_session.targetPath, kTargetPathSize);
   CheckDrive(path);
   char* end = (char*)FinalComponent(path);
-  for (char* p = FirstFolderStart(path); p < end; p++) {
-    if (!IsSeparator(*p)) continue;
-    bool emptyComponent = p > path && IsSeparator(p[-1]);
-    *p = 0;
-    if (!emptyComponent && p > path) CreateMissingFolder(path);
-    *p = '\\';
+  char* start = FirstFolderStart(path);
+  // A separator right after another ends no folder of its own.
+  bool afterSeparator = start > path;
+  for (char* p = start; p < end; p = (char*)NextCharacter(p)) {
+    bool separator = IsSeparator(*p);
+    if (separator) {
+      *p = 0;
+      if (!afterSeparator) CreateMissingFolder(path);
+      *p = '\\';
+    }
+    afterSeparator = separator;
   }
   if (end > path) {
     end[-1] = 0;
@@ -183,19 +200,24 @@ void CreatePathFolders() {
   }
 }
 
-// Whether the target is in the way. For a plain entry the look is the
-// creation of the file itself, kept as the entry's output file. An encrypted
-// entry's password is checked after this, and a wrong one must leave nothing
-// behind, so its target is only looked at.
+// Whether a file is in the way of the target. For a plain entry the look is
+// the creation of the file itself, kept as the entry's output file. An
+// encrypted entry's password is checked after this, and a wrong one must
+// leave nothing behind, so its target is only looked at.
 static bool IsTargetInTheWay() {
   ExtractionSession& s = g_session;
-  if (s.entryEncrypted) return PathExists(s.targetPath);
   bool exists = false;
-  FileHandle file = CreateNew(s.targetPath, &exists);
-  if (file != kFileError) s.outputFile = file;
-  // A target that cannot be created otherwise is reported when the entry's
-  // output file is created.
-  return exists;
+  bool isFolder = false;
+  if (s.entryEncrypted) {
+    exists = PathExists(s.targetPath, &isFolder);
+  } else {
+    FileHandle file = CreateNew(s.targetPath, &exists);
+    if (file != kFileError) s.outputFile = file;
+    if (exists) PathExists(s.targetPath, &isFolder);
+  }
+  // A folder in the way is no file to replace: it is named, with any other
+  // target that cannot be created, when the entry's output file is created.
+  return exists && !isFolder;
 }
 
 bool ConfirmOverwrite() {
@@ -220,14 +242,12 @@ bool ConfirmOverwrite() {
 }
 
 void AppendSeparator(char* text, int size) {
-  size_t length = strlen(text);
-  if (length == 0 || !IsSeparator(text[length - 1]))
-    AppendText(text, "\\", size);
+  if (!IsSeparator(*LastCharacter(text))) AppendText(text, "\\", size);
 }
 
 const char* FinalComponent(const char* path) {
-  size_t length = strlen(path);
-  for (size_t i = length; i > 1; i--)
-    if (IsSeparator(path[i - 1])) return path + i;
-  return path;
+  const char* final = path;
+  for (const char* p = NextCharacter(path); *p; p = NextCharacter(p))
+    if (IsSeparator(*p)) final = p + 1;
+  return final;
 }

@@ -8,6 +8,7 @@
 #include "base/byte_order.h"
 #include "base/process_state.h"
 #include "base/zip_format.h"
+#include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
 #include "extract/archive_reader.h"
 #include "platform/platform.h"
@@ -46,7 +47,7 @@ const uint32_t kOutputAllocation = kWriteBatchSize + kAllocationSpare;
 struct EntryHeader {
   uint16_t versionNeeded;
   uint16_t flags;            // kEncryptedEntryFlag, kDescriptorFlag, kUtf8NameFlag
-  uint16_t method;           // a CompressionMethod (base/sfx_format.h)
+  uint16_t method;           // a CompressionMethod (base/sfx_format.h); AES: the method inside
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc32;
@@ -89,6 +90,14 @@ struct RunState {
   int entryZip64;
   uint64_t zip64CompressedSize;
   ZipDecryptor keys;         // an encrypted entry's, set by its header
+  // A WinZip AES entry's: strength 1 to 3 (0 for any other entry), vendor
+  // version (AE-1 or AE-2) and stream, set by its extra field and its salt.
+  int aesStrength;
+  int aesVersion;
+  WinZipAes aes;
+  // An AES entry of this run has passed its authentication code: the
+  // password is right, and a later check value that fails means damage.
+  int passwordProven;
   char entryName[kNameBufferSize];    // as stored, in the ANSI code page
   char targetPath[kTargetPathSize];   // where the entry goes
   uint32_t runningCrc;

@@ -65,11 +65,26 @@ uint32_t RefillInput() {
   if (remaining != 0) {
     got = ReadChunk(remaining < kBlockSize ? (uint32_t)remaining : kBlockSize, &data);
     s.entry.compressedSize -= got;
-    if (s.entryEncrypted) DecryptBuffer(&s.keys, data, got);
+    if (s.aesStrength)
+      WinZipAesDecrypt(&s.aes, data, got);
+    else if (s.entryEncrypted)
+      DecryptBuffer(&s.keys, data, got);
   }
   s.input.readPosition = data;
   s.input.count = got;
   return got;
+}
+
+bool ReadEntryTrailer(uint8_t* buffer, uint32_t size) {
+  uint64_t& remaining = g_session.entry.compressedSize;
+  for (remaining = size; remaining != 0;) {
+    uint8_t* data = g_process.inputStorage;
+    uint32_t got = ReadChunk((uint32_t)remaining, &data);
+    if (got == 0) return false;
+    memcpy(buffer + size - (uint32_t)remaining, data, got);
+    remaining -= got;
+  }
+  return true;
 }
 
 // Done work (or no work at all) is 100 %. Below that, for totals below 64 TB,

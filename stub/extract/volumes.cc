@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "extract/archive_reader.h"
+#include "extract/paths.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "base/format_text.h"
@@ -58,12 +59,11 @@ static bool AskForDisk(uint16_t wanted) {
 }
 
 // The program's path with its extension replaced; a name without one gets
-// the extension appended.
+// the extension appended. No byte of a double-byte character is '.'.
 static void VolumeFileName(char* name, int size, int exeVolume) {
   CopyText(name, g_process.programPath, size);
-  char* dot = strrchr(name, '.');
-  char* separator = strrchr(name, '\\');
-  if (!dot || (separator && dot < separator)) dot = name + strlen(name);
+  char* dot = strrchr((char*)FinalComponent(name), '.');
+  if (!dot) dot = name + strlen(name);
   *dot = 0;
   AppendText(name, exeVolume ? ".EXE" : ".ZIP", size);
 }

@@ -168,6 +168,29 @@ TEST_F(VolumesTest, VolumeFileIsNamedLikeTheProgram) {
   EXPECT_EQ(0, g_ui.boxesShown);
 }
 
+// On code page 932 the second byte of ソ and 表 is 0x5C, the byte of '\'.
+TEST_F(VolumesTest, VolumeFileOfADoubleByteProgramName) {
+  struct Case {
+    const char* program;
+    const char* volume;  // below drive A
+  } cases[] = {
+      {"A:\\\x83\x5C\x83t\x83g.exe", "\x83\x5C\x83t\x83g.ZIP"},  // ソフト.exe
+      {"A:\\DISK.\x95\x5C", "DISK.ZIP"},                       // extension 表
+      {"A:\\\x95\x5C\\SETUP", "\x95\x5C/SETUP.ZIP"},           // folder 表
+  };
+  g_hostCodePage = 932;
+  fs::create_directories(drive_ + "\x95\x5C");
+  SetLabel("PKBACK# 001");
+  for (const Case& c : cases) {
+    WriteWholeFile(drive_ + c.volume, c.volume);
+    CopyText(g_process.programPath, c.program, kPathBufferSize);
+    EXPECT_EQ(0, RequestDiskGuarded(1, 0)) << c.program << ": " << LastBox();
+    EXPECT_EQ(c.volume, ArchiveContents()) << c.program;
+    fs::remove(drive_ + c.volume);
+  }
+  g_hostCodePage = 0;
+}
+
 // One request: the disk in the drive at first, the answers to the prompts,
 // and the disk a prompt puts in the drive.
 TEST_F(VolumesTest, RequestDiskPromptsAndAnswers) {

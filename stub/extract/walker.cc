@@ -4,6 +4,7 @@
 
 #include "decode/crc32.h"
 #include "decode/inflate.h"
+#include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
 #include "extract/paths.h"
 #include "extract/session.h"
@@ -15,6 +16,7 @@
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "base/abort.h"
+#include "base/clear_secret.h"
 #include "base/process_state.h"
 #include "base/report.h"
 
@@ -121,12 +123,36 @@ static void DecodeEntryData() {
   }
 }
 
+// AE-2 entries store no CRC: their authentication code stands for it.
 static void VerifyEntryCrc() {
   ExtractionSession& s = g_session;
   uint32_t computed = ~s.runningCrc;
-  if (computed == s.entry.crc32) return;
+  if (computed == s.entry.crc32 || s.aesVersion == 2) return;
   ReportFormattedMessage(kMsgBadCrc, s.outputPath, (unsigned long)computed,
                          (unsigned long)s.entry.crc32);
+}
+
+// Named by its target path, also before its file is created.
+[[noreturn]] static void ReportNotAuthentic() {
+  ReportFormattedMessage(kMsgNotAuthentic, g_session.targetPath);
+}
+
+// The code covers all of the entry's encrypted bytes, also those a Deflate
+// stream that ended early left unread. An entry that fails it is not kept.
+static void VerifyAuthenticationCode() {
+  ExtractionSession& s = g_session;
+  while (RefillInput() != 0) {
+  }
+  uint8_t stored[kAuthenticationCodeSize], computed[kAuthenticationCodeSize];
+  bool complete = ReadEntryTrailer(stored, kAuthenticationCodeSize);
+  FinishWinZipAes(&s.aes, computed);
+  if (complete && SameCode(stored, computed)) {
+    s.passwordProven = 1;
+    return;
+  }
+  CloseOutputFile();
+  RemoveFile(s.targetPath);
+  ReportNotAuthentic();
 }
 
 static void DecodeEntry() {
@@ -136,6 +162,7 @@ static void DecodeEntry() {
   StartOutput();
   CreateOutputFile();
   if (s.entry.compressedSize != 0) DecodeEntryData();
+  if (s.aesStrength) VerifyAuthenticationCode();
   s.filesExtracted++;
   FlushFinalBlock();
   StampFileTime();
@@ -143,11 +170,30 @@ static void DecodeEntry() {
   VerifyEntryCrc();
 }
 
+// Reads an AES entry's salt and check value, and derives the keys from the
+// password and the salt: true when the check value matches. The compressed
+// size then counts the encrypted data only.
+static bool CheckAesPassword() {
+  ExtractionSession& s = g_session;
+  int strength = s.aesStrength;
+  uint32_t saltLength = (uint32_t)WinZipAesSaltLength(strength);
+  uint32_t overhead = WinZipAesOverhead(strength);
+  if (s.entry.compressedSize < overhead) ReportNotAuthentic();
+  s.entry.compressedSize -= overhead;
+  uint8_t header[kWinZipAesMaxSalt + kPasswordCheckSize];
+  ReadRecord(header, saltLength + kPasswordCheckSize, kReadErrorEncryptionHeader);
+  uint8_t check[kPasswordCheckSize];
+  StartWinZipAes(&s.aes, (const uint8_t*)g_process.password, (uint32_t)strlen(g_process.password),
+                 strength, header, check);
+  return memcmp(check, header + saltLength, kPasswordCheckSize) == 0;
+}
+
 // Reads the entry's encryption header, which its compressed size counts, and
 // checks the typed password against it; the keys are then set for the data.
 static bool CheckPassword() {
   ExtractionSession& s = g_session;
   if (!g_process.password) return false;
+  if (s.aesStrength) return CheckAesPassword();
   uint8_t header[kEncryptionHeaderSize];
   ReadRecord(header, kEncryptionHeaderSize, kReadErrorEncryptionHeader);
   // An entry too short for its header has no data left, rather than 4 GB.
@@ -164,8 +210,15 @@ static void ProcessFileEntry() {
     PassOverEntryBytes(s.entry.compressedSize);
     return;
   }
-  if (s.entryEncrypted && !CheckPassword())
-    ReportMessage(g_process.password ? kMsgWrongPassword : kMsgNoPassword);
+  if (s.entryEncrypted) {
+    // Method 99 without a valid AES field: nothing could decrypt it.
+    if (s.entry.method == kWinZipAesMethod) ReportMessage(kMsgUnsupportedMethod);
+    if (!CheckPassword()) {
+      // A password that opened an AES entry of this run is right.
+      if (s.aesStrength && s.passwordProven) ReportNotAuthentic();
+      ReportMessage(g_process.password ? kMsgWrongPassword : kMsgNoPassword);
+    }
+  }
   DecodeEntry();
 }
 
@@ -191,18 +244,35 @@ static void ReadZip64Sizes(uint32_t fieldSize) {
   s.zip64CompressedSize = s.entry.compressedSize;
 }
 
-// The extra field as tagged fields; all but the first ZIP64 one are passed
-// over. Bytes that are no whole field are passed over as before, unless they
-// begin a ZIP64 field that claims more than the extra field holds.
+// A WinZip AES field of an encrypted method-99 entry: a valid one gives its
+// strength, version and the method inside, which then replaces method 99.
+static void ReadAesField() {
+  ExtractionSession& s = g_session;
+  uint8_t field[kWinZipAesExtraSize];
+  ReadRecord(field, kWinZipAesExtraSize, SignatureReadError());
+  unsigned version = ReadLittle16(field), strength = field[4];
+  if (version - 1 < 2 && field[2] == 'A' && field[3] == 'E' && strength - 1 < 3) {
+    s.aesVersion = (int)version;
+    s.aesStrength = (int)strength;
+    s.entry.method = ReadLittle16(field + 5);
+  }
+}
+
+// The extra field as tagged fields: the first ZIP64 one gives the sizes, and
+// an encrypted method-99 entry's first AES one describes its encryption; the
+// rest are passed over. Bytes that are no whole field are passed over as
+// before, unless they begin a ZIP64 field that claims more than the extra
+// field holds.
 static void ReadLocalExtraField() {
   ExtractionSession& s = g_session;
   s.entryZip64 = 0;
+  s.aesStrength = s.aesVersion = 0;
   uint32_t left = s.entry.extraLength;
   while (left >= 4) {
     uint8_t field[4];
     ReadRecord(field, 4, kReadErrorHeader);
-    uint32_t size = ReadLittle16(field + 2);
-    bool zip64 = ReadLittle16(field) == 1 && !s.entryZip64;
+    uint32_t id = ReadLittle16(field), size = ReadLittle16(field + 2);
+    bool zip64 = id == 1 && !s.entryZip64;
     left -= 4;
     if (size > left) {
       if (zip64) ReportReadError(kReadErrorHeader);
@@ -211,6 +281,9 @@ static void ReadLocalExtraField() {
     left -= size;
     if (zip64)
       ReadZip64Sizes(size);
+    else if (id == kWinZipAesExtraId && size == kWinZipAesExtraSize && s.entryEncrypted &&
+             s.entry.method == kWinZipAesMethod)
+      ReadAesField();
     else
       PassOver(size);
   }
@@ -354,6 +427,8 @@ static void PositionAndWalk() {
 int RunExtraction() {
   g_session.runActive = 1;
   int code = RunGuarded(PositionAndWalk);
+  ClearSecret(&g_session.aes, sizeof g_session.aes);
+  ClearSecret(&g_session.keys, sizeof g_session.keys);
   // After an abort the partly written file stays as far as it got, its time
   // not set.
   if (code != 0) CloseOutputFile();
@@ -372,4 +447,5 @@ void CloseSession() {
   if (p.archiveFile) CloseFile(p.archiveFile);
   p.archiveFile = 0;
   CloseOutputFile();
+  if (g_process.password) ClearSecret(g_process.password, strlen(g_process.password));
 }

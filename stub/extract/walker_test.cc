@@ -276,9 +276,11 @@ TEST_F(WalkerTest, OverwriteQuestionOnlyWhenTheTargetIsThere) {
       {"old file, yes", kOldFile, false, kAnswerYes, 0, "File ", "new"},
       {"old file, no", kOldFile, false, kAnswerNo, 0, "File ", "old"},
       {"old file, cancel", kOldFile, false, kAnswerCancel, kAbortByUser, "File ", "old"},
-      {"folder", kFolder, false, kAnswerYes, kAbortFailed, "Can't create output file: ", 0},
+      // A folder is no file to replace: nothing is asked, and it is named.
+      {"folder", kFolder, false, 0, kAbortFailed, "Can't create output file: ", 0},
+      {"encrypted, folder", kFolder, true, 0, kAbortFailed, "Incorrect password", 0},
       {"file for its folder", kFileForItsFolder, false, 0, kAbortFailed,
-       "Can't create output file: ", 0},
+       "Could not create \"", 0},
       {"encrypted, absent", kNothing, true, 0, kAbortFailed, "Incorrect password", 0},
       {"encrypted, old file", kOldFile, true, kAnswerYes, kAbortFailed,
        "Incorrect password", "old"},
@@ -299,6 +301,10 @@ TEST_F(WalkerTest, OverwriteQuestionOnlyWhenTheTargetIsThere) {
     EXPECT_EQ(c.code, Extract({entry})) << c.what;
     EXPECT_EQ(c.answer ? 1 : 0, g_ui.answersUsed) << c.what;
     EXPECT_EQ(0u, LastBox().find(c.box)) << c.what << ": " << LastBox();
+    // The message names the path in the way.
+    std::string inTheWay = c.inTheWay == kFileForItsFolder ? "sub" : name;
+    if (!c.encrypted && c.code == kAbortFailed)
+      EXPECT_NE(std::string::npos, LastBox().find(TargetPath(inTheWay))) << c.what;
     if (c.left)
       EXPECT_EQ(c.left, ReadOut(name)) << c.what;
     else

@@ -86,6 +86,14 @@ bool PathExists(const char* path, bool* isFolder) {
 
 bool CreateFolder(const char* path) { return CreateDirectoryA(path, 0) != 0; }
 
+// Looked up by name, so that the import table stays as it was.
+bool RemoveFile(const char* path) {
+  typedef BOOL(WINAPI * DeleteFunction)(LPCSTR);
+  DeleteFunction deleteFile = (DeleteFunction)(void*)GetProcAddress(
+      GetModuleHandleA("kernel32.dll"), "DeleteFileA");
+  return deleteFile && deleteFile(path);
+}
+
 unsigned DriveType(const char* root) { return GetDriveTypeA(root); }
 
 bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
@@ -113,4 +121,9 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
   return length;
 }
 
-const char* NextCharacter(const char* text) { return CharNextA(text); }
+// No code page has a lead byte below 0x80: names are mostly ASCII, and a
+// call for each of their bytes would show in runs of many small files.
+const char* NextCharacter(const char* text) {
+  if ((unsigned char)*text >= 0x80) return CharNextA(text);
+  return *text ? text + 1 : text;
+}

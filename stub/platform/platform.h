@@ -72,6 +72,8 @@ void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime);
 // whether it is a folder.
 bool PathExists(const char* path, bool* isFolder = 0);
 bool CreateFolder(const char* path);
+// DeleteFileA: removes a file; false when it could not.
+bool RemoveFile(const char* path);
 // GetDriveTypeA of a root such as "C:\": 0 unknown, 1 no root, 2 removable...
 unsigned DriveType(const char* root);
 // The volume label of a root folder, NUL-terminated; false when unreadable.

@@ -191,6 +191,9 @@ static void Unzip(HWND dialog) {
     } else {
       ReportSuccess(dialog);
     }
+  } else if (g_process.unattended) {
+    // Nobody is there to choose another folder: the run ends after the box.
+    EndDialog(dialog, 1);
   }
   EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
 }
@@ -217,16 +220,33 @@ static void Close(HWND dialog) {
     EndDialog(dialog, 1);
 }
 
+// Unzip and Browse also arrive from other programs, and through the loops of
+// the boxes and dialogs they open: while one is under way, either does
+// nothing, so no run starts inside another and a run's folder stays the one
+// it started with.
+static void RunExclusiveCommand(HWND dialog, int id) {
+  Win32Process& w = g_win32;
+  // Without the browser its button was removed, and Browse has no way in.
+  bool noBrowser = id == kBrowseButton && !GetDlgItem(dialog, kBrowseButton);
+  if (w.commandBusy || noBrowser) return;
+  w.commandBusy = true;
+  if (id == IDOK)
+    Unzip(dialog);
+  else
+    ChooseFolder(dialog);
+  w.commandBusy = false;
+}
+
 static void OnCommand(HWND dialog, int id) {
   switch (id) {
-    case IDOK: Unzip(dialog); break;
+    case IDOK:
+    case kBrowseButton: RunExclusiveCommand(dialog, id); break;
     case IDCANCEL: Close(dialog); break;
     case kHelpButton: ShowHelp(); break;
     case kAboutButton: ShowAbout(); break;
     case kArchiverButton:
       if (RunArchiver()) EndDialog(dialog, 1);
       break;
-    case kBrowseButton: ChooseFolder(dialog); break;
   }
 }
 

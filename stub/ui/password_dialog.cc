@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "resources/compressed_resources.h"
 #include "resources/control_ids.h"
+#include "base/clear_secret.h"
 #include "base/report.h"
 #include "ui/dialog_support.h"
 
@@ -19,6 +20,7 @@ static void AcceptPassword(HWND dialog) {
   char text[kPasswordTextSize];
   int length = GetDlgItemTextA(dialog, kPasswordField, text, kPasswordTextSize - 1);
   if (length <= 0) return;
+  if (g_process.password) ClearSecret(g_process.password, strlen(g_process.password));
   FreeMemory(g_process.password);
   g_process.password = (char*)AllocateZeroed((size_t)length + 1);
   if (!g_process.password) return;

@@ -85,9 +85,11 @@ class DestinationFolders(WineCase):
         exe = self.stub_for(case, [("sub/inner.txt", b"inner\n")])
         write_file(case / "dest" / "sub", OLD)
 
+        # The path in the way is named, not the file that would go below it.
         _, boxes = self.unattended(exe, case / "dest", [IDOK])
-        target = windows_path(case / "dest" / "sub" / "inner.txt")
-        self.assertEqual(boxes, [f"Can't create output file: {target}"])
+        in_the_way = windows_path(case / "dest" / "sub")
+        self.assertEqual(boxes, [f'Could not create "{in_the_way}" - unzip operation '
+                                 'cancelled.'])
         self.assertEqual((case / "dest" / "sub").read_bytes(), OLD)
 
     def test_existing_file(self):

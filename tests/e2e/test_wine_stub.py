@@ -178,11 +178,12 @@ class StartupBoxes(WithSample):
         case = self.case_folder("info")
         image = self.sample_image(case, "--info", "Made by the tests",
                                   "--startup-message", "Go on?")
-        # "-info" counts anywhere, here inside the folder of AUTO.
-        box, shown = self.run_to_one_box(image, "/auto", windows_path(case / "my-info"))
+        # "-info" counts as a word of its own anywhere, here after AUTO's folder.
+        box, shown = self.run_to_one_box(image, "/auto", windows_path(case / "dest"),
+                                         "-info")
         self.assertEqual(box, ("Made by the tests", [IDOK]))
         self.assertEqual(shown, ["Made by the tests"])
-        self.assertFalse((case / "my-info").exists())
+        self.assertFalse((case / "dest").exists())
 
     MESSAGE = "Unpack the sample?"
     # what, builder options, caption, buttons, answer, goes on

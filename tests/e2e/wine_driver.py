@@ -299,12 +299,17 @@ class StubRun:
 
     After wait(): exit_code, trace (Wine's trace output), boxes (the text of
     every message box shown) and window_texts (every text set on any window,
-    with trace_window_texts; the status line's texts are among them)."""
+    with trace_window_texts; the status line's texts are among them).
 
-    def __init__(self, program, *args, environment=None, trace_window_texts=False):
+    LOCALE (such as "ja_JP.UTF-8") is the Unix locale the program runs in,
+    from which Wine takes its ANSI code page (932 for Japanese)."""
+
+    def __init__(self, program, *args, environment=None, trace_window_texts=False,
+                 locale=None):
         self.program = program if isinstance(program, str) else windows_path(program)
         self.args = [str(a) for a in args]
         self.environment = environment
+        self.locale = locale
         self.channels = "-all,+msgbox" + (",+win" if trace_window_texts else "")
         self.process = None
         self.exit_code = None
@@ -324,6 +329,8 @@ class StubRun:
 
     def __enter__(self):
         env = dict(os.environ, WINEDEBUG=self.channels)
+        if self.locale:
+            env.update(LANG=self.locale, LC_ALL=self.locale)
         self.process = subprocess.Popen(
             _under_wine(*self._command()), env=env, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, text=True, errors="replace")
