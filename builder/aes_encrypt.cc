@@ -86,7 +86,7 @@ std::string EncryptionName(uint16_t flags, uint16_t method,
          std::to_string(field.version);
 }
 
-std::string WhyAesEntryRefused(const std::string& extra, uint32_t compressedSize) {
+std::string WhyAesEntryRefused(const std::string& extra, uint64_t compressedSize) {
   AesField field;
   if (!FindAesField(extra, &field)) {
     return "uses compression method 99 without a WinZip AES field the "

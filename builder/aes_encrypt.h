@@ -57,7 +57,7 @@ std::string EncryptionName(uint16_t flags, uint16_t method,
 // "" when the self-extractor can decrypt an encrypted method-99 entry with
 // this local extra field and compressed size (salt, check value and code
 // included), else why not.
-std::string WhyAesEntryRefused(const std::string& extra, uint32_t compressedSize);
+std::string WhyAesEntryRefused(const std::string& extra, uint64_t compressedSize);
 
 // What the self-extractor reads at once before an encrypted entry's data,
 // from the entry's local method and extra field: an AES entry's salt and

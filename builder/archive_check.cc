@@ -11,6 +11,7 @@
 #include "builder/little_endian.h"
 #include "builder/name_encoding.h"
 #include "builder/traditional_encrypt.h"
+#include "builder/zip64.h"
 #include "base/sfx_format.h"
 
 namespace {
@@ -28,9 +29,9 @@ struct CentralRecord {
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc;
-  uint32_t compressedSize;
-  uint32_t uncompressedSize;
-  uint32_t localOffset;
+  uint64_t compressedSize;
+  uint64_t uncompressedSize;
+  uint64_t localOffset;
   uint8_t host;  // high byte of "version made by"
   uint32_t externalAttributes;
   std::string extra;
@@ -58,6 +59,8 @@ uint32_t SignatureAt(std::istream& in, uint64_t offset) {
 CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
                                 unsigned number) {
   uint16_t nameSize = Get16(directory, at + kCentralNameSize);
+  WideCentral wide;
+  bool complete = ReadWideCentral(directory, at, &wide);
   CentralRecord record{number,
                        directory.substr(at + kCentralHeaderSize, nameSize),
                        Get16(directory, at + kCentralFlags),
@@ -65,18 +68,14 @@ CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
                        Get16(directory, at + kCentralTime),
                        Get16(directory, at + kCentralDate),
                        Get32(directory, at + kCentralCrc),
-                       Get32(directory, at + kCentralCompressedSize),
-                       Get32(directory, at + kCentralUncompressedSize),
-                       Get32(directory, at + kCentralLocalOffset),
+                       wide.compressed,
+                       wide.uncompressed,
+                       wide.localOffset,
                        static_cast<uint8_t>(directory[at + kCentralMadeBy + 1]),
                        Get32(directory, at + kCentralExternalAttributes),
                        directory.substr(at + kCentralHeaderSize + nameSize,
                                         Get16(directory, at + kCentralExtraSize))};
-  if (record.compressedSize == 0xFFFFFFFF ||
-      record.uncompressedSize == 0xFFFFFFFF ||
-      record.localOffset == 0xFFFFFFFF) {
-    RefuseEntry(record, "uses ZIP64 fields");
-  }
+  if (!complete) RefuseEntry(record, "lacks ZIP64 values its record says it has");
   if (Get16(directory, at + kCentralDiskStart) != 0) {
     RefuseEntry(record, "lies on another disk");
   }
@@ -86,12 +85,19 @@ CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
 // The central directory, which must end where the end record begins.
 Directory ReadDirectory(std::istream& in, uint64_t endOffset) {
   std::string end = ReadAt(in, endOffset, kFixedEndRecordSize);
-  uint16_t entries = Get16(end, kEndEntries);
+  uint64_t entries = Get16(end, kEndEntries);
   uint64_t size = Get32(end, kEndDirectorySize);
   uint64_t offset = Get32(end, kEndDirectoryOffset);
   if (Get16(end, kEndDisk) != 0 || Get16(end, kEndDirectoryDisk) != 0 ||
       Get16(end, kEndDiskEntries) != entries) {
     RefuseArchive("is one part of a multi-disk set");
+  }
+  Zip64End wide;
+  if (ReadZip64End(in, endOffset, &wide)) {
+    entries = wide.entries;
+    size = wide.directorySize;
+    offset = wide.directoryOffset;
+    endOffset = wide.offset;
   }
   if (offset + size != endOffset) {
     RefuseArchive("has its central directory elsewhere than its end record says");
@@ -103,7 +109,7 @@ Directory ReadDirectory(std::istream& in, uint64_t endOffset) {
   std::string directory = ReadAt(in, offset, size);
   Directory result{offset, {}};
   unsigned number = 0;
-  for (uint64_t at : CentralRecordStarts(directory, size, entries)) {
+  for (uint64_t at : CentralRecordStarts(directory, size, static_cast<unsigned>(entries))) {
     result.records.push_back(ReadCentralRecord(directory, at, ++number));
   }
   return result;
@@ -151,9 +157,11 @@ bool ReadLocalEntry(std::istream& in, uint64_t offset, uint64_t limit,
   std::string header = ReadAt(in, offset, kLocalHeaderSize);
   if (Get32(header, 0) != kLocalHeaderSignature) return false;
   uint16_t nameSize = Get16(header, kLocalNameSize);
-  if (offset + kLocalHeaderSize + nameSize > limit) return false;
+  uint16_t extraSize = Get16(header, kLocalExtraSize);
+  if (offset + kLocalHeaderSize + nameSize + extraSize > limit) return false;
+  std::string rest = ReadAt(in, offset + kLocalHeaderSize, nameSize + extraSize);
   *entry = WalkedEntry{offset,
-                       ReadAt(in, offset + kLocalHeaderSize, nameSize),
+                       rest.substr(0, nameSize),
                        Get16(header, kLocalFlags),
                        Get16(header, kLocalMethod),
                        Get16(header, kLocalTime),
@@ -161,8 +169,16 @@ bool ReadLocalEntry(std::istream& in, uint64_t offset, uint64_t limit,
                        Get32(header, kLocalCrc),
                        Get32(header, kLocalCompressedSize),
                        Get32(header, kLocalUncompressedSize),
-                       Get16(header, kLocalExtraSize)};
+                       extraSize,
+                       false,
+                       false};
+  entry->zip64Refused = !ReadLocalSizes(rest.substr(nameSize), &entry->compressedSize,
+                                        &entry->uncompressedSize, &entry->zip64);
   return true;
+}
+
+uint64_t DescriptorSize(const WalkedEntry& entry) {
+  return entry.zip64 ? kZip64DescriptorSize : kDescriptorSize;
 }
 
 uint64_t DataOffset(const WalkedEntry& entry) {
@@ -173,7 +189,7 @@ uint64_t DataOffset(const WalkedEntry& entry) {
 // Where the stub's walk goes on after the entry.
 uint64_t EntryEnd(const WalkedEntry& entry) {
   return DataOffset(entry) + entry.compressedSize +
-         (entry.HasDescriptor() ? kDescriptorSize : 0);
+         (entry.HasDescriptor() ? DescriptorSize(entry) : 0);
 }
 
 // Compares the local header with the central record. Under bit 3 of an
@@ -310,9 +326,17 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
     RefuseEntry(record, "runs into the central directory");
   }
   if (entry.HasDescriptor() &&
-      SignatureAt(in, end - kDescriptorSize) != kDescriptorSignature) {
+      SignatureAt(in, end - DescriptorSize(entry)) != kDescriptorSignature) {
     RefuseEntry(record, "has a data descriptor without its signature, which "
                         "the self-extractor cannot pass over");
+  }
+  if (entry.HasDescriptor() && entry.zip64) {
+    std::string descriptor = ReadAt(in, end - kZip64DescriptorSize, kZip64DescriptorSize);
+    if (Get64(descriptor, 8) != entry.compressedSize ||
+        Get64(descriptor, 16) != entry.uncompressedSize) {
+      RefuseEntry(record, "has other sizes in its ZIP64 data descriptor than "
+                          "in its local header");
+    }
   }
   if (entry.IsFolder()) return;  // its data, if any, are passed over
   if (entry.encrypted() && entry.method == kWinZipAesMethod) {
@@ -366,6 +390,11 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
         walk.stop = "the local header at offset " + Hex(at) + " is cut off";
         return walk;
       }
+      if (entry.zip64Refused) {
+        walk.stop = "the local header at offset " + Hex(at) +
+                    " has a ZIP64 field the self-extractor refuses";
+        return walk;
+      }
       walk.entries.push_back(entry);
       at = EntryEnd(entry);
     } else if (signature == kCentralHeaderSignature) {
@@ -377,6 +406,14 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
       at += kCentralHeaderSize + Get16(record, kCentralNameSize) +
             Get16(record, kCentralExtraSize) +
             Get16(record, kCentralCommentSize);
+    } else if (signature == kZip64EndSignature) {
+      if (at + 12 > limit) {
+        walk.stop = "the ZIP64 end record at offset " + Hex(at) + " is cut off";
+        return walk;
+      }
+      at += 12 + Get64(ReadAt(in, at + 4, 8), 0);
+    } else if (signature == kZip64LocatorSignature) {
+      at += kZip64LocatorSize;
     } else if (signature == kEndRecordSignature) {
       walk.reachedEndRecord = true;
       return walk;
@@ -420,6 +457,10 @@ void CheckArchive(std::istream& in, const ArchivePlace& place,
     if (!ReadLocalEntry(in, at, directory.offset, &entry)) {
       RefuseEntry(*record,
                   "has no local header where the central directory says");
+    }
+    if (entry.zip64Refused) {
+      RefuseEntry(*record, "has a ZIP64 field in its local header that is short "
+                           "or gives other sizes than the header");
     }
     MatchLocalHeader(*record, fields, &entry);
     CheckPassable(in, *record, entry, directory.offset);

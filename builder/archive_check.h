@@ -28,9 +28,11 @@ struct WalkedEntry {
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc;
-  uint32_t compressedSize;  // encryption header included
-  uint32_t uncompressedSize;
+  uint64_t compressedSize;  // encryption header included
+  uint64_t uncompressedSize;
   uint16_t extraSize;
+  bool zip64;               // ZIP64 sizes, and 8-byte sizes in the descriptor
+  bool zip64Refused;        // a ZIP64 field short or unlike the header
 
   bool encrypted() const { return flags & kEncryptedEntryFlag; }
   bool HasDescriptor() const { return flags & kDescriptorFlag; }
@@ -47,7 +49,8 @@ struct ArchiveWalk {
 // Walks the records from `start` the way the self-extractor does, reading
 // nothing beyond `limit`, and stops at the end record, at bytes that are no
 // record or at a record cut off by `limit`. Local sizes are taken as they
-// stand. Throws BuildError only on read failure.
+// stand, from the ZIP64 extra field where it is; a ZIP64 field the stub
+// refuses stops the walk. Throws BuildError only on read failure.
 ArchiveWalk WalkLocalHeaders(std::istream& archive, uint64_t start,
                              uint64_t limit);
 

@@ -10,6 +10,7 @@
 #include "builder/little_endian.h"
 #include "builder/make_sfx.h"
 #include "builder/test_support.h"
+#include "builder/zip64.h"
 #include "tests/support/zip_writer.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Member {
   std::string name;
   std::string data;
   bool deflate = false;
+  bool zip64 = false;  // ZIP64 sizes in both headers
 };
 
 // A plain archive whose offsets count from `base` (the archive placed after
@@ -72,6 +74,7 @@ ZipEntryRecipe Recipe(const Member& member) {
   recipe.name = member.name;
   recipe.data = member.data;
   recipe.method = member.deflate ? 8 : 0;
+  recipe.zip64 = member.zip64;
   return recipe;
 }
 
@@ -80,24 +83,29 @@ std::string LocalRecord(const Member& member) {
 }
 
 // The archive written by tests/support/zip_writer, its records found by
-// walking it.
-Layout Archive(const std::vector<Member>& members, uint64_t base) {
+// walking it; with `zip64End`, the ZIP64 end records before the end record.
+Layout Archive(const std::vector<Member>& members, uint64_t base,
+               bool zip64End = false) {
   std::vector<ZipEntryRecipe> recipes;
   for (const Member& member : members) recipes.push_back(Recipe(member));
-  Layout layout{base, BuildZip(recipes, true, "", static_cast<uint32_t>(base)),
-                {}, {}, 0};
+  std::string bytes = BuildZip(recipes, true, "", static_cast<uint32_t>(base));
+  if (zip64End) bytes = WithZip64EndRecords(bytes, static_cast<uint32_t>(base));
+  Layout layout{base, bytes, {}, {}, 0};
   size_t at = 0;
   for (size_t i = 0; i < members.size(); ++i) {
     layout.local.push_back(at);
-    at += 30 + Get16(layout.bytes, at + 26) + Get16(layout.bytes, at + 28) +
-          layout.At32(at + kLocalCompressed);
+    size_t nameSize = Get16(layout.bytes, at + 26);
+    uint64_t data = layout.At32(at + kLocalCompressed);
+    // A ZIP64 entry's compressed size follows the original size.
+    if (data == 0xFFFFFFFF) data = Get64(layout.bytes, at + 30 + nameSize + 12);
+    at += 30 + nameSize + Get16(layout.bytes, at + 28) + data;
   }
   for (size_t i = 0; i < members.size(); ++i) {
     layout.central.push_back(at);
     at += 46 + Get16(layout.bytes, at + 28) + Get16(layout.bytes, at + 30) +
           Get16(layout.bytes, at + 32);
   }
-  layout.end = at;
+  layout.end = at + (zip64End ? 76 : 0);
   return layout;
 }
 
@@ -224,6 +232,54 @@ const Lie kLies[] = {
      "entry 2 (\"docsx\") lists contents but has no data"},
 };
 
+const std::vector<Member> kZip64Members = {
+    {"a.txt", "alpha alpha alpha alpha\n", false, true},
+    {"c.txt", "charlie\n", false, true},
+};
+
+// Field offsets of kZip64Members' first entry: its ZIP64 field's size and
+// compressed size in the local header, its compressed size in the central
+// record's; of the ZIP64 end record's directory offset and the locator's
+// offset of it, from the end record.
+const size_t kLocalZip64Size = 30 + 5 + 2, kLocalZip64Compressed = 30 + 5 + 12,
+             kCentralZip64Compressed = 46 + 5 + 12;
+const size_t kZip64EndDirectoryOffset = 76 - 48, kLocatorOffset = 20 - 8;
+
+void Set64(Layout& zip, size_t at, uint64_t value) {
+  Put32(zip.bytes, at, static_cast<uint32_t>(value));
+  Put32(zip.bytes, at + 4, static_cast<uint32_t>(value >> 32));
+}
+
+const Lie kZip64Lies[] = {
+    {"local header size unlike its ZIP64 field",
+     [](Layout& zip) { zip.Set32(zip.local[0] + kLocalCompressed, 5); },
+     "entry 1 (\"a.txt\") has a ZIP64 field in its local header that is short "
+     "or gives other sizes"},
+    {"ZIP64 field too short for both sizes",
+     [](Layout& zip) { zip.Set16(zip.local[1] + kLocalZip64Size, 8); },
+     "entry 2 (\"c.txt\") has a ZIP64 field in its local header that is short"},
+    {"ZIP64 field longer than the extra field",
+     [](Layout& zip) { zip.Set16(zip.local[0] + kLocalZip64Size, 24); },
+     "entry 1 (\"a.txt\") has a ZIP64 field in its local header that is short"},
+    {"central ZIP64 size unlike the local one",
+     [](Layout& zip) { Set64(zip, zip.central[0] + kCentralZip64Compressed, 9); },
+     "entry 1 (\"a.txt\") has another compressed size"},
+    {"ZIP64 sizes past the end of the archive",
+     [](Layout& zip) {
+       Set64(zip, zip.local[1] + kLocalZip64Compressed, 1ull << 40);
+       Set64(zip, zip.central[1] + kCentralZip64Compressed, 1ull << 40);
+     },
+     "entry 2 (\"c.txt\") runs into the central directory"},
+    {"ZIP64 locator points past its records",
+     [](Layout& zip) { Set64(zip, zip.end - kLocatorOffset, 1ull << 40); },
+     "ZIP64 locator points beyond its records"},
+    {"ZIP64 end record's directory offset past the end",
+     [](Layout& zip) {
+       Set64(zip, zip.end - kZip64EndDirectoryOffset, 1ull << 40);
+     },
+     "has its central directory elsewhere than its end record says"},
+};
+
 class ArchiveCheck : public testing::Test {
  protected:
   void SetUp() override { WriteFile(folder_ / "stub.exe", SyntheticStub()); }
@@ -297,6 +353,7 @@ TEST_F(ArchiveCheck, HonestArchiveIsBuiltAndVerified) {
   EXPECT_EQ(ReadFile(folder_ / "spliced.exe"), ReadFile(folder_ / "good.exe"));
 }
 
+
 TEST_F(ArchiveCheck, LyingArchiveIsRefusedByTheBuilderAndByVerify) {
   uint32_t start = BuildGoodImage();
   for (const Lie& lie : kLies) {
@@ -310,11 +367,26 @@ TEST_F(ArchiveCheck, LyingArchiveIsRefusedByTheBuilderAndByVerify) {
   EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
 }
 
+TEST_F(ArchiveCheck, LyingZip64ArchiveIsRefusedByTheBuilderAndByVerify) {
+  uint32_t start = BuildGoodImage();
+  for (const Lie& lie : kZip64Lies) {
+    SCOPED_TRACE(lie.what);
+    Layout zip = Archive(kZip64Members, 0, true);
+    lie.tell(zip);
+    Layout embedded = Archive(kZip64Members, start, true);
+    lie.tell(embedded);
+    ExpectRefused(zip, embedded, lie.message);
+  }
+  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+}
+
 // Archives as real tools write them, among them data descriptors and
 // encryption.
 const char* const kToolArchives[] = {
     "zip -q -r made.zip docs data.bin empty.txt",
     "zip -q -0 -r made.zip docs data.bin empty.txt",
+    // ZIP64 sizes in every header, the ZIP64 end records.
+    "zip -q -fz -r made.zip docs data.bin empty.txt",
     "zip -q -fz- -r - docs data.bin empty.txt | cat >made.zip",
     "zip -q -fd -r made.zip docs data.bin empty.txt",
     "zip -q -P secret -r made.zip docs data.bin empty.txt",
@@ -347,6 +419,8 @@ TEST_F(ArchiveCheck, ArchivesOfRealToolsAreAccepted) {
     Verdict verdict = VerifySelfExtractor((folder_ / "out.exe").string());
     EXPECT_TRUE(verdict.problems.empty()) << verdict.problems[0];
     EXPECT_EQ(RunShell(folder_.path(), "unzip -P secret -tq out.exe", &output),
+              0) << output;
+    EXPECT_EQ(RunShell(folder_.path(), "7zz t -tzip -psecret -bso0 out.exe", &output),
               0) << output;
   }
 }

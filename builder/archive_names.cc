@@ -28,10 +28,9 @@ struct CentralRecord {
 std::vector<CentralRecord> ReadCentralRecords(const ShiftedArchive& checked) {
   const std::string& directory = checked.directory;
   uint64_t directoryOffset = checked.directoryOffset;
-  size_t endAt = checked.endRecordOffset - directoryOffset;
   std::vector<CentralRecord> records;
-  for (size_t at :
-       CentralRecordStarts(directory, endAt, Get16(directory, endAt + kEndEntries))) {
+  for (size_t at : CentralRecordStarts(directory, checked.directorySize,
+                                       static_cast<unsigned>(checked.entries))) {
     CentralRecord record;
     record.fixed = directory.substr(at, kCentralHeaderSize);
     size_t nameSize = Get16(directory, at + kCentralNameSize);
@@ -154,6 +153,10 @@ void NormaliseArchiveNames(std::istream& archive, std::ostream& out,
                            unsigned codePage) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
   size_t endAt = checked.endRecordOffset - checked.directoryOffset;
+  if (endAt != checked.directorySize) {
+    throw BuildError("the archive has ZIP64 end records; its names cannot be "
+                     "converted to UTF-8");
+  }
   std::vector<CentralRecord> records = ReadCentralRecords(checked);
 
   uint64_t position = 0;

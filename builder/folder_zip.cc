@@ -14,15 +14,14 @@
 #include "builder/little_endian.h"
 #include "builder/name_encoding.h"
 #include "builder/traditional_encrypt.h"
+#include "builder/zip64.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const size_t kMaxEntries = 0xFFFF;
-// 0xFFFFFFFF in a size or offset field would mean "see the ZIP64 record".
-const uint64_t kMaxZipValue = 0xFFFFFFFE;
 const uint16_t kVersionNeeded = 20;
+const uint16_t kVersionNeededZip64 = 45;
 const uint16_t kVersionMadeBy = 3 << 8 | 20;  // Unix, so unzip keeps modes
 const uint16_t kEncryptedFlag = 0x0001;
 const uint16_t kMethodStored = 0;
@@ -82,29 +81,14 @@ FolderEntry DescribeEntry(const fs::path& root, const fs::path& path,
 
 std::string WhyEntryRefused(const FolderEntry& entry,
                             const std::string& destination) {
-  std::string why = WhyNotExtractable(entry.name, destination);
-  if (why.empty() && entry.size > kMaxZipValue) {
-    why = "is " + std::to_string(entry.size) + " bytes; files of more than " +
-          std::to_string(kMaxZipValue) + " bytes cannot be stored";
-  }
-  return why;
+  return WhyNotExtractable(entry.name, destination);
 }
 
-// Checks that concern the archive as a whole.
-std::string WhyArchiveRefused(const std::vector<FolderEntry>& entries) {
-  std::string refusals;
-  if (entries.size() > kMaxEntries) {
-    refusals += "\n  the folder holds " + std::to_string(entries.size()) +
-                " files and folders; at most " + std::to_string(kMaxEntries) +
-                " fit in one archive";
-  }
-  uint64_t total = 0;
-  for (const FolderEntry& entry : entries) total += entry.size;
-  if (total > 0xFFFFFFFF) {
-    refusals += "\n  the files hold " + std::to_string(total) +
-                " bytes together; the self-extractor counts at most 4 GiB";
-  }
-  return refusals;
+// A value too large for its 32-bit field, which then says all ones.
+bool Overflows(uint64_t value) { return value >= kAllOnes32; }
+
+uint32_t Field32(uint64_t value) {
+  return Overflows(value) ? 0xFFFFFFFF : static_cast<uint32_t>(value);
 }
 
 struct EntryRecord {
@@ -112,31 +96,51 @@ struct EntryRecord {
   uint16_t method = kMethodStored;
   uint32_t crc = 0;
   uint64_t compressed = 0;
-  uint32_t uncompressed = 0;
-  uint32_t offset = 0;
-  std::string extra;  // an AES entry's field
+  uint64_t uncompressed = 0;
+  uint64_t offset = 0;
+  // Both sizes in a ZIP64 field, in the local header and the central record:
+  // decided before the data, for a file whose data (and encryption header)
+  // can reach 4 GiB.
+  bool zip64 = false;
+  std::string aesExtra;  // an AES entry's field, after any ZIP64 one
 };
+
+// The central record's ZIP64 values: the sizes of a ZIP64 entry, and the
+// offset when it does not fit.
+std::vector<uint64_t> CentralZip64Values(const EntryRecord& record) {
+  std::vector<uint64_t> values;
+  if (record.zip64) values = {record.uncompressed, record.compressed};
+  if (Overflows(record.offset)) values.push_back(record.offset);
+  return values;
+}
+
+std::string ExtraOf(const std::vector<uint64_t>& values) {
+  return values.empty() ? "" : Zip64Extra(values);
+}
 
 // Version needed, flags, method, time, date, CRC-32, sizes, name size,
 // extra size: the fields local and central headers share.
-std::string CommonFields(const FolderEntry& entry, const EntryRecord& record) {
+std::string CommonFields(const FolderEntry& entry, const EntryRecord& record,
+                         const std::string& zip64Extra) {
   std::string fields(26, '\0');
-  Put16(fields, 0, kVersionNeeded);
+  Put16(fields, 0, zip64Extra.empty() ? kVersionNeeded : kVersionNeededZip64);
   Put16(fields, 2, record.flags);
   Put16(fields, 4, record.method);
   Put16(fields, 6, entry.dosTime);
   Put16(fields, 8, entry.dosDate);
   Put32(fields, 10, record.crc);
-  Put32(fields, 14, static_cast<uint32_t>(record.compressed));
-  Put32(fields, 18, record.uncompressed);
+  Put32(fields, 14, record.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(record.compressed));
+  Put32(fields, 18, record.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(record.uncompressed));
   Put16(fields, 22, static_cast<uint16_t>(entry.name.size()));
-  Put16(fields, 24, static_cast<uint16_t>(record.extra.size()));
+  Put16(fields, 24, static_cast<uint16_t>(zip64Extra.size() + record.aesExtra.size()));
   return fields;
 }
 
 std::string LocalHeader(const FolderEntry& entry, const EntryRecord& record) {
-  return std::string("PK\3\4", 4) + CommonFields(entry, record) + entry.name +
-         record.extra;
+  std::string extra =
+      record.zip64 ? Zip64Extra({record.uncompressed, record.compressed}) : "";
+  return std::string("PK\3\4", 4) + CommonFields(entry, record, extra) +
+         entry.name + extra + record.aesExtra;
 }
 
 std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
@@ -144,11 +148,12 @@ std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
   // local header offset
   std::string tail(14, '\0');
   Put32(tail, 6, entry.mode << 16 | (entry.folder ? kDosFolderAttribute : 0));
-  Put32(tail, 10, record.offset);
+  Put32(tail, 10, Field32(record.offset));
   std::string madeBy(2, '\0');
   Put16(madeBy, 0, kVersionMadeBy);
-  return std::string("PK\1\2", 4) + madeBy + CommonFields(entry, record) +
-         tail + entry.name + record.extra;
+  std::string extra = ExtraOf(CentralZip64Values(record));
+  return std::string("PK\1\2", 4) + madeBy + CommonFields(entry, record, extra) +
+         tail + entry.name + extra + record.aesExtra;
 }
 
 // One entry's encryption, by either scheme.
@@ -189,6 +194,8 @@ class ZipFileWriter {
   EntryEncryption StartEncryption(uint32_t crc);
   // Writes what goes after them.
   void FinishEncryption(EntryEncryption& encryption);
+  // The bytes encryption adds to a file's data.
+  uint64_t EncryptionOverhead() const;
   void Write(const std::string& bytes);
   void WriteAt(uint64_t position, const std::string& bytes);
 
@@ -246,6 +253,12 @@ EntryEncryption ZipFileWriter::StartEncryption(uint32_t crc) {
 
 void ZipFileWriter::FinishEncryption(EntryEncryption& encryption) {
   if (encryption.aes) Write(encryption.aes->Code());
+}
+
+uint64_t ZipFileWriter::EncryptionOverhead() const {
+  if (password_.empty()) return 0;
+  return scheme_ == EncryptionScheme::kAes256 ? WinZipAesOverhead(3)
+                                              : kEncryptionHeaderSize;
 }
 
 void ZipFileWriter::Write(const std::string& bytes) {
@@ -307,19 +320,16 @@ uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
 
 void ZipFileWriter::Add(const FolderEntry& entry) {
   EntryRecord record;
-  if (position_ > kMaxZipValue) {
-    throw BuildError("the archive would grow beyond 4 GiB, where 32-bit ZIP "
-                     "offsets end");
-  }
-  record.offset = static_cast<uint32_t>(position_);
+  record.offset = position_;
   if (!IsPlainAscii(entry.name)) record.flags |= kUtf8NameFlag;
   if (!entry.folder) {
-    record.uncompressed = static_cast<uint32_t>(entry.size);
+    record.uncompressed = entry.size;
     record.crc = FileCrc(entry);
     if (!password_.empty()) record.flags |= kEncryptedFlag;
+    record.zip64 = Overflows(entry.size + EncryptionOverhead());
     // Its length is the same for either method inside.
     if (!password_.empty() && scheme_ == EncryptionScheme::kAes256)
-      record.extra = AesExtraField(kMethodDeflated);
+      record.aesExtra = AesExtraField(kMethodDeflated);
   }
   Write(LocalHeader(entry, record));
   uint64_t dataStart = position_;
@@ -334,12 +344,9 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
       record.compressed = WriteStored(entry, record);
     }
     position_ = dataStart + record.compressed;
-    if (record.compressed > kMaxZipValue) {
-      throw BuildError(TextOf(entry.path) + ": too large to store");
-    }
     // AE-2: method 99 outside, the real one in the field, no CRC.
-    if (!record.extra.empty()) {
-      record.extra = AesExtraField(record.method);
+    if (!record.aesExtra.empty()) {
+      record.aesExtra = AesExtraField(record.method);
       record.method = kWinZipAesMethod;
       record.crc = 0;
     }
@@ -351,17 +358,20 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
 
 void ZipFileWriter::Finish() {
   uint64_t directoryOffset = position_;
-  if (directoryOffset + directory_.size() > kMaxZipValue) {
-    throw BuildError("the archive would grow beyond 4 GiB, where 32-bit ZIP "
-                     "offsets end");
-  }
+  uint64_t size = directory_.size();
+  // More than 65,535 entries, or a directory beyond 4 GiB, need the ZIP64
+  // end records; the end record's fields then say all ones.
+  bool zip64 = count_ > 0xFFFF || Overflows(size) || Overflows(directoryOffset);
   std::string end(22, '\0');
   end.replace(0, 4, "PK\5\6");
-  Put16(end, 8, static_cast<uint16_t>(count_));
-  Put16(end, 10, static_cast<uint16_t>(count_));
-  Put32(end, 12, static_cast<uint32_t>(directory_.size()));
-  Put32(end, 16, static_cast<uint32_t>(directoryOffset));
-  Write(directory_ + end);
+  Put16(end, 8, static_cast<uint16_t>(std::min<uint64_t>(count_, 0xFFFF)));
+  Put16(end, 10, static_cast<uint16_t>(std::min<uint64_t>(count_, 0xFFFF)));
+  Put32(end, 12, Field32(size));
+  Put32(end, 16, Field32(directoryOffset));
+  std::string records =
+      zip64 ? Zip64EndRecords(count_, size, directoryOffset, directoryOffset + size)
+            : "";
+  Write(directory_ + records + end);
   out_.close();
   if (!out_) throw SystemError(target_.shownAs, "cannot write the file");
   // A file stored after a longer Deflate attempt at the end leaves bytes.
@@ -422,7 +432,6 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
   std::sort(refused.begin(), refused.end());
   std::string refusals;
   for (const std::string& refusal : refused) refusals += refusal;
-  refusals += WhyArchiveRefused(entries);
   if (!refusals.empty()) {
     throw BuildError(folder +
                      ": the self-extractor could not extract these; nothing "

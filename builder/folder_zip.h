@@ -38,10 +38,10 @@ struct ZipTarget {
 
 // Writes the ZIP archive of `entries` as a new file at `target.path`: each
 // file deflated or stored, whichever is smaller; every file encrypted with
-// `scheme` when `password` is not empty. Throws BuildError,
-// with the system's reason, when a file cannot be read, changed while it
-// was read, the archive cannot be written, or it would not fit 32-bit
-// offsets.
+// `scheme` when `password` is not empty; sizes and offsets beyond 32 bits in
+// ZIP64 fields. Throws BuildError, with the system's reason, when a file
+// cannot be read, changed while it was read, or the archive cannot be
+// written.
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
                     const std::string& password, const ZipTarget& target,
                     EncryptionScheme scheme = EncryptionScheme::kAes256);

@@ -45,6 +45,13 @@ class FolderZip : public testing::Test {
     return RequestIn(folder_, input);
   }
 
+  // unzip and 7-Zip test out.exe and find nothing wrong.
+  void ExpectToolsAccept() {
+    std::string output;
+    EXPECT_EQ(Shell("unzip -tq out.exe", &output), 0) << output;
+    EXPECT_EQ(Shell("7zz t -tzip -bso0 out.exe", &output), 0) << output;
+  }
+
   ScratchFolder folder_;
 };
 
@@ -173,14 +180,6 @@ const RefusedFolder kRefusedFolders[] = {
      "case does not count"},
     {"symbolic link", "ln -s /etc bad/link", "symbolic link"},
     {"named pipe", "mkfifo bad/pipe", "neither a regular file nor a folder"},
-    // 0xFFFFFFFF in a size field means "see the ZIP64 record".
-    {"file of 4 GiB less a byte", "truncate -s 4294967295 bad/big",
-     "is 4294967295 bytes; files of more than 4294967294 bytes cannot"},
-    {"files over 4 GiB together",
-     "truncate -s 2500000000 bad/big1 && truncate -s 2500000000 bad/big2",
-     "counts at most 4 GiB"},
-    {"more than 65535 entries",
-     "cd bad && seq 1 65536 | xargs touch", "at most 65535 fit"},
 };
 
 TEST_F(FolderZip, RefusesEveryNameTheSelfExtractorCannotWrite) {
@@ -222,6 +221,40 @@ TEST_F(FolderZip, ListsEveryRefusalAtOnceInNameOrder) {
     EXPECT_LT(aux, a);  // '|' sorts after 'u'
     EXPECT_LT(a, b);
   }
+}
+
+// Beyond 65,535 entries the archive gets the ZIP64 end records, which the
+// tools and the engine accept.
+TEST_F(FolderZip, MoreThan65535EntriesGetZip64EndRecords) {
+  fs::create_directory(folder_ / "many");
+  ASSERT_EQ(Shell("cd many && seq 1 65535 | xargs touch && echo last >last.txt"), 0);
+  MakeSelfExtractor(Request("many"));
+  ExpectToolsAccept();
+  std::string output;
+  std::string image = ReadFile(folder_ / "out.exe");
+  EXPECT_NE(image.find(std::string("PK\x06\x06", 4)), std::string::npos);
+  EXPECT_EQ(Shell("'" SFXENGINE_PATH "' out.exe engine && ls engine | wc -l",
+                  &output), 0) << output;
+  EXPECT_NE(output.find("65536\n"), std::string::npos) << output;
+  EXPECT_EQ(ReadFile(folder_ / "engine/last.txt"), "last\n");
+}
+
+// A file of 4 GiB and more gets ZIP64 sizes. Deflating and checking it takes
+// minutes, so it waits for SFX_LARGE_TESTS=1.
+TEST_F(FolderZip, FileOf4GibGetsZip64Sizes) {
+  const char* wanted = getenv("SFX_LARGE_TESTS");
+  if (!wanted || *wanted != '1') {
+    GTEST_SKIP() << "set SFX_LARGE_TESTS=1 to archive a sparse 4 GiB file "
+                    "(needs about 10 MB of disk)";
+  }
+  fs::create_directory(folder_ / "big");
+  ASSERT_EQ(Shell("truncate -s 4294967296 big/zeros && echo after >big/z.txt"), 0);
+  MakeSelfExtractor(Request("big"));
+  ExpectToolsAccept();
+  std::string output;
+  EXPECT_EQ(Shell("python3 -c \"import zipfile; print(zipfile.ZipFile("
+                  "'out.exe').getinfo('zeros').file_size)\"", &output), 0);
+  EXPECT_EQ(output, "4294967296\n");
 }
 
 }  // namespace

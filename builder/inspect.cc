@@ -85,6 +85,13 @@ struct Image {
   std::string fields;   // the block's bytes
 
   uint32_t Word(int field) const { return Get32(fields, field); }
+  // The end-record offset and the total size with their high words.
+  uint64_t EndRecord() const {
+    return uint64_t{Word(kFieldEndRecordHigh)} << 32 | Word(kFieldEndRecord);
+  }
+  uint64_t TotalSize() const {
+    return uint64_t{Word(kFieldTotalSizeHigh)} << 32 | Word(kFieldTotalSize);
+  }
   bool Flag(uint32_t bit) const { return Word(kFieldFlags) & bit; }
 };
 
@@ -182,9 +189,9 @@ void ListBlock(const Image& image, std::ostream& out) {
   line("archive start", Hex(image.Word(kFieldArchiveStart)));
   uint32_t header = image.Word(kFieldPayloadHeader);
   line("payload header", header ? Hex(header) : "0 (none)");
-  uint32_t end = image.Word(kFieldEndRecord);
+  uint64_t end = image.EndRecord();
   line("end record", end ? Hex(end) : "0 (no check)");
-  line("total size", std::to_string(image.Word(kFieldTotalSize)) + " bytes");
+  line("total size", std::to_string(image.TotalSize()) + " bytes");
   uint32_t flags = image.Word(kFieldFlags);
   line("flags", Hex(flags, 8) + FlagNames(flags));
   line("complete mark", std::to_string(Get16(image.fields, kFieldCompleteMark)));
@@ -319,13 +326,13 @@ void CheckEntryPoint(Image& image, Verdict* verdict) {
 }
 
 void CheckEndRecordOffset(Image& image, Verdict* verdict) {
-  uint32_t end = image.Word(kFieldEndRecord);
+  uint64_t end = image.EndRecord();
   if (end == 0) {
     verdict->notes.push_back("no end-record offset is recorded: the end "
                              "record is not checked at start-up");
     return;
   }
-  if (uint64_t{end} + 4 > image.size ||
+  if (end + 4 > image.size ||
       Get32(ReadAt(image.in, end, 4), 0) != kEndRecordSignature) {
     verdict->problems.push_back("there is no end record at the recorded "
                                 "offset " + Hex(end) + " (the stub says the "
@@ -350,13 +357,13 @@ void CheckEmbeddedArchive(Image& image, const std::string& destination,
   }
   uint64_t total = 0;
   for (const WalkedEntry& entry : walk.entries) total += entry.uncompressedSize;
-  if (total != image.Word(kFieldTotalSize)) {
+  if (total != image.TotalSize()) {
     verdict->problems.push_back("the block records a total size of " +
-                                std::to_string(image.Word(kFieldTotalSize)) +
+                                std::to_string(image.TotalSize()) +
                                 " bytes, the entries hold " +
                                 std::to_string(total));
   }
-  uint32_t end = image.Word(kFieldEndRecord);
+  uint64_t end = image.EndRecord();
   if (end != 0 && walk.end != end) {
     verdict->problems.push_back("the block records the end record at " +
                                 Hex(end) + ", the archive's is at " +

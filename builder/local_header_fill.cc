@@ -17,10 +17,14 @@ const uint64_t kFilledSize = 12;      // CRC-32 and the two sizes
 }
 
 std::string CentralFields(const CentralEntry& entry) {
+  if (entry.compressedSize >= 0xFFFFFFFF || entry.uncompressedSize >= 0xFFFFFFFF) {
+    RefuseEntry(entry, "is 4 GiB or more and has no ZIP64 sizes in its local "
+                       "header for the self-extractor to read");
+  }
   std::string fields(kFilledSize, '\0');
   Put32(fields, 0, entry.crc);
-  Put32(fields, 4, entry.compressedSize);
-  Put32(fields, 8, entry.uncompressedSize);
+  Put32(fields, 4, static_cast<uint32_t>(entry.compressedSize));
+  Put32(fields, 8, static_cast<uint32_t>(entry.uncompressedSize));
   return fields;
 }
 

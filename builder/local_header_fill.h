@@ -20,9 +20,9 @@ struct CentralEntry {
   std::string name;
   uint16_t flags;
   uint32_t crc;
-  uint32_t compressedSize;
-  uint32_t uncompressedSize;
-  uint32_t localOffset;  // in the archive as given
+  uint64_t compressedSize;
+  uint64_t uncompressedSize;
+  uint64_t localOffset;  // in the archive as given
 };
 
 // Bytes to write over the archive's own while copying it.
@@ -37,7 +37,7 @@ struct LocalHeaderFill {
 // is where the central directory begins; every entry must end before it.
 // Throws BuildError naming the entry when its local header is not where the
 // central record says, disagrees with it (name length, bit 3), uses ZIP64
-// sizes, or when its descriptor lacks its signature (the self-extractor
+// sizes or needs them, or when its descriptor lacks its signature (the self-extractor
 // passes over exactly 16 bytes) or its bytes overlap another such entry's.
 std::vector<LocalHeaderFill> PlanLocalHeaderFills(
     std::istream& archive, std::vector<CentralEntry> entries,

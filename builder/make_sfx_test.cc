@@ -170,8 +170,6 @@ const RefusedBuild kRefusedBuilds[] = {
      "out.exe", 0, "a?b: holds '?', which Windows forbids in names"},
     {"archive not a ZIP", "", "stub.exe", "data.bin", "out.exe", 0,
      "data.bin: the archive is not a ZIP archive"},
-    {"ZIP64 archive", "zip -q -fz z64.zip data.bin", "stub.exe", "z64.zip",
-     "out.exe", 0, "ZIP64"},
     {"zip to a pipe, ZIP64 local headers",
      "printf x | zip -q - - | cat >pipe64.zip", "stub.exe", "pipe64.zip",
      "out.exe", 0, "ZIP64 sizes in its local header"},

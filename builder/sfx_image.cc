@@ -119,8 +119,12 @@ std::string ComposeImagePrefix(const StubImage& stub,
   Put32(prefix, block + kFieldArchiveStart, static_cast<uint32_t>(prefix.size()));
   Put32(prefix, block + kFieldPayloadHeader,
         static_cast<uint32_t>(stub.bytes.size()));
-  Put32(prefix, block + kFieldEndRecord, archive.endRecordOffset);
-  Put32(prefix, block + kFieldTotalSize, archive.totalUncompressed);
+  Put32(prefix, block + kFieldEndRecord, static_cast<uint32_t>(archive.endRecordOffset));
+  Put32(prefix, block + kFieldEndRecordHigh,
+        static_cast<uint32_t>(archive.endRecordOffset >> 32));
+  Put32(prefix, block + kFieldTotalSize, static_cast<uint32_t>(archive.totalUncompressed));
+  Put32(prefix, block + kFieldTotalSizeHigh,
+        static_cast<uint32_t>(archive.totalUncompressed >> 32));
   Put32(prefix, block + kFieldFlags, options.flags);
   Put16(prefix, block + kFieldCompleteMark, options.complete ? 1 : 0);
   Put32(prefix, block + kFieldEntryPoint, stub.entryPoint);

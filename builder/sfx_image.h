@@ -31,8 +31,9 @@ struct ImageOptions {
 
 // What the shifted archive contributes to the block (see ShiftArchive).
 struct ArchiveFacts {
-  uint32_t endRecordOffset;   // absolute
-  uint32_t totalUncompressed;
+  // Beyond 4 GiB their high words go into the block too (0 below).
+  uint64_t endRecordOffset;   // absolute
+  uint64_t totalUncompressed;
 };
 
 // Returns the image prefix: the stub with its block filled in, followed by

@@ -24,6 +24,7 @@ set(SFX_BUILDER_SOURCES
   builder/temporary_file.cc
   builder/traditional_encrypt.cc
   builder/zip_shift.cc
+  builder/zip64.cc
   stub/decode/aes.cc
   stub/decode/sha1.cc
   stub/decode/winzip_aes.cc)

@@ -139,6 +139,12 @@ std::string DiskLabel(unsigned number) {
 SpanSource PrepareSpanSource(const std::string& archive) {
   std::istringstream in(archive);
   ShiftedArchive shifted = ShiftArchive(in, 0);
+  // The volumes' disk numbers and offsets are written into 16- and 32-bit
+  // fields only.
+  if (shifted.directoryOffset + shifted.directorySize != shifted.endRecordOffset) {
+    throw BuildError("the archive has ZIP64 end records, which a spanned set "
+                     "of this builder cannot carry");
+  }
   std::ostringstream out;
   CopyShiftedArchive(in, shifted, out);
   std::string zip = out.str();

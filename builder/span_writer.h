@@ -48,7 +48,7 @@ struct SpanSource {
   uint64_t directory;                     // where the central directory begins
   uint64_t endRecord;
   uint64_t shift;  // position in `bytes` minus offset in the archive
-  uint32_t totalUncompressed;
+  uint64_t totalUncompressed;
 };
 
 // Takes a single-disk archive (see ShiftArchive for what is accepted).

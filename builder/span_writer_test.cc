@@ -8,6 +8,7 @@
 #include "builder/little_endian.h"
 #include "builder/split_join.h"
 #include "builder/test_support.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -84,6 +85,19 @@ TEST(SpanWriter, VolumesForATableOfRooms) {
       }
       ExpectRecordsPointIntoVolumes(volumes, base);
     }
+  }
+}
+
+TEST(SpanWriter, RefusesZip64EndRecords) {
+  std::vector<ZipEntryRecipe> entries(1);
+  entries[0].name = "a.txt";
+  entries[0].data = "alpha";
+  try {
+    PrepareSpanSource(WithZip64EndRecords(BuildZip(entries)));
+    FAIL() << "no error";
+  } catch (const BuildError& error) {
+    EXPECT_NE(std::string(error.what()).find("ZIP64 end records"), std::string::npos)
+        << error.what();
   }
 }
 

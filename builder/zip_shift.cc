@@ -6,55 +6,67 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
+#include "builder/zip64.h"
 
 namespace {
 
-const uint32_t kZip64LocatorSignature = 0x07064b50;
-const uint64_t kZip64LocatorSize = 20;
-const uint16_t kZip64ExtraId = 0x0001;
-// 0xFFFFFFFF in an offset or size field means "see the ZIP64 record".
-const uint64_t kMaxShiftedOffset = 0xFFFFFFFE;
-
 struct EndRecord {
-  std::string bytes;  // without the comment
-  uint64_t offset;    // in the unshifted archive
-  uint16_t entries;
-  uint32_t directorySize;
-  uint32_t directoryOffset;
+  std::string bytes;         // without the comment
+  uint64_t offset;           // in the unshifted archive
+  uint64_t entries;
+  uint64_t directorySize;
+  uint64_t directoryOffset;
+  bool zip64;                // the ZIP64 end record and locator come first
+  uint64_t directoryEnd;     // where they begin, else the end record
 };
 
-[[noreturn]] void RefuseZip64() {
-  RefuseArchive("uses ZIP64 records, which the self-extractor cannot read");
+[[noreturn]] void Refuse(const std::string& why) {
+  throw BuildError("the archive " + why);
 }
 
 [[noreturn]] void RefuseMultiDisk() {
-  RefuseArchive("is one part of a multi-disk (split or spanned) set");
+  Refuse("is one part of a multi-disk (split or spanned) set");
 }
 
-// The archive's end record; one that follows a ZIP64 locator is refused.
-EndRecord ReadEndRecord(std::istream& in, uint64_t archiveSize) {
-  uint64_t at = FindEndRecord(in, archiveSize);
-  if (at >= kZip64LocatorSize &&
-      Get32(ReadAt(in, at - kZip64LocatorSize, 4), 0) == kZip64LocatorSignature) {
-    RefuseZip64();
+// The archive's end record, and the ZIP64 end record its locator names.
+EndRecord ReadEndRecords(std::istream& in, uint64_t archiveSize) {
+  if (archiveSize < kFixedEndRecordSize) {
+    Refuse("is not a ZIP archive (too short for an end record)");
   }
-  std::string bytes = ReadAt(in, at, kFixedEndRecordSize);
-  return EndRecord{bytes, at, Get16(bytes, kEndEntries),
-                   Get32(bytes, kEndDirectorySize),
-                   Get32(bytes, kEndDirectoryOffset)};
+  uint64_t tailOffset =
+      archiveSize - std::min(archiveSize, kFixedEndRecordSize + kMaxCommentSize +
+                                                kZip64LocatorSize);
+  std::string tail = ReadAt(in, tailOffset, archiveSize - tailOffset);
+  size_t at = FindEndRecordIn(tail);
+  if (at == std::string::npos) {
+    Refuse("is not a ZIP archive (no end-of-central-directory record)");
+  }
+  EndRecord end{tail.substr(at, kFixedEndRecordSize), tailOffset + at,
+                Get16(tail, at + kEndEntries), Get32(tail, at + kEndDirectorySize),
+                Get32(tail, at + kEndDirectoryOffset), false, tailOffset + at};
+  Zip64End wide;
+  end.zip64 = ReadZip64End(in, end.offset, &wide);
+  if (end.zip64) {
+    end.entries = wide.entries;
+    end.directorySize = wide.directorySize;
+    end.directoryOffset = wide.directoryOffset;
+    end.directoryEnd = wide.offset;
+  }
+  return end;
 }
 
 void CheckEndRecord(const EndRecord& end) {
   if (Get16(end.bytes, kEndDisk) != 0 ||
       Get16(end.bytes, kEndDirectoryDisk) != 0 ||
-      Get16(end.bytes, kEndDiskEntries) != end.entries) {
+      Get16(end.bytes, kEndDiskEntries) != Get16(end.bytes, kEndEntries)) {
     RefuseMultiDisk();
   }
-  if (end.directoryOffset == 0xFFFFFFFF || end.directorySize == 0xFFFFFFFF) {
-    RefuseZip64();
+  if (!end.zip64 && (end.directoryOffset == kAllOnes32 ||
+                     end.directorySize == kAllOnes32)) {
+    Refuse("has ZIP64 values in its end record but no ZIP64 end record");
   }
-  if (uint64_t{end.directoryOffset} + end.directorySize != end.offset) {
-    RefuseArchive("has its central directory elsewhere than its end record says "
+  if (end.directoryOffset + end.directorySize != end.directoryEnd) {
+    Refuse("has its central directory elsewhere than its end record says "
            "(was data added before or inside it?)");
   }
 }
@@ -62,73 +74,124 @@ void CheckEndRecord(const EndRecord& end) {
 // An archive with anything before its first entry (a self-extractor, data
 // prepended and the offsets adjusted) would carry that along.
 void CheckArchiveBeginning(std::istream& in, const EndRecord& end) {
-  if (end.offset == 0) return;  // empty archive: the end record comes first
+  if (end.directoryEnd == 0) return;  // empty archive: the end records come first
   uint32_t signature = Get32(ReadAt(in, 0, 4), 0);
   if (signature != kLocalHeaderSignature &&
       signature != kSpanningMarkerSignature) {
-    RefuseArchive("does not begin with a local file header (was data added before "
+    Refuse("does not begin with a local file header (was data added before "
            "it?)");
   }
 }
 
-uint32_t ShiftOffset(uint64_t offset, uint64_t shift) {
-  if (offset + shift > kMaxShiftedOffset) {
-    RefuseArchive("would reach beyond 4 GiB in the self-extracting file, where "
-           "32-bit ZIP offsets end");
-  }
-  return static_cast<uint32_t>(offset + shift);
+[[noreturn]] void RefuseDamagedEntry(unsigned index) {
+  Refuse("has a damaged central directory (entry " + std::to_string(index + 1) +
+         ")");
 }
 
-bool HasZip64Extra(const std::string& extra) {
-  for (size_t at = 0; at + 4 <= extra.size(); at += 4 + Get16(extra, at + 2)) {
-    if (Get16(extra, at) == kZip64ExtraId) return true;
+// The central record at `at` with its local header offset raised: in place
+// where it fits, else as a ZIP64 value (the record is then rewritten with
+// all the ZIP64 values it needs, ahead of its other extra fields).
+std::string ShiftedCentralRecord(const std::string& directory, uint64_t at,
+                                 uint64_t next, const WideCentral& wide,
+                                 uint64_t shift, unsigned index) {
+  std::string record = directory.substr(at, next - at);
+  uint64_t local = wide.localOffset + shift;
+  if (wide.offsetAt != 0) {
+    Put64(record, wide.offsetAt - at, local);
+    return record;
   }
-  return false;
+  if (local < kAllOnes32) {
+    Put32(record, kCentralLocalOffset, static_cast<uint32_t>(local));
+    return record;
+  }
+  std::vector<uint64_t> values;
+  if (Get32(record, kCentralUncompressedSize) == kAllOnes32) {
+    values.push_back(wide.uncompressed);
+  }
+  if (Get32(record, kCentralCompressedSize) == kAllOnes32) {
+    values.push_back(wide.compressed);
+  }
+  values.push_back(local);
+  size_t nameSize = Get16(record, kCentralNameSize);
+  std::string extra = record.substr(kCentralHeaderSize + nameSize,
+                                    Get16(record, kCentralExtraSize));
+  std::string others;
+  for (size_t field = 0; field + 4 <= extra.size();
+       field += 4 + Get16(extra, field + 2)) {
+    if (Get16(extra, field) != kZip64ExtraId) {
+      others += extra.substr(field, 4 + Get16(extra, field + 2));
+    }
+  }
+  std::string newExtra = Zip64Extra(values) + others;
+  if (newExtra.size() > 0xFFFF) RefuseDamagedEntry(index);
+  Put32(record, kCentralLocalOffset, kAllOnes32);
+  Put16(record, kCentralExtraSize, static_cast<uint16_t>(newExtra.size()));
+  return record.substr(0, kCentralHeaderSize + nameSize) + newExtra +
+         record.substr(kCentralHeaderSize + nameSize + extra.size());
 }
 
-// Raises each entry's local header offset and adds what its record says, as
-// given, to `entries`; returns the total uncompressed size. `directory`
-// begins with the central directory.
-uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
-                             uint64_t shift,
-                             std::vector<CentralEntry>* entries) {
-  uint64_t total = 0;
-  unsigned index = 0;
-  for (uint64_t at :
-       CentralRecordStarts(directory, end.directorySize, end.entries)) {
+// The central directory with each entry's local header offset raised; adds
+// what each record says, as given, to `entries` and the uncompressed sizes
+// to *total. `directory` begins with the central directory.
+std::string ShiftCentralHeaders(const std::string& directory, const EndRecord& end,
+                                uint64_t shift, std::vector<CentralEntry>* entries,
+                                uint64_t* total) {
+  std::string shifted;
+  *total = 0;
+  uint64_t at = 0;
+  for (unsigned index = 0; index < end.entries; ++index) {
+    uint64_t next = CentralRecordEnd(directory, at, end.directorySize);
+    if (next == std::string::npos) RefuseDamagedEntry(index);
     uint64_t nameSize = Get16(directory, at + kCentralNameSize);
-    uint64_t extraSize = Get16(directory, at + kCentralExtraSize);
-
-    uint32_t compressed = Get32(directory, at + kCentralCompressedSize);
-    uint32_t uncompressed = Get32(directory, at + kCentralUncompressedSize);
-    uint32_t local = Get32(directory, at + kCentralLocalOffset);
+    WideCentral wide;
+    if (!ReadWideCentral(directory, at, &wide)) {
+      Refuse("has a central record (entry " + std::to_string(index + 1) +
+             ") without the ZIP64 values it says it has");
+    }
     uint16_t disk = Get16(directory, at + kCentralDiskStart);
-    if (compressed == 0xFFFFFFFF || uncompressed == 0xFFFFFFFF ||
-        local == 0xFFFFFFFF || disk == 0xFFFF ||
-        HasZip64Extra(directory.substr(at + kCentralHeaderSize + nameSize,
-                                       extraSize))) {
-      RefuseZip64();
-    }
     if (disk != 0) RefuseMultiDisk();
-    if (local >= end.directoryOffset) {
-      RefuseArchive("has a damaged central directory (entry " +
-                    std::to_string(index + 1) + ")");
-    }
+    if (wide.localOffset >= end.directoryOffset) RefuseDamagedEntry(index);
 
     entries->push_back({index + 1,
                         directory.substr(at + kCentralHeaderSize, nameSize),
                         Get16(directory, at + kCentralFlags),
-                        Get32(directory, at + kCentralCrc), compressed,
-                        uncompressed, local});
-    Put32(directory, at + kCentralLocalOffset, ShiftOffset(local, shift));
-    total += uncompressed;
-    ++index;
+                        Get32(directory, at + kCentralCrc), wide.compressed,
+                        wide.uncompressed, wide.localOffset});
+    shifted += ShiftedCentralRecord(directory, at, next, wide, shift, index);
+    *total += wide.uncompressed;
+    at = next;
   }
-  if (total > 0xFFFFFFFF) {
-    RefuseArchive("holds more than 4 GiB of uncompressed data, which the "
-           "self-extractor cannot count");
+  if (at != end.directorySize) {
+    Refuse("has a central directory whose size disagrees with its entries");
   }
-  return static_cast<uint32_t>(total);
+  return shifted;
+}
+
+// The end records after the shifted directory of `size` bytes at `offset`:
+// the archive's own with their offsets raised, and the ZIP64 ones added when
+// the directory needs them and the archive has none. `tail` holds the
+// archive's bytes from the ZIP64 end record (or the end record) on.
+std::string ShiftedEndRecords(std::string tail, const EndRecord& end,
+                              uint64_t entries, uint64_t size, uint64_t offset) {
+  uint64_t endAt = end.offset - end.directoryEnd;  // the end record in `tail`
+  bool fits = offset < kAllOnes32 && size < kAllOnes32 && entries <= 0xFFFF;
+  if (end.zip64) {
+    Put64(tail, kZip64EndDirectorySize, size);
+    Put64(tail, kZip64EndDirectoryOffset, offset);
+    Put64(tail, endAt - kZip64LocatorSize + kZip64LocatorEndOffset, offset + size);
+  } else if (!fits) {
+    tail = Zip64EndRecords(entries, size, offset, offset + size) + tail;
+    endAt += kZip64EndSize + kZip64LocatorSize;
+  }
+  if (Get32(tail, endAt + kEndDirectoryOffset) != kAllOnes32) {
+    Put32(tail, endAt + kEndDirectoryOffset,
+          offset < kAllOnes32 ? static_cast<uint32_t>(offset) : 0xFFFFFFFF);
+  }
+  if (Get32(tail, endAt + kEndDirectorySize) != kAllOnes32) {
+    Put32(tail, endAt + kEndDirectorySize,
+          size < kAllOnes32 ? static_cast<uint32_t>(size) : 0xFFFFFFFF);
+  }
+  return tail;
 }
 
 // Copies the next `size` bytes of `in` to `out`.
@@ -149,24 +212,27 @@ void CopyBytes(std::istream& in, uint64_t size, std::ostream& out) {
 
 ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
   uint64_t archiveSize = StreamSize(archive);
-  EndRecord end = ReadEndRecord(archive, archiveSize);
+  EndRecord end = ReadEndRecords(archive, archiveSize);
   CheckEndRecord(end);
   CheckArchiveBeginning(archive, end);
   std::string directory = ReadAt(archive, end.directoryOffset,
                                  archiveSize - end.directoryOffset);
-  uint64_t recordAt = end.offset - end.directoryOffset;
 
   ShiftedArchive shifted;
   shifted.directoryOffset = end.directoryOffset;
   std::vector<CentralEntry> entries;
-  shifted.totalUncompressed =
-      ShiftCentralHeaders(directory, end, shift, &entries);
+  std::string records = ShiftCentralHeaders(directory, end, shift, &entries,
+                                            &shifted.totalUncompressed);
   shifted.localFills =
       PlanLocalHeaderFills(archive, std::move(entries), end.directoryOffset);
-  Put32(directory, recordAt + kEndDirectoryOffset,
-        ShiftOffset(end.directoryOffset, shift));
-  shifted.endRecordOffset = ShiftOffset(end.offset, shift);
-  shifted.directory = std::move(directory);
+  uint64_t offset = end.directoryOffset + shift;
+  std::string tail = ShiftedEndRecords(directory.substr(end.directorySize), end,
+                                       end.entries, records.size(), offset);
+  shifted.endRecordOffset = offset + records.size() + tail.size() -
+                            (archiveSize - end.offset);
+  shifted.directorySize = records.size();
+  shifted.entries = end.entries;
+  shifted.directory = records + tail;
   return shifted;
 }
 

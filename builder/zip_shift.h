@@ -18,17 +18,21 @@
 struct ShiftedArchive {
   uint64_t directoryOffset;    // where the central directory begins, unshifted
   std::string directory;        // archive bytes from there to the end, patched
-  uint32_t endRecordOffset;   // of the end record, shifted
-  uint32_t totalUncompressed;  // sum over the central directory
+  uint64_t directorySize;       // of the central records in it, the end records follow
+  uint64_t entries;             // central records
+  uint64_t endRecordOffset;   // of the end record, shifted
+  uint64_t totalUncompressed;  // sum over the central directory
   std::vector<LocalHeaderFill> localFills;  // written while copying
 };
 
 // Reads the archive's end record and central directory and returns them with
-// the offsets raised by `shift`. Accepts a single-disk archive without ZIP64
-// records whose first bytes are a local file header (or, for an empty
-// archive, the end record) and whose central directory ends where its end
-// record begins. Throws BuildError for anything else, for shifted offsets or
-// a total size that do not fit 32 bits, for local headers that cannot be
+// the offsets raised by `shift`. Accepts a single-disk archive whose first
+// bytes are a local file header (or, for an empty archive, the end record)
+// and whose central directory ends where its ZIP64 end record or its end
+// record begins. An offset that no longer fits its 32-bit field moves into a
+// ZIP64 extra field, and the ZIP64 end records are added when the directory
+// needs them; an archive that needs none stays as it was, offsets apart.
+// Throws BuildError for anything else, for local headers that cannot be
 // filled in (see PlanLocalHeaderFills), and for read failures.
 ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift);
 

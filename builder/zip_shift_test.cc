@@ -7,6 +7,8 @@
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
 #include "builder/test_support.h"
+#include "builder/zip64.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -96,12 +98,10 @@ std::vector<RefusedArchive> RefusedArchives() {
        0, "(entry 1)"},
       {"fewer entries than the directory holds",
        Patched16(Patched16(zip, end + 8, 1), end + 10, 1), 0, "disagrees"},
-      {"more than 4 GiB uncompressed",
-       Patched32(Patched32(zip, first + 24, 0x80000000), second + 24,
-                 0x80000000),
-       0, "4 GiB of uncompressed"},
-      {"end record at 4 GiB after the shift", zip, 0xFFFFFFFF - end,
-       "beyond 4 GiB"},
+      {"ZIP64 locator pointing past the records",
+       zip.substr(0, end) + Patched32(Patched32(locator, 16, 1), 8, 0x7FFFFFFF) +
+           zip.substr(end),
+       0, "ZIP64 locator points beyond"},
   };
 }
 
@@ -117,6 +117,62 @@ TEST(ZipShift, RefusesWhatItCannotShift) {
           << refused.what << ": " << error.what();
     }
   }
+}
+
+// Totals beyond 4 GiB are counted in 64 bits.
+TEST(ZipShift, TotalBeyond4GibIsCounted) {
+  const std::string& zip = kTwoFiles;
+  size_t first = zip.find("PK\x01\x02");
+  size_t second = zip.find("PK\x01\x02", first + 1);
+  ShiftedArchive shifted;
+  ShiftedBytes(Patched32(Patched32(zip, first + 24, 0x80000000), second + 24,
+                         0x80000001),
+               0, &shifted);
+  EXPECT_EQ(shifted.totalUncompressed, 0x100000001u);
+}
+
+// A ZIP64 archive keeps its records; its offsets, those in the ZIP64 end
+// record and its locator among them, are raised as a writer would have
+// written them there.
+TEST(ZipShift, Zip64ArchiveShiftsItsZip64Offsets) {
+  std::vector<ZipEntryRecipe> entries(2);
+  entries[0].name = "a.txt";
+  entries[0].data = "hello";
+  entries[0].zip64 = true;
+  entries[1].name = "b.txt";
+  entries[1].data = TextBytes(3000);
+  const uint32_t shift = 1000;
+  std::string written = WithZip64EndRecords(BuildZip(entries, true, "c", shift), shift);
+  std::string bytes = ShiftedBytes(WithZip64EndRecords(BuildZip(entries, true, "c")), shift);
+  EXPECT_EQ(bytes, written);
+}
+
+// Offsets that pass 4 GiB only behind the program move into ZIP64 fields,
+// and the ZIP64 end records follow the directory.
+TEST(ZipShift, OffsetsBeyond4GibBecomeZip64) {
+  const std::string& zip = kTwoFiles;
+  size_t second = zip.find("PK\x01\x02", zip.find("PK\x01\x02") + 1);
+  size_t end = zip.rfind("PK\x05\x06");
+  const uint64_t shift = 0xFFFFFFFF - 10;  // a.txt fits, b.txt does not
+  ShiftedArchive shifted;
+  std::string bytes = ShiftedBytes(zip, shift, &shifted);
+  size_t directory = (size_t)shifted.directoryOffset;
+  // b.txt's record: offset all ones, the ZIP64 field holding it.
+  size_t record = directory + (second - zip.find("PK\x01\x02"));
+  EXPECT_EQ(Get32(bytes, record + 42), 0xFFFFFFFFu);
+  ASSERT_EQ(Get16(bytes, record + 30), 12u);
+  size_t field = record + 46 + Get16(bytes, record + 28);
+  EXPECT_EQ(Get16(bytes, field), 1u);
+  EXPECT_EQ(Get64(bytes, field + 4), shift + zip.find("PK\x03\x04", 1));
+  // The end records: the ZIP64 ones, then the end record saying all ones.
+  size_t zip64End = bytes.find("PK\x06\x06", directory);
+  ASSERT_NE(zip64End, std::string::npos);
+  EXPECT_EQ(Get64(bytes, zip64End + 48), shift + directory);
+  EXPECT_EQ(Get64(bytes, zip64End + 40), zip64End - directory);
+  EXPECT_EQ(Get64(bytes, zip64End + 56 + 8), shift + zip64End);  // the locator
+  EXPECT_EQ(shifted.endRecordOffset, shift + zip64End + 76);
+  EXPECT_EQ(Get32(bytes, zip64End + 76 + 16), 0xFFFFFFFFu);
+  EXPECT_EQ(bytes.substr(zip64End + 76 + 20), zip.substr(end + 20));
 }
 
 }  // namespace

@@ -15,11 +15,20 @@
 
 namespace {
 
+// Bytes written over the archive: a little-endian value of `width` bytes.
+struct Patch {
+  size_t at;
+  uint64_t value;
+  int width;
+};
+
 struct ArchiveSeed {
   const char* name;
   std::vector<ZipEntryRecipe> entries;
   std::string leadIn = "";  // a marker before the first record
   int hugeEntry = -1;       // this entry's local header says 4 GB - 32
+  bool zip64End = false;    // ZIP64 end record and locator
+  std::vector<Patch> patches;
 };
 
 ZipEntryRecipe Entry(const std::string& name, const std::string& data, int method,
@@ -31,6 +40,14 @@ ZipEntryRecipe Entry(const std::string& name, const std::string& data, int metho
   entry.password = password;
   entry.descriptor = descriptor;
   entry.localCrcZero = descriptor;
+  return entry;
+}
+
+// With the local CRC-32 a builder fills in, so that the walk reaches the
+// descriptor.
+ZipEntryRecipe Zip64(ZipEntryRecipe entry) {
+  entry.zip64 = true;
+  entry.localCrcZero = false;
   return entry;
 }
 
@@ -69,6 +86,23 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
       {"huge folder", {Entry("h/", "", 0), Entry("h/a.txt", "after", 0)}, "", 0},
       {"huge declined", {Entry("y.txt", "one", 0), Entry("y.txt", "two", 0)}, "", 1},
       {"utf8", {Utf8Named(Entry("na\xC3\xAFve/\xE2\x82\xAC\xEF\xBC\x8E.txt", "u", 0))}},
+      {"zip64", {Zip64(Entry("z.txt", "zipped", 0)), Zip64(Entry("zd.txt", TextBytes(700), 8, "", true)),
+                 Zip64(Entry("ze.txt", "secret", 0, kFuzzPassword, true))},
+       "", -1, true},
+      // Hostile ZIP64 fields of "z.txt" (its sizes at 18 and 22, its ZIP64
+      // field's size at 37 and sizes at 39 and 47, its descriptor's sizes at
+      // 69 and 77) and of the ZIP64 end record (its size at 4).
+      {"zip64 header unlike field", {Zip64(Entry("z.txt", "zipped", 0))}, "", -1, false,
+       {{18, 5, 4}}},
+      {"zip64 field too short", {Zip64(Entry("z.txt", "zipped", 0))}, "", -1, false,
+       {{37, 8, 2}}},
+      {"zip64 field overruns", {Zip64(Entry("z.txt", "zipped", 0))}, "", -1, false,
+       {{37, 24, 2}}},
+      {"zip64 size past the end", {Zip64(Entry("z.txt", "zipped", 0))}, "", -1, false,
+       {{47, 1ull << 33, 8}}},
+      {"zip64 descriptor unlike header", {Zip64(Entry("z.txt", "zipped", 0, "", true))},
+       "", -1, false, {{69, 7, 8}, {77, 1ull << 32, 8}}},
+      {"zip64 end record past the end", {}, "", -1, true, {{4, 1ull << 40, 8}}},
   };
 }
 
@@ -77,7 +111,11 @@ void Put32(std::string* bytes, size_t at, uint32_t value) {
 }
 
 std::string SeedArchive(const ArchiveSeed& seed) {
-  std::string archive = seed.leadIn + BuildZip(seed.entries);
+  std::string zip = BuildZip(seed.entries);
+  std::string archive = seed.leadIn + (seed.zip64End ? WithZip64EndRecords(zip) : zip);
+  for (const Patch& patch : seed.patches)
+    for (int i = 0; i < patch.width; i++)
+      archive[patch.at + i] = (char)(patch.value >> (8 * i));
   if (seed.hugeEntry >= 0) {
     std::vector<ZipEntryRecipe> before(seed.entries.begin(),
                                        seed.entries.begin() + seed.hugeEntry);

@@ -14,6 +14,10 @@ inline uint32_t ReadLittle32(const uint8_t* p) {
          (uint32_t)p[3] << 24;
 }
 
+inline uint64_t ReadLittle64(const uint8_t* p) {
+  return (uint64_t)ReadLittle32(p + 4) << 32 | ReadLittle32(p);
+}
+
 inline void WriteLittle16(uint8_t* p, uint16_t value) {
   p[0] = (uint8_t)value;
   p[1] = (uint8_t)(value >> 8);

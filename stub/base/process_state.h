@@ -15,9 +15,10 @@ struct ConfigBlock;
 const int kPathBufferSize = 261;       // 260 characters and the NUL
 const int kMessageBufferSize = 500;    // formatted message texts
 
-// The five record signatures, in the order the walker classifies them.
+// The record signatures, in the order the walker classifies them. The
+// spanning mark is also the signature of a data descriptor.
 enum RecordKind { kLocalHeader, kCentralHeader, kEndRecord, kSpanningMark,
-                  kTemporaryMark, kRecordKinds };
+                  kTemporaryMark, kZip64EndRecord, kZip64Locator, kRecordKinds };
 
 struct ProcessState {
   // Full path of the program image, its file name in long form (start-up).

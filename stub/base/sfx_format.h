@@ -28,6 +28,10 @@ enum ConfigField {
   kFieldEndRecord = 20,
   kFieldTotalSize = 24,
   kFieldFlags = 28,
+  // Reserved bytes once, 0 in every file below 4 GB: the high words of the
+  // end-record offset and the total size of a larger one.
+  kFieldEndRecordHigh = 32,
+  kFieldTotalSizeHigh = 36,
   kFieldCompleteMark = 42,
   kFieldEntryPoint = 54
 };

@@ -15,7 +15,10 @@ enum ZipSignature : uint32_t {
   kEndRecordSignature = 0x06054b50,
   kDescriptorSignature = 0x08074b50,
   // Info-ZIP writes it ahead of a split archive that ended up on one disk.
-  kSpanningMarkerSignature = 0x30304b50
+  kSpanningMarkerSignature = 0x30304b50,
+  // Where a count, a size or an offset needs more than its field holds.
+  kZip64EndSignature = 0x06064b50,
+  kZip64LocatorSignature = 0x07064b50
 };
 
 // Fixed sizes, each with its signature.

@@ -59,6 +59,23 @@ TEST_F(AesEntriesTest, EveryStrengthVersionAndMethodDecrypts) {
   EXPECT_EQ(entries.size(), g_session.filesExtracted);
 }
 
+// ZIP64 sizes count the salt, check value and code as 32-bit ones do; the
+// AES field comes after the ZIP64 one, and a descriptor has 8-byte sizes.
+TEST_F(AesEntriesTest, Zip64SizesCountTheEncryption) {
+  std::vector<ZipEntryRecipe> entries;
+  for (bool descriptor : {false, true}) {
+    ZipEntryRecipe entry = AesEntry(descriptor ? "d.txt" : "z.txt", TextBytes(3000), 8, 3);
+    entry.zip64 = true;
+    entry.descriptor = descriptor;
+    entry.localCrcZero = false;
+    entries.push_back(entry);
+  }
+  SetPassword("pass word");
+  UseImage(BuildZip(entries));
+  ASSERT_EQ(0, Run()) << LastBox();
+  for (const ZipEntryRecipe& e : entries) EXPECT_EQ(e.data, ReadOut(e.name)) << e.name;
+}
+
 TEST_F(AesEntriesTest, WrongOrMissingPasswordWritesNothing) {
   struct Case { const char* password; const char* box; } cases[] = {
       {nullptr, "No password specified"},

@@ -73,29 +73,28 @@ bool ReadArchiveExactly(void* buffer, uint32_t count) {
 
 // Passes over what the read-ahead holds of count bytes; returns how many of
 // them are left to pass over in the file itself.
-static uint32_t SkipReadAhead(uint32_t count) {
+static uint64_t SkipReadAhead(uint64_t count) {
   ReadAhead& ahead = g_session.readAhead;
   if (count <= ahead.available) {
-    ConsumeReadAhead(count);
+    ConsumeReadAhead((uint32_t)count);
     return 0;
   }
-  uint32_t rest = count - ahead.available;
+  uint64_t rest = count - ahead.available;
   ahead.available = 0;
   return rest;
 }
 
-bool SkipArchive(uint32_t count) {
-  uint32_t rest = SkipReadAhead(count);
-  if (rest == 0) return true;
-  if (rest > (uint32_t)INT32_MAX) return false;
-  FileHandle file = g_process.archiveFile;
-  int32_t from = SeekFile(file, 0, kSeekCurrent);
-  int32_t to = SeekFile(file, (int32_t)rest, kSeekCurrent);
-  return from != kFileError && to != kFileError && (uint32_t)to - (uint32_t)from == rest;
+// A forward move never lands before the start: only a failing file (or a
+// distance beyond 2^63) ends it.
+bool SkipArchive(uint64_t count) {
+  uint64_t rest = SkipReadAhead(count);
+  return rest == 0 || ((int64_t)rest >= 0 && SeekFileWide(g_process.archiveFile,
+                                                          (int64_t)rest,
+                                                          kSeekCurrent) != kFileError);
 }
 
-bool SkipArchiveWithinFile(uint32_t count, uint32_t* moved) {
-  uint32_t rest = SkipReadAhead(count);
+bool SkipArchiveWithinFile(uint64_t count, uint64_t* moved) {
+  uint64_t rest = SkipReadAhead(count);
   *moved = count - rest;
   if (rest == 0) return true;
   FileHandle file = g_process.archiveFile;
@@ -104,7 +103,7 @@ bool SkipArchiveWithinFile(uint32_t count, uint32_t* moved) {
   if (at == kFileError || end == kFileError) return false;
   uint32_t left = (uint32_t)end > (uint32_t)at ? (uint32_t)end - (uint32_t)at : 0;
   if (rest > left) rest = left;
-  uint32_t to = (uint32_t)at + rest;
+  uint32_t to = (uint32_t)at + (uint32_t)rest;
   if (to > (uint32_t)INT32_MAX || SeekFile(file, (int32_t)to, kSeekBegin) != (int32_t)to)
     return false;
   *moved += rest;

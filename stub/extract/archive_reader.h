@@ -27,9 +27,10 @@ int32_t ReadArchive(void* buffer, uint32_t count);
 int32_t ReadArchiveInPlace(uint8_t* buffer, uint32_t count, uint8_t** data);
 // As ReadArchive, true only for all count bytes.
 bool ReadArchiveExactly(void* buffer, uint32_t count);
-// Moves count bytes on; false when the file cannot move that far in one
-// signed 32-bit seek (a count of 2 GB or more).
-bool SkipArchive(uint32_t count);
-// Moves at most count bytes on, and no further than the file's end; *moved
-// says how far. False when the file cannot be positioned.
-bool SkipArchiveWithinFile(uint32_t count, uint32_t* moved);
+// Moves count bytes on, beyond the file's end too (a read there comes up
+// short); false when the file cannot be positioned there.
+bool SkipArchive(uint64_t count);
+// Moves at most count bytes on, and no further than the file's end (a volume
+// of a spanned set, below 4 GB); *moved says how far. False when the file
+// cannot be positioned.
+bool SkipArchiveWithinFile(uint64_t count, uint64_t* moved);

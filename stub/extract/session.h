@@ -17,6 +17,9 @@
 const int kEntryHeaderSize = kZipLocalHeaderSize - kZipSignatureSize;
 const int kCentralRecordSize = kZipCentralHeaderSize - kZipSignatureSize;
 const int kEndRecordBodySize = kZipEndRecordSize - kZipSignatureSize;
+const int kZip64SizesSize = 16;      // both sizes of a ZIP64 extra field
+const int kZip64DescriptorSize = 24; // a data descriptor with 8-byte sizes
+const int kZip64LocatorBodySize = 16;
 // The 16-bit field at a record offset of base/zip_format.h, in a record read
 // after its signature.
 inline uint16_t RecordField16(const uint8_t* body, int field) {
@@ -48,8 +51,8 @@ struct EntryHeader {
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc32;
-  uint32_t compressedSize;   // counted down as the entry's data are read
-  uint32_t uncompressedSize;
+  uint64_t compressedSize;   // counted down as the entry's data are read
+  uint64_t uncompressedSize;
   uint16_t nameLength;
   uint16_t extraLength;
 };
@@ -72,7 +75,7 @@ struct OutputBlock {
   uint8_t* writePosition;
   uint32_t count;
   uint32_t waiting;          // bytes of whole blocks not yet written
-  uint32_t fileSize;         // bytes of the entry written to the file
+  uint64_t fileSize;         // bytes of the entry written to the file
 };
 
 // What one run owns, all of it: ResetSession gives it a fresh value before
@@ -82,6 +85,10 @@ struct RunState {
   FileHandle outputFile;     // 0 when no entry is being written
   EntryHeader entry;
   int entryHasDescriptor;
+  // The local header has ZIP64 sizes; its descriptor then holds them, as
+  // declared before the data were counted down.
+  int entryZip64;
+  uint64_t zip64CompressedSize;
   ZipDecryptor keys;         // an encrypted entry's, set by its header
   // A WinZip AES entry's: strength 1 to 3 (0 for any other entry), vendor
   // version (AE-1 or AE-2) and stream, set by its extra field and its salt.
@@ -98,8 +105,8 @@ struct RunState {
   InputBuffer input;
   OutputBlock output;
   uint32_t filesExtracted;
-  uint32_t bytesWritten;
-  uint32_t lastProgressMark;
+  uint64_t bytesWritten;
+  uint64_t lastProgressMark;
   int32_t meterPercent;      // the entry's last meter move, -1 before its first
   // What the run already knows to exist (extract/paths.cc): the drive last
   // found valid (upper case, 0 for none) and the folders of the last entry

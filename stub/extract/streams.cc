@@ -59,11 +59,11 @@ static uint32_t ReadChunk(uint32_t wanted, uint8_t** data) {
 
 uint32_t RefillInput() {
   ExtractionSession& s = g_session;
-  uint32_t remaining = s.entry.compressedSize;
+  uint64_t remaining = s.entry.compressedSize;
   uint32_t got = 0;
   uint8_t* data = g_process.inputStorage;
   if (remaining != 0) {
-    got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize, &data);
+    got = ReadChunk(remaining < kBlockSize ? (uint32_t)remaining : kBlockSize, &data);
     s.entry.compressedSize -= got;
     if (s.aesStrength)
       WinZipAesDecrypt(&s.aes, data, got);
@@ -76,27 +76,29 @@ uint32_t RefillInput() {
 }
 
 bool ReadEntryTrailer(uint8_t* buffer, uint32_t size) {
-  uint32_t& remaining = g_session.entry.compressedSize;
+  uint64_t& remaining = g_session.entry.compressedSize;
   for (remaining = size; remaining != 0;) {
     uint8_t* data = g_process.inputStorage;
-    uint32_t got = ReadChunk(remaining, &data);
+    uint32_t got = ReadChunk((uint32_t)remaining, &data);
     if (got == 0) return false;
-    memcpy(buffer + size - remaining, data, got);
+    memcpy(buffer + size - (uint32_t)remaining, data, got);
     remaining -= got;
   }
   return true;
 }
 
-// Done work (or no work at all) is 100 %. Below that the quotient is exact in
-// a double and at least 1/total away from the next integer, so truncating it
-// gives the true whole percentage without 64-bit division code.
-unsigned ProgressPercent(uint32_t bytes, uint32_t total) {
+// Done work (or no work at all) is 100 %. Below that, for totals below 64 TB,
+// the quotient is exact in a double and at least 1/total away from the next
+// integer, so truncating it gives the true whole percentage without 64-bit
+// division code.
+unsigned ProgressPercent(uint64_t bytes, uint64_t total) {
   if (bytes >= total) return 100;
-  return (unsigned)(int)((double)bytes * 100.0 / (double)total);
+  // Both below 2^63: converted as signed, which the x87 does in one step.
+  return (unsigned)(int)((double)(int64_t)bytes * 100.0 / (double)(int64_t)total);
 }
 
 unsigned CurrentProgressPercent() {
-  return ProgressPercent(g_session.bytesWritten, ConfigWord(kFieldTotalSize));
+  return ProgressPercent(g_session.bytesWritten, ConfigTotalSize());
 }
 
 [[noreturn]] static void ReportWriteError() {
@@ -112,9 +114,7 @@ static bool WriteAll(const uint8_t* data, uint32_t size) {
 // it began, so that the file keeps every block the disk takes and the error
 // comes with the first block it refuses, as with one write per block.
 static void ReplayBlocks(const uint8_t* data, uint32_t size) {
-  uint32_t at = g_session.output.fileSize;
-  if (at > (uint32_t)INT32_MAX ||
-      SeekFile(g_session.outputFile, (int32_t)at, kSeekBegin) != (int32_t)at)
+  if (!SeekExactlyWide(g_session.outputFile, g_session.output.fileSize))
     ReportWriteError();
   for (uint32_t done = 0; done < size; done += kBlockSize) {
     uint32_t piece = size - done < kBlockSize ? size - done : kBlockSize;

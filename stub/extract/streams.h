@@ -55,6 +55,6 @@ uint16_t ClampDosTime(uint16_t dosTime);
 uint16_t ClampDosDate(uint16_t dosDate);
 // bytes * 100 / total as a whole percentage truncated toward zero, without
 // overflow; 100 once the bytes reach the total (and when the total is 0).
-unsigned ProgressPercent(uint32_t bytes, uint32_t total);
+unsigned ProgressPercent(uint64_t bytes, uint64_t total);
 // The run's bytes written against the archive's total uncompressed size.
 unsigned CurrentProgressPercent();

@@ -82,6 +82,12 @@ TEST(Progress, PercentOfTheTotal) {
   EXPECT_EQ(32u, ProgressPercent(65536, 200000));
   EXPECT_EQ(100u, ProgressPercent(4000000000u, 4000000000u));
   EXPECT_EQ(100u, ProgressPercent(5, 0));
+  // Totals beyond 4 GB count in 64 bits; the meter still gets 0 to 100.
+  const uint64_t kGb = 1u << 30;
+  EXPECT_EQ(50u, ProgressPercent(5 * kGb, 10 * kGb));
+  EXPECT_EQ(88u, ProgressPercent(4 * kGb, 4 * kGb + kGb / 2));
+  EXPECT_EQ(99u, ProgressPercent(5 * kGb - 1, 5 * kGb));
+  EXPECT_EQ(0u, ProgressPercent(kGb, 1000 * kGb));
 }
 
 // The file keeps every block whose busy loop ran before the confirmed abort,

@@ -31,11 +31,9 @@ static int SignatureReadError() {
 }
 
 // Moves forward; a position beyond the data shows up as a short read at the
-// next record. The seek takes a signed 32-bit distance, and a count of 2 GB or
-// more would move backwards onto records already read: a pass-over that does
-// not land count bytes further on ends the run as a read beyond the data
-// would, so that the walk always moves forward.
-static void PassOver(uint32_t count) {
+// next record. A pass-over that cannot be made ends the run as a read beyond
+// the data would, so that the walk always moves forward.
+static void PassOver(uint64_t count) {
   if (!SkipArchive(count)) ReportReadError(SignatureReadError());
 }
 
@@ -47,14 +45,14 @@ static void ReportMessage(int exitCode, int message) {
 // run on into the next volume, as they would when read: what this volume
 // lacks is passed over from the next volume's offset 0, and a new volume
 // with nothing on it ends them.
-static void PassOverEntryBytes(uint32_t count) {
+static void PassOverEntryBytes(uint64_t count) {
   const ProcessState& p = g_process;
   if (!p.spanned) {
     PassOver(count);
     return;
   }
   for (bool changed = false;; changed = true) {
-    uint32_t moved;
+    uint64_t moved;
     if (!SkipArchiveWithinFile(count, &moved)) ReportReadError(kReadErrorData);
     count -= moved;
     if (count == 0 || (changed && moved == 0)) return;
@@ -204,7 +202,7 @@ static bool CheckPassword() {
   uint8_t header[kEncryptionHeaderSize];
   ReadRecord(header, kEncryptionHeaderSize, kReadErrorEncryptionHeader);
   // An entry too short for its header has no data left, rather than 4 GB.
-  uint32_t size = s.entry.compressedSize;
+  uint64_t size = s.entry.compressedSize;
   s.entry.compressedSize = size > kEncryptionHeaderSize ? size - kEncryptionHeaderSize : 0;
   uint8_t checkByte = s.entryHasDescriptor ? (uint8_t)(s.entry.dosTime >> 8)
                                            : (uint8_t)(s.entry.crc32 >> 24);
@@ -230,34 +228,89 @@ static void ProcessFileEntry() {
   DecodeEntry();
 }
 
-// An encrypted method-99 entry's extra field may describe it as a WinZip
-// AES entry: its strength, version and the method inside then replace
-// method 99. The rest of the field, and every other entry's, is passed over.
-// A field cut short by the end of the extra data is not read.
-static void ReadExtraField() {
+// A ZIP64 size from the extra field. The header's 32-bit field says
+// 0xFFFFFFFF or the same size; any other value disagrees with it.
+static void TakeZip64Size(uint64_t* size, const uint8_t* raw) {
+  uint64_t wide = ReadLittle64(raw);
+  if (*size != 0xFFFFFFFF && *size != wide) ReportReadError(kReadErrorHeader);
+  *size = wide;
+}
+
+// The ZIP64 extended information of a local header (tag 1) holds both sizes,
+// 8 bytes each, the original size first.
+static void ReadZip64Sizes(uint32_t fieldSize) {
   ExtractionSession& s = g_session;
+  uint8_t raw[kZip64SizesSize];
+  if (fieldSize < kZip64SizesSize) ReportReadError(kReadErrorHeader);
+  ReadRecord(raw, kZip64SizesSize, kReadErrorHeader);
+  PassOver(fieldSize - kZip64SizesSize);
+  TakeZip64Size(&s.entry.uncompressedSize, raw);
+  TakeZip64Size(&s.entry.compressedSize, raw + 8);
+  s.entryZip64 = 1;
+  s.zip64CompressedSize = s.entry.compressedSize;
+}
+
+// A WinZip AES field of an encrypted method-99 entry: a valid one gives its
+// strength, version and the method inside, which then replaces method 99.
+static void ReadAesField() {
+  ExtractionSession& s = g_session;
+  uint8_t field[kWinZipAesExtraSize];
+  ReadRecord(field, kWinZipAesExtraSize, SignatureReadError());
+  unsigned version = ReadLittle16(field), strength = field[4];
+  if (version - 1 < 2 && field[2] == 'A' && field[3] == 'E' && strength - 1 < 3) {
+    s.aesVersion = (int)version;
+    s.aesStrength = (int)strength;
+    s.entry.method = ReadLittle16(field + 5);
+  }
+}
+
+// The extra field as tagged fields: the first ZIP64 one gives the sizes, and
+// an encrypted method-99 entry's first AES one describes its encryption; the
+// rest are passed over. Bytes that are no whole field are passed over as
+// before, unless they begin a ZIP64 field that claims more than the extra
+// field holds.
+static void ReadLocalExtraField() {
+  ExtractionSession& s = g_session;
+  s.entryZip64 = 0;
   s.aesStrength = s.aesVersion = 0;
   uint32_t left = s.entry.extraLength;
-  while (s.entryEncrypted && s.entry.method == kWinZipAesMethod && left >= 4) {
-    uint8_t field[4 + kWinZipAesExtraSize];
-    ReadRecord(field, 4, SignatureReadError());
-    uint32_t size = ReadLittle16(field + 2);
+  while (left >= 4) {
+    uint8_t field[4];
+    ReadRecord(field, 4, kReadErrorHeader);
+    uint32_t id = ReadLittle16(field), size = ReadLittle16(field + 2);
+    bool zip64 = id == 1 && !s.entryZip64;
     left -= 4;
-    if (size > left) break;
-    if (ReadLittle16(field) == kWinZipAesExtraId && size == kWinZipAesExtraSize) {
-      ReadRecord(field + 4, size, SignatureReadError());
-      unsigned version = ReadLittle16(field + 4), strength = field[8];
-      if (version - 1 < 2 && field[6] == 'A' && field[7] == 'E' && strength - 1 < 3) {
-        s.aesVersion = (int)version;
-        s.aesStrength = (int)strength;
-        s.entry.method = ReadLittle16(field + 9);
-      }
-    } else {
-      PassOver(size);
+    if (size > left) {
+      if (zip64) ReportReadError(kReadErrorHeader);
+      break;
     }
     left -= size;
+    if (zip64)
+      ReadZip64Sizes(size);
+    else if (id == kWinZipAesExtraId && size == kWinZipAesExtraSize && s.entryEncrypted &&
+             s.entry.method == kWinZipAesMethod)
+      ReadAesField();
+    else
+      PassOver(size);
   }
   PassOver(left);
+}
+
+// After the data of an entry with ZIP64 sizes: its descriptor has 8-byte
+// sizes, which must be the header's. A spanned set's may run on into the
+// next volume and is passed over.
+static void PassOverZip64Descriptor() {
+  ExtractionSession& s = g_session;
+  if (g_process.spanned) {
+    PassOverEntryBytes(kZip64DescriptorSize);
+    return;
+  }
+  uint8_t raw[kZip64DescriptorSize];
+  ReadRecord(raw, kZip64DescriptorSize, kReadErrorData);
+  if (memcmp(raw, g_process.signatures[kSpanningMark], 4) != 0 ||
+      ReadLittle64(raw + 8) != s.zip64CompressedSize ||
+      ReadLittle64(raw + 16) != s.entry.uncompressedSize)
+    ReportReadError(kReadErrorData);
 }
 
 static void ProcessLocalEntry() {
@@ -269,7 +322,7 @@ static void ProcessLocalEntry() {
   s.entryEncrypted = (s.entry.flags & kEncryptedEntryFlag) != 0;
   s.entryHasDescriptor = (s.entry.flags & kDescriptorFlag) != 0;
   ReadStoredName(s.entry.nameLength);
-  ReadExtraField();
+  ReadLocalExtraField();
   if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
   RefuseUnsafeEntryName();
   CopyText(s.outputPath, s.entryName, kNameBufferSize);
@@ -281,7 +334,11 @@ static void ProcessLocalEntry() {
     PassOverEntryBytes(s.entry.compressedSize);
   else
     ProcessFileEntry();
-  if (s.entryHasDescriptor) PassOverEntryBytes(kZipDescriptorSize);
+  if (!s.entryHasDescriptor) return;
+  if (s.entryZip64)
+    PassOverZip64Descriptor();
+  else
+    PassOverEntryBytes(kZipDescriptorSize);
 }
 
 static void SkipCentralRecord() {
@@ -290,6 +347,14 @@ static void SkipCentralRecord() {
   ReadStoredName(RecordField16(raw, kCentralNameSize));
   PassOver(RecordField16(raw, kCentralExtraSize));
   PassOver(RecordField16(raw, kCentralCommentSize));
+}
+
+// The ZIP64 end of central directory record: the size of what follows, then
+// that many bytes.
+static void SkipZip64EndRecord() {
+  uint8_t raw[8];
+  ReadRecord(raw, sizeof raw, kReadErrorCentral);
+  PassOver(ReadLittle64(raw));
 }
 
 static void ReadEndRecord() {
@@ -326,6 +391,12 @@ static void WalkArchive() {
       case kEndRecord:
         ReadEndRecord();
         walking = false;
+        break;
+      case kZip64EndRecord:
+        SkipZip64EndRecord();
+        break;
+      case kZip64Locator:
+        PassOver(kZip64LocatorBodySize);
         break;
       case kTemporaryMark:
         break;

@@ -39,7 +39,8 @@ static ZipEntryRecipe Entry(const std::string& name, const std::string& data,
 
 TEST_F(WalkerTest, SignaturesAreFormedAtRunTime) {
   const char* expected[kRecordKinds] = {"PK\x03\x04", "PK\x01\x02", "PK\x05\x06",
-                                        "PK\x07\x08", "PK00"};
+                                        "PK\x07\x08", "PK00",         "PK\x06\x06",
+                                        "PK\x06\x07"};
   for (int kind = 0; kind < kRecordKinds; kind++)
     EXPECT_EQ(0, memcmp(g_process.signatures[kind], expected[kind], 4)) << kind;
 }
@@ -48,7 +49,8 @@ TEST_F(WalkerTest, SignaturesAreFormedAtRunTime) {
 TEST_F(WalkerTest, SignaturesAreThoseOfTheSharedZipFormat) {
   const uint32_t expected[kRecordKinds] = {
       kLocalHeaderSignature, kCentralHeaderSignature, kEndRecordSignature,
-      kDescriptorSignature, kSpanningMarkerSignature};
+      kDescriptorSignature, kSpanningMarkerSignature, kZip64EndSignature,
+      kZip64LocatorSignature};
   for (int kind = 0; kind < kRecordKinds; kind++)
     EXPECT_EQ(expected[kind], ReadLittle32(g_process.signatures[kind])) << kind;
 }
@@ -145,9 +147,10 @@ TEST_F(WalkerTest, SeekToArchiveStartBeyondTheFileIsAnIoError) {
   EXPECT_EQ(kAbortFailed, Run());
 }
 
-// A size of 2 GB or more that is passed over, not read, cannot be sought as
-// a signed 32-bit distance: it would lead back onto the entry's own header
-// and read it again for ever. It ends the run as a read beyond the data.
+// A size of 2 GB or more that is passed over, not read, must not be sought
+// as a signed 32-bit distance: it would lead back onto the entry's own header
+// and read it again for ever. Sought forward, it ends the run as a read
+// beyond the data.
 TEST_F(WalkerTest, PassingOverTwoGigabytesOrMoreIsAReadError) {
   struct Case {
     const char* what;
@@ -441,5 +444,74 @@ TEST_F(WalkerTest, EachFailureLeavesItsExitCode) {
     g_process.exitCode = kExitSuccess;
     Extract({c.entry});
     EXPECT_EQ(c.exitCode, g_process.exitCode) << c.what << ": " << LastBox();
+  }
+}
+
+static ZipEntryRecipe Zip64Entry(const std::string& name, const std::string& data,
+                                 int method = 0, bool descriptor = false) {
+  ZipEntryRecipe entry = Entry(name, data, method);
+  entry.zip64 = true;
+  entry.descriptor = descriptor;
+  return entry;
+}
+
+// ZIP64 sizes in the local header's extra field and 8-byte sizes in the
+// descriptor; the ZIP64 end record and locator are passed over.
+TEST_F(WalkerTest, Zip64EntriesAndEndRecordsExtract) {
+  std::string text = TextBytes(70000, 5);
+  ZipEntryRecipe withOther = Zip64Entry("other.txt", "x", 0);
+  withOther.extra = std::string("\x99\x99\x02\x00" "ab", 6);
+  UseImage(WithZip64EndRecords(BuildZip(
+      {Zip64Entry("s.txt", "stored", 0), Zip64Entry("d.txt", text, 8, true),
+       Zip64Entry("e.txt", "", 0, true), withOther, Entry("plain", "p", 0)})));
+  EXPECT_EQ(0, Run()) << LastBox();
+  EXPECT_EQ(5u, g_session.filesExtracted);
+  EXPECT_EQ("stored", ReadOut("s.txt"));
+  EXPECT_EQ(text, ReadOut("d.txt"));
+  EXPECT_EQ("", ReadOut("e.txt"));
+  EXPECT_EQ("x", ReadOut("other.txt"));
+}
+
+static void PutLittle(std::string* bytes, size_t at, uint64_t value, int width) {
+  for (int i = 0; i < width; i++) (*bytes)[at + i] = (char)(value >> (8 * i));
+}
+
+// Hostile ZIP64 fields end the run with a read error: the run is aborted,
+// whatever was written before the error showed.
+TEST_F(WalkerTest, HostileZip64FieldsAreReadErrors) {
+  // Local header: sizes at 18 and 22, extra length at 28, the name "z.txt"
+  // at 30, the ZIP64 field at 35 (its size at 37, the sizes at 39 and 47),
+  // the data (6 bytes) at 55, the descriptor at 61 (sizes at 69 and 77).
+  std::string plain = BuildZip({Zip64Entry("z.txt", "zipped", 0)});
+  std::string described = BuildZip({Zip64Entry("z.txt", "zipped", 0, true)});
+  std::string ended = WithZip64EndRecords(BuildZip({}));
+  struct Case {
+    const char* what;
+    const std::string& archive;
+    size_t at;
+    uint64_t value;
+    int width;
+    const char* code;
+  } cases[] = {
+      {"header compressed size not the field's", plain, 18, 5, 4, "<4>"},
+      {"header original size not the field's", plain, 22, 7, 4, "<4>"},
+      {"field of 8 bytes, too short for both sizes", plain, 37, 8, 2, "<4>"},
+      {"field claims more than the extra field holds", plain, 37, 24, 2, "<4>"},
+      {"compressed size past the file's end", plain, 47, 1ull << 33, 8, "<2>"},
+      {"compressed size of 2^64 - 1", plain, 47, ~0ull, 8, "<2>"},
+      {"descriptor compressed size differs", described, 69, 7, 8, "<2>"},
+      {"descriptor original size differs", described, 77, 1ull << 32, 8, "<2>"},
+      {"descriptor without its signature", described, 61, 0, 4, "<2>"},
+      {"end record size past the file's end", ended, 4, 1ull << 40, 8, "<9>"},
+      {"end record size of 2^64 - 1", ended, 4, ~0ull, 8, "<9>"},
+  };
+  for (const Case& c : cases) {
+    ResetScriptedUi();
+    std::string archive = c.archive;
+    PutLittle(&archive, c.at, c.value, c.width);
+    UseImage(archive);
+    EXPECT_EQ(kAbortFailed, Run()) << c.what;
+    std::string box = LastBox();
+    EXPECT_EQ(box.size() - strlen(c.code), box.rfind(c.code)) << c.what << ": " << box;
   }
 }

@@ -17,4 +17,7 @@ struct ConfigBlock {
 
 uint32_t ConfigWord(int field);       // a 32-bit field
 uint16_t ConfigHalfWord(int field);   // a 16-bit field
+// The end-record offset and the total size with their high words.
+uint64_t ConfigEndRecordOffset();
+uint64_t ConfigTotalSize();
 bool ConfigFlag(uint32_t flag);       // one ConfigFlags bit

@@ -60,7 +60,7 @@ void CheckImageCrc(FileHandle image, uint32_t prefixLength,
 
 void CheckEndRecord(FileHandle image, const uint8_t signature[4]) {
   uint8_t found[4];
-  if (!SeekExactly(image, ConfigWord(kFieldEndRecord)) ||
+  if (!SeekExactlyWide(image, ConfigEndRecordOffset()) ||
       !ReadExactly(image, found, sizeof found) ||
       memcmp(found, signature, sizeof found) != 0)
     ReportError(kExitDamagedArchive, MessageText(kMsgDamagedArchive));

@@ -112,6 +112,13 @@ int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin) {
   return (int32_t)(uint32_t)target;
 }
 
+int64_t SeekFileWide(FileHandle file, int64_t offset, SeekOrigin origin) {
+  int whence = origin == kSeekBegin ? SEEK_SET
+               : origin == kSeekCurrent ? SEEK_CUR : SEEK_END;
+  off_t at = lseek(file, (off_t)offset, whence);
+  return at < 0 ? kFileError : (int64_t)at;
+}
+
 void CloseFile(FileHandle file) { close(file); }
 
 static bool IsRealDay(int year, int month, int day) {

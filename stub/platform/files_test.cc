@@ -65,6 +65,44 @@ TEST_F(FilesTest, SeekHasWin32Widths) {
   CloseFile(file);
 }
 
+// SetFilePointer with its high part: positions beyond 4 GB, with nothing
+// written there. A low part of 0xFFFFFFFF is a position like any other.
+TEST_F(FilesTest, WideSeekReachesBeyond4Gb) {
+  FileHandle file = CreateTruncated(path_.c_str());
+  ASSERT_NE(kFileError, file);
+  ASSERT_EQ(200, WriteBytes(file, std::string(200, 'x').data(), 200));
+  const int64_t kGb = 1 << 30;
+  struct Case {
+    const char* what;
+    int64_t offset;
+    SeekOrigin origin;
+    int64_t result;
+    int64_t positionAfter;
+  } cases[] = {
+      {"5 GB from the start", 5 * kGb, kSeekBegin, 5 * kGb, 5 * kGb},
+      {"back 3 GB", -3 * kGb, kSeekCurrent, 2 * kGb, 2 * kGb},
+      {"4 GB - 1", 4 * kGb - 1, kSeekBegin, 4 * kGb - 1, 4 * kGb - 1},
+      {"8 GB - 1 from there", 4 * kGb, kSeekCurrent, 8 * kGb - 1, 8 * kGb - 1},
+      {"before the start fails and stays", -9 * kGb, kSeekCurrent, kFileError,
+       8 * kGb - 1},
+      {"back from the end", -50, kSeekEnd, 150, 150},
+      {"4 GB beyond the end", 4 * kGb, kSeekEnd, 4 * kGb + 200, 4 * kGb + 200},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.result, SeekFileWide(file, c.offset, c.origin)) << c.what;
+    EXPECT_EQ(c.positionAfter, SeekFileWide(file, 0, kSeekCurrent)) << c.what;
+  }
+  CloseFile(file);
+  file = OpenForReading(path_.c_str());
+  EXPECT_TRUE(SeekExactlyWide(file, 6 * kGb));
+  EXPECT_FALSE(SeekExactlyWide(file, UINT64_MAX));
+  EXPECT_TRUE(SeekExactlyWide(file, 199));
+  char byte = 0;
+  EXPECT_TRUE(ReadExactly(file, &byte, 1));
+  EXPECT_EQ('x', byte);
+  CloseFile(file);
+}
+
 uint16_t DosDate(int year, int month, int day) {
   return (uint16_t)((year - 1980) << 9 | month << 5 | day);
 }

@@ -43,6 +43,27 @@ int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin) {
   return (int32_t)_llseek(file, offset, origin);
 }
 
+// Looked up rather than imported: the import table holds the calls the
+// program is specified in terms of. Every system has both.
+static FARPROC KernelFunction(const char* name) {
+  return GetProcAddress(GetModuleHandleA("kernel32.dll"), name);
+}
+
+// A low part of 0xFFFFFFFF is a failure only when the system says so.
+int64_t SeekFileWide(FileHandle file, int64_t offset, SeekOrigin origin) {
+  typedef DWORD(WINAPI * SetPointerFunction)(HANDLE, LONG, PLONG, DWORD);
+  typedef void(WINAPI * SetErrorFunction)(DWORD);
+  SetPointerFunction setPointer =
+      (SetPointerFunction)(void*)KernelFunction("SetFilePointer");
+  SetErrorFunction setError = (SetErrorFunction)(void*)KernelFunction("SetLastError");
+  if (!setPointer || !setError) return kFileError;
+  LONG high = (LONG)(offset >> 32);
+  setError(NO_ERROR);
+  DWORD low = setPointer((HANDLE)(INT_PTR)file, (LONG)offset, &high, origin);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) return kFileError;
+  return (int64_t)((uint64_t)(uint32_t)high << 32 | low);
+}
+
 void CloseFile(FileHandle file) { _lclose(file); }
 
 void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {

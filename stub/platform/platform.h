@@ -40,6 +40,11 @@ int32_t WriteBytes(FileHandle file, const void* buffer, uint32_t count);
 // kFileError for a position before the start or beyond 32 bits, which leaves
 // the file where it was.
 int32_t SeekFile(FileHandle file, int32_t offset, SeekOrigin origin);
+// SetFilePointer with its high part: moves by a signed 64-bit distance (two
+// LONGs on Win32). The new position, or kFileError for one before the start,
+// which leaves the file where it was. For the places where a position can
+// pass 2 GB: the archive's pass-overs and end record, the output's rewrite.
+int64_t SeekFileWide(FileHandle file, int64_t offset, SeekOrigin origin);
 void CloseFile(FileHandle file);
 // True only when all count bytes arrived.
 inline bool ReadExactly(FileHandle file, void* buffer, uint32_t count) {
@@ -52,6 +57,11 @@ inline bool ReadExactly(FileHandle file, void* buffer, uint32_t count) {
 inline bool SeekExactly(FileHandle file, uint32_t offset) {
   if (offset > (uint32_t)INT32_MAX) return false;
   return SeekFile(file, (int32_t)offset, kSeekBegin) == (int32_t)offset;
+}
+// As SeekExactly, for any offset below 2^63.
+inline bool SeekExactlyWide(FileHandle file, uint64_t offset) {
+  return (int64_t)offset >= 0 &&
+         SeekFileWide(file, (int64_t)offset, kSeekBegin) == (int64_t)offset;
 }
 // Sets creation, access and write time from an MS-DOS local date and time.
 // A date that names no real day (February 30) changes nothing: the file

@@ -31,6 +31,6 @@ void PrepareSession() {
   g_process.exeVolumes = ConfigFlag(SFX_VOLUMES_EXE);
   if (g_process.spanned) RequestDisk(1, 1);
   ReadPayloadHeader(ImageOnFirstDisk);
-  if (!g_process.spanned && ConfigWord(kFieldEndRecord))
+  if (!g_process.spanned && ConfigEndRecordOffset())
     CheckEndRecord(g_process.archiveFile, g_process.signatures[kEndRecord]);
 }

@@ -152,7 +152,8 @@ static void PrepareMeter(HWND dialog) {
   SendMessageA(meter, METER_SETPOS, 0, 0);
   SendMessageA(meter, METER_SETRANGE, 100, 0);
   g_win32.timerPending = 0;
-  if ((int32_t)ConfigWord(kFieldEndRecord) < kLargeArchiveEnd &&
+  if (ConfigWord(kFieldEndRecordHigh) == 0 &&
+      (int32_t)ConfigWord(kFieldEndRecord) < kLargeArchiveEnd &&
       !ConfigFlag(SFX_SPANNED))
     g_win32.timerPending = SetTimer(dialog, kMeterTimer, kMeterDelay, 0) != 0;
   if (!g_win32.timerPending) ShowMeter(dialog);
@@ -256,7 +257,7 @@ static void OnMeterTimer(HWND dialog) {
   if (g_win32.timerPending) KillTimer(dialog, kMeterTimer);
   g_win32.timerPending = 0;
   if (GetDlgItem(dialog, kMeter) && g_session.runActive &&
-      g_session.bytesWritten < ConfigWord(kFieldTotalSize) / 3)
+      g_session.bytesWritten * 3 + 3 <= ConfigTotalSize())  // below a third
     ShowMeter(dialog);
 }
 

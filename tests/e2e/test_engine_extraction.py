@@ -16,6 +16,7 @@ from stub_image import patched, stub_with_archive
 ARCHIVE_MAKERS = [
     ("Info-ZIP, deflated", info_zip()),
     ("Info-ZIP, stored", info_zip("-0")),
+    ("Info-ZIP, ZIP64 headers", info_zip("-fz")),
     ("Info-ZIP to a pipe, data descriptors", info_zip_to_pipe),
     ("Python zipfile, stored", python_zipfile(zipfile.ZIP_STORED)),
     ("Python zipfile, deflated", python_zipfile(zipfile.ZIP_DEFLATED)),

@@ -53,6 +53,7 @@ class UnattendedRuns(StubTest):
     MAKERS = [
         ("Info-ZIP, deflated", info_zip()),
         ("Info-ZIP, stored", info_zip("-0")),
+        ("Info-ZIP, ZIP64 headers", info_zip("-fz")),
         ("Python zipfile, deflated", python_zipfile(zipfile.ZIP_DEFLATED)),
         ("Python zipfile, stored", python_zipfile(zipfile.ZIP_STORED)),
         ("7-Zip, deflated", seven_zip()),

@@ -72,13 +72,16 @@ void EngineTest::UseImage(const std::string& archive, uint32_t totalSize,
   // Closed first: Windows does not let the open image be rewritten.
   if (g_process.archiveFile) CloseFile(g_process.archiveFile);
   g_process.archiveFile = 0;
-  std::string image = std::string(prefixLength, 'x') + archive;
-  std::string path = temp_ + "/image.exe";
-  WriteWholeFile(path, image);
+  WriteWholeFile(ImagePath(), std::string(prefixLength, 'x') + archive);
+  UseWrittenImage(totalSize, flags, prefixLength);
+}
+
+void EngineTest::UseWrittenImage(uint32_t totalSize, uint32_t flags,
+                                 size_t prefixLength) {
   SetConfigWord(&block_, kFieldArchiveStart, (uint32_t)prefixLength);
   SetConfigWord(&block_, kFieldTotalSize, totalSize);
   SetConfigWord(&block_, kFieldFlags, flags);
-  CopyText(g_process.programPath, path.c_str(), kPathBufferSize);
+  CopyText(g_process.programPath, ImagePath().c_str(), kPathBufferSize);
   OpenImage();
 }
 

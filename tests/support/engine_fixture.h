@@ -20,6 +20,9 @@ class EngineTest : public ::testing::Test {
   // (archive start = the prefix's length, total size as given).
   void UseImage(const std::string& archive, uint32_t totalSize = 0,
                 uint32_t flags = 0, size_t prefixLength = 64);
+  // Points the engine at an image the test wrote to ImagePath() itself.
+  void UseWrittenImage(uint32_t totalSize, uint32_t flags, size_t prefixLength);
+  std::string ImagePath() const { return temp_ + "/image.exe"; }
   // RunExtraction into <temp>/out, the overwrite flag set unless cleared.
   int Run();
   // Runs a function under a guard: the abort code, or 0 when it returned.

@@ -18,6 +18,11 @@ static void Put32(std::string* out, uint32_t value) {
   out->append((const char*)field, 4);
 }
 
+static void Put64(std::string* out, uint64_t value) {
+  Put32(out, (uint32_t)value);
+  Put32(out, (uint32_t)(value >> 32));
+}
+
 std::string DeflateRaw(const std::string& data, int level) {
   z_stream stream;
   memset(&stream, 0, sizeof stream);
@@ -119,6 +124,20 @@ static uint16_t GeneralFlags(const ZipEntryRecipe& entry) {
                     (entry.utf8Name ? 0x800 : 0));
 }
 
+std::string Zip64SizesField(uint64_t uncompressedSize, uint64_t compressedSize) {
+  std::string field;
+  Put16(&field, 1);
+  Put16(&field, 16);
+  Put64(&field, uncompressedSize);
+  Put64(&field, compressedSize);
+  return field;
+}
+
+static std::string EntryExtra(const ZipEntryRecipe& entry, uint32_t compressedSize) {
+  if (!entry.zip64) return entry.extra;
+  return Zip64SizesField(entry.data.size(), compressedSize) + entry.extra;
+}
+
 // The fields local and central headers share, from the method on.
 static void PutCommonFields(std::string* out, const ZipEntryRecipe& entry,
                             uint32_t crc, uint32_t compressedSize) {
@@ -126,10 +145,30 @@ static void PutCommonFields(std::string* out, const ZipEntryRecipe& entry,
   Put16(out, entry.dosTime);
   Put16(out, entry.dosDate);
   Put32(out, crc);
-  Put32(out, compressedSize);
-  Put32(out, (uint32_t)entry.data.size());
+  Put32(out, entry.zip64 ? 0xFFFFFFFFu : compressedSize);
+  Put32(out, entry.zip64 ? 0xFFFFFFFFu : (uint32_t)entry.data.size());
   Put16(out, (uint32_t)entry.name.size());
-  Put16(out, (uint32_t)entry.extra.size());
+  Put16(out, (uint32_t)EntryExtra(entry, compressedSize).size());
+}
+
+std::string WithZip64EndRecords(const std::string& archive, uint32_t base) {
+  size_t end = archive.rfind(std::string("PK\x05\x06", 4));
+  const uint8_t* record = (const uint8_t*)archive.data() + end;
+  std::string records = "PK\x06\x06";
+  Put64(&records, 44);
+  Put16(&records, 45);
+  Put16(&records, 45);
+  Put32(&records, 0);
+  Put32(&records, 0);
+  Put64(&records, ReadLittle16(record + 8));
+  Put64(&records, ReadLittle16(record + 10));
+  Put64(&records, ReadLittle32(record + 12));
+  Put64(&records, ReadLittle32(record + 16));
+  records += "PK\x06\x07";
+  Put32(&records, 0);
+  Put64(&records, base + end);
+  Put32(&records, 1);
+  return archive.substr(0, end) + records + archive.substr(end);
 }
 
 std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirectory,
@@ -145,12 +184,17 @@ std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirect
     Put16(&archive, GeneralFlags(entry));
     PutCommonFields(&archive, entry, entry.localCrcZero ? 0 : crc,
                     (uint32_t)payload.size());
-    archive += entry.name + entry.extra + payload;
+    archive += entry.name + EntryExtra(entry, (uint32_t)payload.size()) + payload;
     if (entry.descriptor) {
       archive += "PK\x07\x08";
       Put32(&archive, crc);
-      Put32(&archive, (uint32_t)payload.size());
-      Put32(&archive, (uint32_t)entry.data.size());
+      if (entry.zip64) {
+        Put64(&archive, payload.size());
+        Put64(&archive, entry.data.size());
+      } else {
+        Put32(&archive, (uint32_t)payload.size());
+        Put32(&archive, (uint32_t)entry.data.size());
+      }
     }
     directory += "PK\x01\x02";
     Put16(&directory, (uint32_t)(entry.madeByHost << 8 | 20));
@@ -162,7 +206,7 @@ std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirect
     Put16(&directory, 0);  // internal attributes
     Put32(&directory, 0);  // external attributes
     Put32(&directory, offset);
-    directory += entry.name + entry.extra;
+    directory += entry.name + EntryExtra(entry, (uint32_t)payload.size());
   }
   if (!withDirectory) return archive;
   uint32_t directoryOffset = base + (uint32_t)archive.size();

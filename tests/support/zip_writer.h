@@ -25,6 +25,9 @@ struct ZipEntryRecipe {
   std::string compressed;
   bool localCrcZero = false;        // a 0 CRC in the local header (bit 3 style)
   uint8_t madeByHost = 0;           // high byte of "version made by" (0 MS-DOS)
+  // Sizes 0xFFFFFFFF in both headers, the real ones in a ZIP64 extra field
+  // ahead of `extra` (both sizes, 16 bytes), and 8-byte descriptor sizes.
+  bool zip64 = false;
 };
 
 // Raw Deflate (no zlib wrapper) of the data at the given level.
@@ -36,6 +39,13 @@ uint32_t Crc32Of(const std::string& data);
 std::string BuildZip(const std::vector<ZipEntryRecipe>& entries,
                      bool withDirectory = true, const std::string& comment = "",
                      uint32_t base = 0);
+// The archive with a ZIP64 end of central directory record and locator
+// before its end record, as a writer puts them there for more than 65,535
+// entries or offsets beyond 4 GB; the end record's fields stay as they are.
+// The locator's offset counts from `base`, as BuildZip's.
+std::string WithZip64EndRecords(const std::string& archive, uint32_t base = 0);
+// The ZIP64 extended information extra field with both sizes.
+std::string Zip64SizesField(uint64_t uncompressedSize, uint64_t compressedSize);
 // The compressed bytes an entry's local header is followed by.
 std::string EntryPayload(const ZipEntryRecipe& entry);
 // Deterministic bytes that compress well (text) or not at all (noise).
