@@ -1,6 +1,10 @@
 #include "builder/entry_name_check.h"
 
+#include <locale.h>
+#include <wctype.h>
+
 #include <cctype>
+#include <map>
 #include <vector>
 
 #include "builder/name_encoding.h"
@@ -108,8 +112,39 @@ std::string WhyNotExtractable(const std::string& name,
   return "";
 }
 
+// The C library's towupper in the C.UTF-8 locale is the simple mapping.
 std::string WindowsNameKey(const std::string& name) {
-  std::string key = Upper(name);
+  static const locale_t kUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::string key;
+  for (size_t at = 0; at < name.size();) {
+    uint32_t code = NextCodePoint(name, &at);
+    if (kUtf8) {
+      code = static_cast<uint32_t>(towupper_l(static_cast<wint_t>(code), kUtf8));
+    } else if (code < 0x80) {
+      code = static_cast<uint32_t>(std::toupper(static_cast<int>(code)));
+    }
+    AppendUtf8(code, &key);
+  }
   if (!key.empty() && key.back() == '/') key.pop_back();
   return key;
+}
+
+std::string SameFileOnWindows(const std::vector<std::string>& names) {
+  std::map<std::string, std::string> keys;
+  std::string pairs;
+  for (const std::string& name : names) {
+    auto [at, fresh] = keys.emplace(WindowsNameKey(name), name);
+    if (!fresh) pairs += "\n  '" + at->second + "' and '" + name + "'";
+  }
+  return pairs;
+}
+
+std::string NameOnWestern9x(const std::string& name) {
+  std::string written;
+  for (size_t at = 0; at < name.size();) {
+    size_t start = at;
+    uint32_t code = NextCodePoint(name, &at);
+    written += InCodePage1252(code) ? name.substr(start, at - start) : "_";
+  }
+  return written;
 }

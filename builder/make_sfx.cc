@@ -2,12 +2,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "builder/archive_check.h"
 #include "builder/archive_input.h"
+#include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/entry_name_check.h"
 #include "builder/zip_shift.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +66,33 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
   }
 }
 
+// Two names that are one file on Windows are refused: the self-extractor
+// would write one over the other. Names that Windows 95, 98 and Me write
+// changed are listed, since there the self-extractor stops rather than let
+// one changed name land on a file it wrote.
+void CheckNamesForWindows(std::istream& archive) {
+  std::vector<std::string> names;
+  for (const WalkedEntry& entry :
+       WalkLocalHeaders(archive, 0, StreamSize(archive)).entries) {
+    names.push_back(entry.name);
+  }
+  std::string pairs = SameFileOnWindows(names);
+  if (!pairs.empty()) {
+    throw BuildError("holds names that are one file on Windows, where case "
+                     "does not count in names:" + pairs);
+  }
+  std::string changed;
+  for (const std::string& name : names) {
+    std::string written = NameOnWestern9x(name);
+    if (written != name) changed += "\n  '" + name + "' as '" + written + "'";
+  }
+  if (!changed.empty()) {
+    std::cerr << "mksfx: warning: Windows 95, 98 and Me write these names "
+                 "changed (as shown with a Western code page; Windows NT and "
+                 "later write every name whole):" << changed << "\n";
+  }
+}
+
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
@@ -74,8 +105,10 @@ void MakeSelfExtractor(const BuildRequest& request) {
     return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
   });
   // The stub walks local headers only: they must show what the listing does.
-  ForFile(request.archivePath,
-          [&] { CheckArchive(archive, 0, LocalFields::kAsWritten); });
+  ForFile(request.archivePath, [&] {
+    CheckArchive(archive, 0, LocalFields::kAsWritten);
+    CheckNamesForWindows(archive);
+  });
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   std::string prefix = ComposeImagePrefix(

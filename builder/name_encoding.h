@@ -14,6 +14,11 @@ bool IsPlainAscii(const std::string& text);
 // Well-formed UTF-8: shortest forms only, no surrogates, at most U+10FFFF.
 bool IsValidUtf8(const std::string& text);
 std::string Cp437ToUtf8(const std::string& text);
+void AppendUtf8(uint32_t code, std::string* out);
+// The character of valid UTF-8 `text` at *at, moving *at past it.
+uint32_t NextCodePoint(const std::string& text, size_t* at);
+// Whether Windows code page 1252 (Western systems) holds the character.
+bool InCodePage1252(uint32_t code);
 
 // Info-ZIP's Unicode Path extra field: when `extra` holds one of version 1
 // whose CRC-32 matches `name` (the header's own name) and whose name is
