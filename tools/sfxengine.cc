@@ -3,7 +3,9 @@
 // program makes, as an unattended run with "Overwrite files without
 // prompting" ticked would. Prints the text of every box the program would
 // show (the success line included); exit status 0 on success, 2 after an
-// abort or when the image cannot be prepared.
+// abort or when the image cannot be prepared. Names are written whole, as on
+// the NT family; DESTDIR is taken as the program takes a folder, in the ANSI
+// code page (1252 on the host).
 #include <stdio.h>
 #include <string.h>
 
@@ -48,6 +50,9 @@ int main(int argc, char** argv) {
   g_process.config = &block;
   CopyText(g_process.programPath, argv[1], kPathBufferSize);
   g_process.overwriteFiles = 1;
+  // The host names every character: names are written whole, as on the NT
+  // family.
+  g_process.wideNames = PrepareWideNames();
   g_ui.echo = true;
 
   if (RunGuarded(PrepareSession) != 0) return 2;

@@ -14,9 +14,10 @@ const int kEntryHeaderSize = 26;     // local file header after its signature
 const int kCentralRecordSize = 42;   // central directory header likewise
 const int kEndRecordBodySize = 18;   // end of central directory record likewise
 const int kNameBufferSize = 264;
-// A target path: the destination folder (260), a separator and a stored name
-// (200), with room to spare.
-const int kTargetPathSize = 520;
+// A target path: the destination folder (260 characters, up to three bytes
+// each in UTF-8), a separator and a stored name (200 bytes), with room to
+// spare.
+const int kTargetPathSize = 1040;
 const int kMaxEntryNameLength = 200;
 const uint32_t kBlockSize = 2048;    // InputBuffer chunk and OutputBlock size
 const uint32_t kStreamBufferAllocation = 2068;
@@ -66,7 +67,12 @@ struct ExtractionSession {
   int entryHasDescriptor;
   ZipDecryptor keys;         // an encrypted entry's, set by its header
   char entryName[kNameBufferSize];    // as stored, in the ANSI code page
+  // A UTF-8 name as stored, and whether its conversion replaced anything.
+  char storedName[kNameBufferSize];
+  int entryNameChanged;
   char targetPath[kTargetPathSize];   // where the entry goes
+  // The destination folder in UTF-8, for a UTF-8 run (g_utf8Names).
+  char destination[kTargetPathSize];
   uint32_t runningCrc;
   ReadAhead readAhead;
   InputBuffer input;
@@ -81,7 +87,7 @@ struct ExtractionSession {
   int entryEncrypted;
   // The name messages show; the meter and the status line show the last one
   // until the run names the next.
-  char outputPath[kNameBufferSize];
+  char outputPath[kTargetPathSize];
 };
 
 extern ExtractionSession g_session;

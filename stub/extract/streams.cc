@@ -231,9 +231,13 @@ void ReadEntryName(uint32_t length) {
   g_session.entryName[length] = 0;
 }
 
+// A UTF-8 run's boxes show UTF-8 texts: the program's path is converted.
 void ReportReadError(int code) {
+  char path[kTargetPathSize];
+  if (!g_utf8Names || !AnsiToUtf8(g_process.programPath, path, kTargetPathSize))
+    CopyText(path, g_process.programPath, kTargetPathSize);
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgReadError),
-             g_process.programPath);
+             path);
   int used = (int)strlen(g_process.messageBuffer);
   FormatText(g_process.messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
   ReportError(g_process.messageBuffer);

@@ -10,6 +10,7 @@
 #include "extract/streams.h"
 #include "extract/utf8_names.h"
 #include "extract/volumes.h"
+#include "extract/written_files.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/memory.h"
@@ -91,15 +92,17 @@ static void ReadStoredName(uint32_t length) {
 // ConfirmOverwrite may have created the file already.
 static void CreateOutputFile() {
   ExtractionSession& s = g_session;
-  CopyText(s.outputPath, s.targetPath, kNameBufferSize);
-  if (s.outputFile) return;
-  FileHandle file = CreateTruncated(s.targetPath);
-  if (file == kFileError) {
-    FormatText(g_process.messageBuffer, kMessageBufferSize,
-               MessageText(kMsgCannotCreateFile), s.outputPath);
-    ReportError(g_process.messageBuffer);
+  CopyText(s.outputPath, s.targetPath, kTargetPathSize);
+  if (!s.outputFile) {
+    FileHandle file = CreateTruncated(s.targetPath);
+    if (file == kFileError) {
+      FormatText(g_process.messageBuffer, kMessageBufferSize,
+                 MessageText(kMsgCannotCreateFile), s.outputPath);
+      ReportError(g_process.messageBuffer);
+    }
+    s.outputFile = file;
   }
-  s.outputFile = file;
+  RecordWrittenFile();
 }
 
 // Chunk by chunk, each already decrypted in place.
@@ -188,17 +191,19 @@ static void ProcessLocalEntry() {
   s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
   ReadStoredName(s.entry.nameLength);
   PassOver(s.entry.extraLength);
-  if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
+  PrepareEntryName((s.entry.flags & kUtf8NameFlag) != 0);
   RefuseUnsafeEntryName();
-  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  CopyText(s.outputPath, s.entryName, kTargetPathSize);
   ComposeTargetPath();
   CreatePathFolders();
   // Whatever data a folder entry carries is passed over, so that the walk
   // goes on at the next record.
-  if (NamesFolder(s.entryName))
+  if (NamesFolder(s.entryName)) {
     PassOverEntryBytes(s.entry.compressedSize);
-  else
+  } else {
+    RefuseNameClash();
     ProcessFileEntry();
+  }
   if (s.entryHasDescriptor) PassOverEntryBytes(16);
 }
 
@@ -273,18 +278,29 @@ static void PositionArchive() {
 static void PositionAndWalk() {
   ShowBusyCursor(true);
   ForgetKnownFolders();
+  ForgetWrittenFiles();
   PositionArchive();
   WalkArchive();
 }
 
+// A UTF-8 run takes the destination folder, typed or given in the ANSI code
+// page, in UTF-8, converted once.
+static void PrepareDestination() {
+  g_utf8Names = g_process.wideNames != 0;
+  if (g_utf8Names)
+    AnsiToUtf8(g_process.destinationFolder, g_session.destination, kTargetPathSize);
+}
+
 int RunExtraction() {
   g_session.runActive = 1;
+  PrepareDestination();
   int code = RunGuarded(PositionAndWalk);
   // After an abort the partly written file stays as far as it got, its time
   // not set.
   if (code != 0) CloseOutputFile();
   ShowBusyCursor(false);
   g_session.runActive = 0;
+  g_utf8Names = false;
   return code;
 }
 

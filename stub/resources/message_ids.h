@@ -46,7 +46,7 @@ enum MessageId {
   kMsgUnsafeEntryName = 40,    // reserved number, used for refused names
   kMsgPathTooLong = 41,        // reserved number, used for over-long targets
   kMsgCommandFolderTooLong = 42,  // reserved number, used for AUTO folders
-  kMsgReserved43 = 43,
+  kMsgNameClash = 43,          // reserved number, used for names made equal
   kMsgReserved44 = 44,
   kMsgInvalidDrive = 45,
   kMsgNoAssociation = 46,

@@ -6,14 +6,21 @@
 
 #include "base/report.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
+#include "platform/wide_calls_win32.h"
 #include "resources/control_ids.h"
 #include "shell/win_state.h"
 #include "ui/busy_loop.h"
 #include "ui/meter.h"
 #include "ui/progress_text.h"
 
+// A UTF-8 run's texts through the wide call; the caption is ASCII.
 int ShowMessageBox(const char* text, unsigned style) {
-  return MessageBoxA(g_win32.mainWindow, text, kProgramCaption, style);
+  if (!g_utf8Names) return MessageBoxA(g_win32.mainWindow, text, kProgramCaption, style);
+  WCHAR wide[kWideTextSize], caption[32];
+  Utf8ToUtf16(kProgramCaption, (uint16_t*)caption, 32);
+  return g_wideCalls.messageBox(g_win32.mainWindow, WideText(text, wide), caption,
+                                style);
 }
 
 bool PumpMessages() {
@@ -25,7 +32,12 @@ void ShowFileStatus() {
   if (g_win32.meterVisible) return;  // the meter names the file itself
   char text[kProgressTextSize];
   FormatProgressText(text);
-  SetDlgItemTextA(g_win32.mainWindow, kStatusLine, text);
+  if (g_utf8Names) {
+    WCHAR wide[kWideTextSize];
+    g_wideCalls.setDlgItemText(g_win32.mainWindow, kStatusLine, WideText(text, wide));
+  } else {
+    SetDlgItemTextA(g_win32.mainWindow, kStatusLine, text);
+  }
   InvalidateRect(GetDlgItem(g_win32.mainWindow, kStatusLine), 0, FALSE);
 }
 
