@@ -19,14 +19,11 @@ const int kQuestionSize = kTargetPathSize + 64;
 
 static char UpperCase(char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// The bytes of the port number at p that Windows reserves after COM and LPT,
-// 0 for none: a digit, or the superscript one, two or three of code page 1252
-// (in a UTF-8 run, their two-byte form).
-static int PortDigitLength(const char* p, const char* end) {
-  if (*p >= '0' && *p <= '9') return 1;
-  int lead = g_utf8Names && *p == '\xC2' && p + 1 < end;
-  char c = p[lead];
-  return c == '\xB9' || c == '\xB2' || c == '\xB3' ? lead + 1 : 0;
+// The port numbers Windows reserves after COM and LPT: the digits, and the
+// superscripts one, two and three of code page 1252 (in a UTF-8 run, the
+// last byte of their two).
+static bool IsPortDigit(char c) {
+  return (c >= '0' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
 }
 
 // True when the component (up to its end) is `word` followed by nothing, an
@@ -34,11 +31,14 @@ static int PortDigitLength(const char* p, const char* end) {
 static bool IsDeviceName(const char* component, const char* end,
                          const char* word) {
   const char* p = component;
-  for (; *word; word++) {
+  for (; *word; word++, p++) {
     if (p == end) return false;
-    int length = *word == '#' ? PortDigitLength(p, end) : UpperCase(*p) == *word;
-    if (!length) return false;
-    p += length;
+    if (*word == '#') {
+      if (g_utf8Names && *p == '\xC2' && p + 1 < end) p++;
+      if (!IsPortDigit(*p)) return false;
+    } else if (UpperCase(*p) != *word) {
+      return false;
+    }
   }
   while (p < end && *p == ' ') p++;
   return p == end || *p == '.';

@@ -8,68 +8,52 @@
 #include "platform/utf8.h"
 #include "base/process_state.h"
 
-// The character's bytes in the ANSI code page and their count; '_' alone,
-// and false from *exact, when the code page has no such character.
-static int CharacterInAnsi(uint32_t character, char bytes[2], bool* exact) {
+// The character whose UTF-8 form starts at in (its length in *length) in
+// the run's form: its own bytes in a UTF-8 run, else the ANSI code page's.
+// A character the form cannot hold, and a malformed byte, is '_' alone, and
+// false from *exact. The count of bytes.
+static int CharacterInRunForm(const uint8_t* in, int* length, uint32_t* character,
+                              char bytes[4], bool* exact) {
+  *character = DecodeUtf8(in, length);
+  int count = 1;
   bytes[0] = '_';
-  // No ANSI code page holds a character beyond the first 65536.
-  int count = character <= 0xFFFF ? CharacterToAnsi((uint16_t)character, bytes) : 1;
-  *exact = character == '_' || bytes[0] != '_' || count != 1;
+  if (*character == kMalformedUtf8) {
+  } else if (g_utf8Names) {
+    memcpy(bytes, in, count = *length);
+  } else if (*character <= 0xFFFF) {  // no ANSI code page holds more
+    count = CharacterToAnsi((uint16_t)*character, bytes);
+  }
+  *exact = *character == '_' || bytes[0] != '_' || count != 1;
   return count;
 }
 
-bool ConvertUtf8ToAnsi(const char* utf8, char* ansi, int size) {
+bool ConvertUtf8ToRunForm(const char* utf8, char* converted, int size) {
   const uint8_t* in = (const uint8_t*)utf8;
   int used = 0;
   bool replaced = false;
   while (*in) {
     int length;
-    uint32_t character = DecodeUtf8(in, &length);
-    in += length;
-    char bytes[2];
+    uint32_t character;
+    char bytes[4];
     bool exact;
-    int count = CharacterInAnsi(character, bytes, &exact);
+    int count = CharacterInRunForm(in, &length, &character, bytes, &exact);
+    in += length;
     if (used + count >= size) break;
     replaced |= !exact;
-    for (int i = 0; i < count; i++) ansi[used++] = bytes[i];
+    for (int i = 0; i < count; i++) converted[used++] = bytes[i];
   }
-  ansi[used] = 0;
+  converted[used] = 0;
   return replaced;
-}
-
-void ConvertEntryNameToAnsi() {
-  ExtractionSession& s = g_session;
-  CopyText(s.storedName, s.entryName, kNameBufferSize);
-  s.entryNameChanged = ConvertUtf8ToAnsi(s.storedName, s.entryName, kNameBufferSize);
-}
-
-// Each malformed byte becomes '_', as on the way to the ANSI code page.
-static void RepairEntryName() {
-  ExtractionSession& s = g_session;
-  CopyText(s.storedName, s.entryName, kNameBufferSize);
-  for (uint8_t* p = (uint8_t*)s.entryName; *p;) {
-    int length;
-    if (DecodeUtf8(p, &length) == kMalformedUtf8) {
-      *p = '_';
-      s.entryNameChanged = 1;
-    }
-    p += length;
-  }
 }
 
 void PrepareEntryName(bool storedInUtf8) {
   ExtractionSession& s = g_session;
   s.entryNameChanged = 0;
-  if (!g_utf8Names) {
-    if (storedInUtf8) ConvertEntryNameToAnsi();
-  } else if (storedInUtf8) {
-    RepairEntryName();
-  } else {
-    char ansi[kNameBufferSize];
-    CopyText(ansi, s.entryName, kNameBufferSize);
-    // A name too long for the buffer in UTF-8 is cut, and so changed.
-    s.entryNameChanged = !AnsiToUtf8(ansi, s.entryName, kNameBufferSize);
-  }
+  CopyText(s.storedName, s.entryName, kNameBufferSize);
+  if (storedInUtf8)
+    s.entryNameChanged = ConvertUtf8ToRunForm(s.storedName, s.entryName, kNameBufferSize);
+  else if (g_utf8Names)  // a name too long for the buffer in UTF-8 is cut
+    s.entryNameChanged = !AnsiToUtf8(s.storedName, s.entryName, kNameBufferSize);
 }
 
 void DescribeStoredName(char* text, int size) {
@@ -77,14 +61,10 @@ void DescribeStoredName(char* text, int size) {
   text[0] = 0;
   while (*in) {
     int length;
-    uint32_t character = DecodeUtf8(in, &length);
+    uint32_t character;
     char shown[12] = {};
-    // A UTF-8 run shows every well-formed character as it is.
-    bool exact = g_utf8Names;
-    if (exact)
-      memcpy(shown, in, length);
-    else
-      CharacterInAnsi(character, shown, &exact);
+    bool exact;
+    CharacterInRunForm(in, &length, &character, shown, &exact);
     if (character == kMalformedUtf8)
       FormatText(shown, sizeof shown, "<0x%02x>", *in);
     else if (!exact)

@@ -8,21 +8,17 @@
 
 const uint16_t kUtf8NameFlag = 0x800;
 
-// Converts NUL-terminated UTF-8 into the ANSI code page, writing at most size
-// bytes with the NUL and never cutting a character. A character the code page
-// cannot hold exactly becomes '_', and so does each byte of a malformed
-// sequence (overlong forms and surrogates included, so that no '.' or '/' can
-// hide in a longer form). True when anything was replaced so.
-bool ConvertUtf8ToAnsi(const char* utf8, char* ansi, int size);
-// Converts the session's entry name in place (the result is never longer),
-// keeping the name as stored in storedName and noting in entryNameChanged
-// whether anything was replaced.
-void ConvertEntryNameToAnsi();
-// Puts the session's entry name, just read, into the run's form, noting in
-// entryNameChanged whether anything was replaced: for a UTF-8 run a UTF-8
-// name has each malformed byte replaced by '_' and any other name is
-// converted from the ANSI code page; for an ANSI run a UTF-8 name is
-// converted (ConvertEntryNameToAnsi).
+// Converts NUL-terminated UTF-8 into the run's form (g_utf8Names): the
+// ANSI code page, where a character the code page cannot hold exactly
+// becomes '_', or UTF-8 as it stands. Each byte of a malformed sequence
+// (overlong forms and surrogates included, so that no '.' or '/' can hide in
+// a longer form) becomes '_' in both. Writes at most size bytes with the NUL,
+// never cutting a character; true when anything was replaced.
+bool ConvertUtf8ToRunForm(const char* utf8, char* converted, int size);
+// Puts the session's entry name, just read, into the run's form, keeping the
+// name as stored in storedName and noting in entryNameChanged whether
+// anything was replaced: a UTF-8 name is converted (ConvertUtf8ToRunForm),
+// any other is in the ANSI code page and converted to UTF-8 for a UTF-8 run.
 void PrepareEntryName(bool storedInUtf8);
 // The session's stored UTF-8 name for a message: each character the run's
 // texts hold as itself (all of them in a UTF-8 run), any other as <U+hhhh>, a

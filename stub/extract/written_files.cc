@@ -54,16 +54,16 @@ void RecordWrittenFile() {
 void RefuseNameClash() {
   const ExtractionSession& s = g_session;
   uint32_t slot = *FindSlot(TargetKey());
-  bool clash = slot ? s.entryNameChanged || (slot & kChangedBit)
-                    : s.entryNameChanged && g_writtenCount == kMaxWrittenFiles &&
-                          PathExists(s.targetPath);
-  if (!clash) return;
+  bool full = g_writtenCount == kMaxWrittenFiles;
+  if (!(slot ? s.entryNameChanged || (slot & kChangedBit) : full && s.entryNameChanged))
+    return;
   char stored[kNameBufferSize];
-  if (s.entryNameChanged)
+  const char* shown = s.entryName;  // an unchanged name is as stored
+  if (s.entryNameChanged) {
     DescribeStoredName(stored, kNameBufferSize);
-  else
-    CopyText(stored, s.entryName, kNameBufferSize);
+    shown = stored;
+  }
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgNameClash),
-             stored, s.entryName);
+             shown, s.entryName);
   ReportError(g_process.messageBuffer);
 }

@@ -11,6 +11,6 @@ void ForgetWrittenFiles();
 void RecordWrittenFile();
 // Ends the run with a message naming the stored and the changed name when the
 // session's file entry would land on a file this run wrote and either name
-// was changed. Beyond the files the record holds, a changed name whose
-// target exists is refused, as it may be one of them.
+// was changed. Once the record is full (more files than a ZIP file without
+// Zip64 entries holds), every changed name is refused.
 void RefuseNameClash();

@@ -25,39 +25,40 @@ LPCWSTR WideText(const char* utf8, WCHAR* wide) {
   return wide;
 }
 
-// The calls in WideCalls order, each library's after its name (ending in
-// ".dll"); the three libraries are loaded with the program.
+// The calls in WideCalls order, each library's after the library's name
+// (in lower case); the three libraries are loaded with the program.
 static const char kWideCallNames[] =
-    "kernel32.dll\0CreateFileW\0CreateDirectoryW\0GetFileAttributesW\0"
-    "user32.dll\0CharUpperW\0MessageBoxW\0SetDlgItemTextW\0"
-    "gdi32.dll\0ExtTextOutW\0";
+    "kernel32\0CreateFileW\0CreateDirectoryW\0GetFileAttributesW\0"
+    "user32\0CharUpperW\0MessageBoxW\0SetDlgItemTextW\0gdi32\0ExtTextOutW\0";
 
 bool PrepareWideNames() {
   void** slot = (void**)&g_wideCalls;
   HMODULE library = 0;
-  bool all = true;
   for (const char* name = kWideCallNames; *name; name += lstrlenA(name) + 1) {
-    if (name[lstrlenA(name) - 1] == 'l') {
+    if (name[0] >= 'a')
       library = GetModuleHandleA(name);
-    } else {
-      *slot = (void*)GetProcAddress(library, name);
-      all = all && *slot++;
-    }
+    else if (!(*slot++ = (void*)GetProcAddress(library, name)))
+      return false;
   }
-  return all;
+  return true;
 }
 
 // The access and sharing _lcreat asks for; a Win32 HFILE is the HANDLE, and
-// INVALID_HANDLE_VALUE is kFileError.
+// INVALID_HANDLE_VALUE is kFileError. CreateFileA and CreateFileW differ in
+// the name's type only.
 static FileHandle CreatePathFile(const char* path, DWORD disposition) {
-  const DWORD access = GENERIC_READ | GENERIC_WRITE;
-  const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  typedef HANDLE(WINAPI * CreateFunction)(const void*, DWORD, DWORD,
+                                          LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+  CreateFunction create = (CreateFunction)(void*)CreateFileA;
+  const void* name = path;
   WCHAR wide[kWideTextSize];
-  HANDLE file = g_utf8Names
-      ? g_wideCalls.createFile(WideText(path, wide), access, sharing, 0,
-                               disposition, FILE_ATTRIBUTE_NORMAL, 0)
-      : CreateFileA(path, access, sharing, 0, disposition, FILE_ATTRIBUTE_NORMAL, 0);
-  return (FileHandle)(INT_PTR)file;
+  if (g_utf8Names) {
+    create = (CreateFunction)(void*)g_wideCalls.createFile;
+    name = WideText(path, wide);
+  }
+  return (FileHandle)(INT_PTR)create(name, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                                     disposition, FILE_ATTRIBUTE_NORMAL, 0);
 }
 
 FileHandle CreateTruncated(const char* path) {
@@ -168,7 +169,7 @@ const char* NextCharacter(const char* text) {
   return *text ? text + length : text;
 }
 
-// Looked up: the program imports nothing it can do without.
+// CharUpperA is looked up: the program imports nothing it can do without.
 void FoldNameCase(char* path, int size) {
   if (g_utf8Names) {
     WCHAR wide[kWideTextSize];
@@ -178,6 +179,6 @@ void FoldNameCase(char* path, int size) {
   }
   typedef LPSTR(WINAPI * UpperFunction)(LPSTR);
   UpperFunction upper = (UpperFunction)(void*)GetProcAddress(
-      GetModuleHandleA("user32.dll"), "CharUpperA");
+      GetModuleHandleA("user32"), "CharUpperA");
   if (upper) upper(path);
 }

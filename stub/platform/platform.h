@@ -19,8 +19,8 @@
 // system whole through the wide calls. Clear, they are in the ANSI code page,
 // as are the paths given to the other calls at all times.
 extern bool g_utf8Names;
-// Looks up the wide calls; true when the system has every one (the NT
-// family), so that runs may set g_utf8Names.
+// Looks up the wide calls; true when the system has every one, so that runs
+// may set g_utf8Names (on the NT family only).
 bool PrepareWideNames();
 // A text in the ANSI code page into UTF-8, in at most size bytes with the
 // NUL; false when it had to be cut (never within a character).

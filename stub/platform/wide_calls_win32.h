@@ -1,7 +1,7 @@
 // The system's wide-character calls, looked up by name (PrepareWideNames) so
 // that the import table stays what it is and the program still loads where
-// they are missing. Set only where every one was found: the NT family, for
-// UTF-8 runs (g_utf8Names). Windows-only.
+// they are missing. Used by UTF-8 runs only (g_utf8Names): on the NT family,
+// which has every one. Windows-only.
 #pragma once
 
 #include <windows.h>

@@ -32,12 +32,16 @@ void ShowFileStatus() {
   if (g_win32.meterVisible) return;  // the meter names the file itself
   char text[kProgressTextSize];
   FormatProgressText(text);
+  // SetDlgItemTextA, or SetDlgItemTextW for a UTF-8 run's text.
+  typedef BOOL(WINAPI * SetTextFunction)(HWND, int, const void*);
+  SetTextFunction setText = (SetTextFunction)(void*)SetDlgItemTextA;
+  const void* shown = text;
+  WCHAR wide[kWideTextSize];
   if (g_utf8Names) {
-    WCHAR wide[kWideTextSize];
-    g_wideCalls.setDlgItemText(g_win32.mainWindow, kStatusLine, WideText(text, wide));
-  } else {
-    SetDlgItemTextA(g_win32.mainWindow, kStatusLine, text);
+    setText = (SetTextFunction)(void*)g_wideCalls.setDlgItemText;
+    shown = WideText(text, wide);
   }
+  setText(g_win32.mainWindow, kStatusLine, shown);
   InvalidateRect(GetDlgItem(g_win32.mainWindow, kStatusLine), 0, FALSE);
 }
 
