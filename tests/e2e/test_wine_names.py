@@ -5,16 +5,21 @@ NT family, and in the system's code page (1252 in the test prefix) on
 Windows 98, with look-alikes of '.', '/' and '\\' kept apart from them and
 no changed name landing on a file the run wrote."""
 
+import os
 import struct
 import time
 import unittest
 import zlib
 
-from sfxtest import REPO_DIR, ScratchFolderTest, make_stub
+from sfxtest import BIN_DIR, REPO_DIR, ScratchFolderTest, make_stub
 from wine_driver import (BOX_CAPTION, IDNO, IDOK, StubRun, answer_box, press,
                          screenshot, wait_for, windows_path, wine_command)
 
 SCREENSHOTS = REPO_DIR / "build" / "screenshots"
+# A zone without summer time: Windows turns local file times into UTC with
+# the bias of today, not of the file's date.
+os.environ["TZ"] = "XYZ-1"
+time.tzset()
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
@@ -141,13 +146,10 @@ CLASH_MESSAGE = ("The name \"<U+d55c><U+ad6d><U+c5b4>.txt\" in the Zip file beco
 
 
 def names_seen_by_windows(folder):
-    """Every file below FOLDER as Windows lists it (cmd's dir in UTF-8), as
-    paths relative to FOLDER with '/'."""
-    result = wine_command("cmd", "/c", "chcp 65001 >nul && dir /s /b /a-d " +
-                          windows_path(folder))
-    root = windows_path(folder) + "\\"
-    return {line[len(root):].replace("\\", "/")
-            for line in result.stdout.splitlines() if line.startswith(root)}
+    """Every file below FOLDER as Windows names it (listnames.exe, through
+    the wide calls), as paths relative to FOLDER with '/'."""
+    result = wine_command(BIN_DIR / "listnames.exe", windows_path(folder))
+    return set(result.stdout.splitlines())
 
 
 class Utf8Names(NameCase):
@@ -181,6 +183,17 @@ class Utf8Names(NameCase):
         self.check_landed(dest, {name: w98 for name, (_, w98) in UTF8_NAMES.items()
                                  if w98})
 
+def link_cjk_font():
+    """Windows draws characters its dialog font lacks with the CJK fonts it
+    links to it; the prefix's links name Windows fonts Wine does not have,
+    so WenQuanYi Micro Hei (fonts-wqy-microhei) is linked instead, for the
+    screenshot. Wine reads the links when its server starts."""
+    for font in ("Tahoma", "MS Shell Dlg"):
+        wine_command("reg", "add", "HKLM\\Software\\Microsoft\\Windows NT\\"
+                     "CurrentVersion\\FontLink\\SystemLink", "/v", font,
+                     "/t", "REG_MULTI_SZ", "/d", "wqy-microhei.ttc,WenQuanYi Micro Hei", "/f")
+
+
 class OverwriteQuestion(NameCase):
 
     def test_question_names_the_file_whole(self):
@@ -193,6 +206,7 @@ class OverwriteQuestion(NameCase):
         dest = case / "dest"
         dest.mkdir()
         (dest / name).write_bytes(b"old\n")
+        link_cjk_font()
         with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
             wait_for(BOX_CAPTION, stub_run)
             SCREENSHOTS.mkdir(exist_ok=True)
