@@ -1,6 +1,6 @@
 // The files a run has written, so that a name the conversion to the ANSI code
 // page changed never lands on one of them: two stored names that became one
-// (日本.txt and 中国.txt both __.txt), or a changed name equal to another
+// (two names of Chinese characters both __.txt on a Western system), or a changed name equal to another
 // entry's name, would otherwise leave one file holding the other's data.
 #pragma once
 
