@@ -233,9 +233,9 @@ void ReadEntryName(uint32_t length) {
 
 // A UTF-8 run's boxes show UTF-8 texts: the program's path is converted.
 void ReportReadError(int code) {
-  char path[kTargetPathSize];
-  if (!g_utf8Names || !AnsiToUtf8(g_process.programPath, path, kTargetPathSize))
-    CopyText(path, g_process.programPath, kTargetPathSize);
+  const char* path = g_process.programPath;
+  char converted[kTargetPathSize];
+  if (g_utf8Names && AnsiToUtf8(path, converted, kTargetPathSize)) path = converted;
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgReadError),
              path);
   int used = (int)strlen(g_process.messageBuffer);

@@ -148,11 +148,11 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
   return length;
 }
 
-// UTF-8 through the system: wide names are used from Windows NT 4 on, which
-// has CP_UTF8.
+// UTF-8 through the system into size (at least 1) bytes: wide names are
+// used from Windows NT 4 on, which has CP_UTF8.
 static bool WideToUtf8(const WCHAR* wide, char* utf8, int size) {
   int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, size, 0, 0);
-  if (length == 0 && size > 0) utf8[0] = 0;
+  if (length == 0) utf8[0] = 0;
   return length != 0;
 }
 
