@@ -4,24 +4,36 @@
 
 #include <algorithm>
 
+#include "builder/aes_encrypt.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/entry_name_check.h"
 #include "builder/little_endian.h"
+#include "builder/name_encoding.h"
 #include "builder/traditional_encrypt.h"
+#include "base/sfx_format.h"
 
 namespace {
 
-const uint16_t kEncryptedFlag = 1 << 0;
+// Unix file types in the high half of the external attributes.
+const uint8_t kUnixHost = 3;
+const uint32_t kUnixTypeMask = 0170000;
+const uint32_t kUnixSymbolicLink = 0120000;
 
 struct CentralRecord {
   unsigned number;  // counting from 1, for messages
   std::string name;
   uint16_t flags;
   uint16_t method;
+  uint16_t dosTime;
+  uint16_t dosDate;
   uint32_t crc;
   uint32_t compressedSize;
   uint32_t uncompressedSize;
   uint32_t localOffset;
+  uint8_t host;  // high byte of "version made by"
+  uint32_t externalAttributes;
+  std::string extra;
 };
 
 struct Directory {
@@ -29,15 +41,9 @@ struct Directory {
   std::vector<CentralRecord> records;
 };
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
 std::string Describe(const CentralRecord& record) {
   return "entry " + std::to_string(record.number) + " (" +
          Quoted(record.name) + ")";
-}
-
-[[noreturn]] void Refuse(const std::string& why) {
-  throw BuildError("the archive " + why);
 }
 
 [[noreturn]] void RefuseEntry(const CentralRecord& record,
@@ -49,18 +55,6 @@ uint32_t SignatureAt(std::istream& in, uint64_t offset) {
   return Get32(ReadAt(in, offset, 4), 0);
 }
 
-// The last end record whose comment reaches exactly to the end of the stream.
-uint64_t FindEndRecord(std::istream& in, uint64_t size) {
-  uint64_t tailOffset =
-      size - std::min(size, kFixedEndRecordSize + kMaxCommentSize);
-  std::string tail = ReadAt(in, tailOffset, size - tailOffset);
-  size_t at = FindEndRecordIn(tail);
-  if (at == std::string::npos) {
-    Refuse("has no end-of-central-directory record");
-  }
-  return tailOffset + at;
-}
-
 CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
                                 unsigned number) {
   uint16_t nameSize = Get16(directory, at + kCentralNameSize);
@@ -68,10 +62,16 @@ CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
                        directory.substr(at + kCentralHeaderSize, nameSize),
                        Get16(directory, at + kCentralFlags),
                        Get16(directory, at + kCentralMethod),
+                       Get16(directory, at + kCentralTime),
+                       Get16(directory, at + kCentralDate),
                        Get32(directory, at + kCentralCrc),
                        Get32(directory, at + kCentralCompressedSize),
                        Get32(directory, at + kCentralUncompressedSize),
-                       Get32(directory, at + kCentralLocalOffset)};
+                       Get32(directory, at + kCentralLocalOffset),
+                       static_cast<uint8_t>(directory[at + kCentralMadeBy + 1]),
+                       Get32(directory, at + kCentralExternalAttributes),
+                       directory.substr(at + kCentralHeaderSize + nameSize,
+                                        Get16(directory, at + kCentralExtraSize))};
   if (record.compressedSize == 0xFFFFFFFF ||
       record.uncompressedSize == 0xFFFFFFFF ||
       record.localOffset == 0xFFFFFFFF) {
@@ -84,35 +84,63 @@ CentralRecord ReadCentralRecord(const std::string& directory, uint64_t at,
 }
 
 // The central directory, which must end where the end record begins.
-Directory ReadDirectory(std::istream& in) {
-  uint64_t endOffset = FindEndRecord(in, StreamSize(in));
+Directory ReadDirectory(std::istream& in, uint64_t endOffset) {
   std::string end = ReadAt(in, endOffset, kFixedEndRecordSize);
   uint16_t entries = Get16(end, kEndEntries);
   uint64_t size = Get32(end, kEndDirectorySize);
   uint64_t offset = Get32(end, kEndDirectoryOffset);
   if (Get16(end, kEndDisk) != 0 || Get16(end, kEndDirectoryDisk) != 0 ||
       Get16(end, kEndDiskEntries) != entries) {
-    Refuse("is one part of a multi-disk set");
+    RefuseArchive("is one part of a multi-disk set");
   }
   if (offset + size != endOffset) {
-    Refuse("has its central directory elsewhere than its end record says");
+    RefuseArchive("has its central directory elsewhere than its end record says");
+  }
+  if (entries == 0) {
+    RefuseArchive("holds no entries: the self-extractor would have nothing "
+                  "to extract");
   }
   std::string directory = ReadAt(in, offset, size);
   Directory result{offset, {}};
-  uint64_t at = 0;
-  for (unsigned number = 1; number <= entries; ++number) {
-    uint64_t next = CentralRecordEnd(directory, at, size);
-    if (next == std::string::npos) {
-      Refuse("has a damaged central directory (entry " +
-             std::to_string(number) + ")");
-    }
-    result.records.push_back(ReadCentralRecord(directory, at, number));
-    at = next;
-  }
-  if (at != size) {
-    Refuse("has a central directory whose size disagrees with its entries");
+  unsigned number = 0;
+  for (uint64_t at : CentralRecordStarts(directory, size, entries)) {
+    result.records.push_back(ReadCentralRecord(directory, at, ++number));
   }
   return result;
+}
+
+// Why the stub could not write the entry, or "".
+std::string WhyEntryRefused(const CentralRecord& record, const std::string& name,
+                            const std::string& destination) {
+  if (record.host == kUnixHost &&
+      (record.externalAttributes >> 16 & kUnixTypeMask) == kUnixSymbolicLink) {
+    return "is a symbolic link, which the self-extractor would write as a "
+           "file holding its target";
+  }
+  return WhyNotExtractable(WithoutLeadingSeparator(name), destination);
+}
+
+// Every entry whose name the self-extractor could not write on Windows, as
+// a folder's files are refused, all named at once.
+void CheckEntryNames(const Directory& directory, const std::string& destination) {
+  std::string refusals;
+  std::vector<std::string> names;
+  for (const CentralRecord& record : directory.records) {
+    std::string name, why;
+    if (DecideUtf8Name({record.name, record.flags, record.host, record.extra, ""},
+                       &name, &why)) {
+      why = WhyEntryRefused(record, name, destination);
+    }
+    if (!why.empty()) refusals += "\n  " + Describe(record) + ": " + why;
+    names.push_back(name);
+  }
+  for (const NameRefusal& clash : FindNameClashes(names)) {
+    refusals += "\n  " + Describe(directory.records[clash.index]) + ": " + clash.why;
+  }
+  if (!refusals.empty()) {
+    throw BuildError("the archive holds entries that the self-extractor "
+                     "could not write on Windows:" + refusals);
+  }
 }
 
 // The local header at `offset` and its name, or false when there is none
@@ -128,6 +156,8 @@ bool ReadLocalEntry(std::istream& in, uint64_t offset, uint64_t limit,
                        ReadAt(in, offset + kLocalHeaderSize, nameSize),
                        Get16(header, kLocalFlags),
                        Get16(header, kLocalMethod),
+                       Get16(header, kLocalTime),
+                       Get16(header, kLocalDate),
                        Get32(header, kLocalCrc),
                        Get32(header, kLocalCompressedSize),
                        Get32(header, kLocalUncompressedSize),
@@ -161,6 +191,10 @@ void MatchLocalHeader(const CentralRecord& record, LocalFields fields,
   if (local->name != record.name) mismatch("name");
   if (local->flags != record.flags) mismatch("flag word");
   if (local->method != record.method) mismatch("compression method");
+  // The stub stamps each file with the local header's time.
+  if (local->dosTime != record.dosTime || local->dosDate != record.dosDate) {
+    mismatch("modification time");
+  }
   if (fields == LocalFields::kAsWritten && local->HasDescriptor()) {
     local->crc = record.crc;
     local->compressedSize = record.compressedSize;
@@ -261,9 +295,9 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
     return;
   }
   std::string problem;
-  if (entry.method == 0) {
+  if (entry.method == kMethodStored) {
     problem = CheckStoredData(in, entry);
-  } else if (entry.method == 8) {
+  } else if (entry.method == kMethodDeflate) {
     problem = CheckDeflateData(in, entry);
   }
   if (!problem.empty()) RefuseEntry(record, problem);
@@ -281,7 +315,13 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
                         "the self-extractor cannot pass over");
   }
   if (entry.IsFolder()) return;  // its data, if any, are passed over
-  if (entry.compressedSize != 0 && entry.method != 0 && entry.method != 8) {
+  if (entry.encrypted() && entry.method == kWinZipAesMethod) {
+    std::string extra = ReadAt(in, DataOffset(entry) - entry.extraSize, entry.extraSize);
+    std::string why = WhyAesEntryRefused(extra, entry.compressedSize);
+    if (!why.empty()) RefuseEntry(record, why);
+    return;
+  }
+  if (entry.compressedSize != 0 && !IsExtractableMethod(entry.method)) {
     RefuseEntry(record, "uses compression method " +
                             std::to_string(entry.method) +
                             ", which the self-extractor cannot decode");
@@ -296,11 +336,11 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
   std::string after = previous ? " after " + Describe(*previous) : "";
   WalkedEntry hidden;
   if (ReadLocalEntry(in, at, next, &hidden)) {
-    Refuse("has a local header at offset " + Hex(at) + " (" +
+    RefuseArchive("has a local header at offset " + Hex(at) + " (" +
            Quoted(hidden.name) + ")" + after +
            " that its central directory does not list");
   }
-  Refuse("has " + std::to_string(next - at) + " bytes at offset " + Hex(at) +
+  RefuseArchive("has " + std::to_string(next - at) + " bytes at offset " + Hex(at) +
          after + " that belong to no entry");
 }
 
@@ -350,8 +390,11 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
   }
 }
 
-void CheckArchive(std::istream& in, uint64_t start, LocalFields fields) {
-  Directory directory = ReadDirectory(in);
+void CheckArchive(std::istream& in, const ArchivePlace& place,
+                  LocalFields fields, const std::string& destination) {
+  Directory directory = ReadDirectory(in, place.endRecord);
+  CheckEntryNames(directory, destination);
+  uint64_t start = place.start;
   std::vector<const CentralRecord*> byOffset;
   for (const CentralRecord& record : directory.records) {
     byOffset.push_back(&record);

@@ -17,19 +17,23 @@
 #include <string>
 #include <vector>
 
+#include "base/zip_format.h"
+
 // One local header as the self-extractor's walk meets it.
 struct WalkedEntry {
   uint64_t offset;  // of the local header, in the stream
   std::string name;
   uint16_t flags;
   uint16_t method;
+  uint16_t dosTime;
+  uint16_t dosDate;
   uint32_t crc;
   uint32_t compressedSize;  // encryption header included
   uint32_t uncompressedSize;
   uint16_t extraSize;
 
-  bool encrypted() const { return flags & 1; }
-  bool HasDescriptor() const { return flags & 8; }
+  bool encrypted() const { return flags & kEncryptedEntryFlag; }
+  bool HasDescriptor() const { return flags & kDescriptorFlag; }
   bool IsFolder() const;  // the name ends in '/' or '\'
 };
 
@@ -55,10 +59,21 @@ enum class LocalFields {
   kAsStubReadsThem,
 };
 
-// Cross-checks the archive in `archive`, whose walk begins at `start` and
-// whose offsets count from the stream's beginning: every central record must
-// match the local header at its offset (name, flags, method, CRC-32 and sizes,
-// the last three not under bit 3 with kAsWritten), the walk must meet
+// Where an archive lies in its stream: the walk's first record and the end
+// record (for an archive as a tool wrote it, FindEndRecord's; in a finished
+// file, where the walk ends, which may be followed by a signature).
+struct ArchivePlace {
+  uint64_t start;
+  uint64_t endRecord;
+};
+
+// Cross-checks the archive in `archive`, whose offsets count from the
+// stream's beginning: it must hold entries, and every name must be one the
+// self-extractor can write below `destination` (WhyNotExtractable, names
+// that clash on Windows, symbolic links; all such entries are named at
+// once); every central record must match the local header at its offset
+// (name, flags, method, time, date, CRC-32 and sizes, the last three not
+// under bit 3 with kAsWritten), the walk must meet
 // exactly the listed local headers, each once, with no bytes between entries
 // or before the central directory, and every entry must be one the
 // self-extractor can pass over exactly: an encrypted file has its 12-byte
@@ -67,4 +82,5 @@ enum class LocalFields {
 // compressed size (the stub reads on from where the stream ends) and giving
 // the listed size. Throws BuildError naming the entry and the mismatch, or
 // saying what is wrong with the directory.
-void CheckArchive(std::istream& archive, uint64_t start, LocalFields fields);
+void CheckArchive(std::istream& archive, const ArchivePlace& place,
+                  LocalFields fields, const std::string& destination);

@@ -154,6 +154,13 @@ const Lie kLies[] = {
     {"stray bytes before the central directory",
      [](Layout& zip) { zip.Insert(zip.central[0], "PK\x01\x02xx"); },
      "6 bytes at offset"},
+    // The stub stamps each file with the local header's time.
+    {"local time differs",
+     [](Layout& zip) { zip.Set16(zip.local[3] + 10, 0x1234); },
+     "entry 4 (\"c.txt\") has another modification time"},
+    {"local date differs",
+     [](Layout& zip) { zip.Set16(zip.local[0] + 12, 0x4321); },
+     "entry 1 (\"a.txt\") has another modification time"},
     {"central CRC differs",
      [](Layout& zip) { zip.Set32(zip.central[0] + kCentralCrc, 1); },
      "another CRC-32"},
@@ -225,6 +232,41 @@ class ArchiveCheck : public testing::Test {
     return RequestIn(folder_, archive);
   }
 
+  // good.exe, a self-extractor of kMembers, and out.exe, which refusals
+  // must leave as it is; returns where good.exe's archive starts.
+  uint32_t BuildGoodImage() {
+    WriteFile(folder_ / "good.zip", Archive(kMembers, 0).bytes);
+    MakeSelfExtractor(Request("good.zip"));
+    std::filesystem::rename(folder_ / "out.exe", folder_ / "good.exe");
+    WriteFile(folder_ / "out.exe", "previous contents");
+    return Get32(ReadFile(folder_ / "good.exe"), kStubBlock + kFieldArchiveStart);
+  }
+
+  // The builder refuses `zip` and --verify the self-extractor that carries
+  // `embedded` (the same archive laid out after the stub), both saying
+  // `message`; out.exe stays as it was.
+  void ExpectRefused(const Layout& zip, const Layout& embedded,
+                     const std::string& message) {
+    WriteFile(folder_ / "refused.zip", zip.bytes);
+    try {
+      MakeSelfExtractor(Request("refused.zip"));
+      ADD_FAILURE() << "built";
+    } catch (const BuildError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos)
+          << error.what();
+    }
+    EXPECT_EQ(ReadFile(folder_ / "out.exe"), "previous contents");
+
+    WriteFile(folder_ / "refused.exe", Spliced(embedded));
+    Verdict verdict = VerifySelfExtractor((folder_ / "refused.exe").string());
+    ASSERT_EQ(verdict.problems.size(), 1u);
+    EXPECT_NE(verdict.problems[0].find(message), std::string::npos)
+        << verdict.problems[0];
+  }
+
+  const std::vector<std::string> kNamesAfterRefusals = {
+      "good.exe", "good.zip", "out.exe", "refused.exe", "refused.zip", "stub.exe"};
+
   // A self-extractor of kMembers whose archive is replaced by `zip`, laid
   // out for the same place, with the block's end record and CRC made to fit.
   std::string Spliced(const Layout& zip) {
@@ -256,38 +298,16 @@ TEST_F(ArchiveCheck, HonestArchiveIsBuiltAndVerified) {
 }
 
 TEST_F(ArchiveCheck, LyingArchiveIsRefusedByTheBuilderAndByVerify) {
-  WriteFile(folder_ / "good.zip", Archive(kMembers, 0).bytes);
-  MakeSelfExtractor(Request("good.zip"));
-  std::filesystem::rename(folder_ / "out.exe", folder_ / "good.exe");
-  uint32_t start = Get32(ReadFile(folder_ / "good.exe"),
-                         kStubBlock + kFieldArchiveStart);
-  WriteFile(folder_ / "out.exe", "previous contents");
-
+  uint32_t start = BuildGoodImage();
   for (const Lie& lie : kLies) {
     SCOPED_TRACE(lie.what);
     Layout zip = Archive(kMembers, 0);
     lie.tell(zip);
-    WriteFile(folder_ / "lying.zip", zip.bytes);
-    try {
-      MakeSelfExtractor(Request("lying.zip"));
-      ADD_FAILURE() << "built";
-    } catch (const BuildError& error) {
-      EXPECT_NE(std::string(error.what()).find(lie.message), std::string::npos)
-          << error.what();
-    }
-    EXPECT_EQ(ReadFile(folder_ / "out.exe"), "previous contents");
-
     Layout embedded = Archive(kMembers, start);
     lie.tell(embedded);
-    WriteFile(folder_ / "lying.exe", Spliced(embedded));
-    Verdict verdict = VerifySelfExtractor((folder_ / "lying.exe").string());
-    ASSERT_EQ(verdict.problems.size(), 1u);
-    EXPECT_NE(verdict.problems[0].find(lie.message), std::string::npos)
-        << verdict.problems[0];
+    ExpectRefused(zip, embedded, lie.message);
   }
-  EXPECT_EQ(folder_.Names(),
-            (std::vector<std::string>{"good.exe", "good.zip", "lying.exe",
-                                      "lying.zip", "out.exe", "stub.exe"}));
+  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
 }
 
 // Archives as real tools write them, among them data descriptors and
@@ -329,6 +349,99 @@ TEST_F(ArchiveCheck, ArchivesOfRealToolsAreAccepted) {
     EXPECT_EQ(RunShell(folder_.path(), "unzip -P secret -tq out.exe", &output),
               0) << output;
   }
+}
+
+}  // namespace
+
+namespace {
+
+const uint16_t kSymbolicLinkMode = 0120777;
+
+// An entry between two plain ones that the stub could not write.
+struct HostileCase {
+  std::vector<Member> members;
+  const char* message;  // a part of the expected message
+};
+
+std::vector<HostileCase> HostileCases() {
+  std::vector<HostileCase> cases;
+  const std::pair<std::string, const char*> names[] = {
+      {"../x", "parent folder"},
+      {"a/../../x", "parent folder"},
+      {"./x", "parent folder"},
+      {"..", "parent folder"},
+      {"C:/x", "':'"},
+      {"a\\..\\..\\x", "'\\'"},
+      {"\\\\server\\share", "'\\'"},
+      {"docs/aux.txt", "device name"},
+      {"sub/con.txt", "device name"},
+      {"AUX/x", "device name"},
+      {"nul", "device name"},
+      {"LPT1.log", "device name"},
+      {"com9", "device name"},
+      {std::string(201, 'n'), "201 bytes long"},
+      {"file.txt:stream", "':'"},
+      {"//server/share", "not a relative name"},
+      {"/", "not a relative name"},
+      {"//x", "not a relative name"},
+      {"", "not a relative name"},
+      {"a//b", "empty folder name"},
+      {"tab\tname", "control character 9"},
+      {"a|b", "'|'"},
+      {"a?b", "'?'"},
+      {"a*b", "'*'"},
+      {"a<b>", "'<'"},
+      {"quote\"d", "'\"'"},
+      {"dot.", "ends in a dot"},
+      {"blank ", "ends in a dot or blank"},
+  };
+  for (const auto& [name, message] : names) {
+    bool folder = !name.empty() && name.back() == '/';
+    cases.push_back({{{"a.txt", "a"}, {name, folder ? "" : "x"},
+                      {"z.txt", "z"}}, message});
+  }
+  const std::pair<std::vector<std::string>, const char*> pairs[] = {
+      {{"x", "x/"}, "is a folder of the same name as 'x'"},
+      {{"x/", "x"}, "is a file of the same name as 'x/'"},
+      {{"x", "x"}, "is in the archive twice"},
+      {{"Readme.txt", "README.TXT"}, "case does not count"},
+      {{"x", "X/y"}, "lies in the folder 'X', which is also a file"},
+      {{"x/y", "x"}, "lies in the folder 'x', which is also a file"},
+  };
+  for (const auto& [names, message] : pairs) {
+    std::vector<Member> members;
+    for (const std::string& name : names) {
+      members.push_back({name, name.back() == '/' ? "" : "data"});
+    }
+    cases.push_back({members, message});
+  }
+  return cases;
+}
+
+// The archive of `members`; an entry named "link" is a symbolic link made
+// on Unix.
+Layout HostileArchive(const std::vector<Member>& members, uint64_t base) {
+  Layout zip = Archive(members, base);
+  for (size_t i = 0; i < members.size(); ++i) {
+    if (members[i].name != "link") continue;
+    zip.bytes[zip.central[i] + 5] = 3;  // made on Unix
+    zip.Set32(zip.central[i] + 38, uint32_t{kSymbolicLinkMode} << 16);
+  }
+  return zip;
+}
+
+TEST_F(ArchiveCheck, NamesTheStubCannotWriteAreRefusedByTheBuilderAndByVerify) {
+  uint32_t start = BuildGoodImage();
+  std::vector<HostileCase> cases = HostileCases();
+  cases.push_back({{{"a.txt", "a"}, {"link", "/etc/passwd"}}, "symbolic link"});
+  for (const HostileCase& hostile : cases) {
+    std::string names;
+    for (const Member& member : hostile.members) names += Quoted(member.name) + " ";
+    SCOPED_TRACE(names);
+    ExpectRefused(HostileArchive(hostile.members, 0),
+                  HostileArchive(hostile.members, start), hostile.message);
+  }
+  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "builder/archive_input.h"
 
 #include <fstream>
-#include <random>
 
 #include "builder/archive_names.h"
 #include "builder/build_error.h"
@@ -9,19 +8,6 @@
 #include "builder/password_input.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-fs::path TemporaryArchiveBeside(const std::string& output) {
-  std::random_device random;
-  for (;;) {
-    fs::path candidate = output + ".zip" + std::to_string(random());
-    std::error_code error;
-    if (!fs::exists(candidate, error)) return candidate;
-  }
-}
-
-}  // namespace
 
 ArchiveInput::ArchiveInput(const BuildRequest& request)
     : path_(request.archivePath) {
@@ -34,14 +20,7 @@ ArchiveInput::ArchiveInput(const BuildRequest& request)
     throw BuildError("--encrypt needs a folder as input: the entries of an "
                      "archive are taken as they are");
   }
-  if (fs::is_regular_file(request.archivePath, error)) {
-    NormaliseNames(request.archivePath, request.outputPath);
-  }
-}
-
-ArchiveInput::~ArchiveInput() {
-  std::error_code ignored;
-  if (!temporary_.empty()) fs::remove(temporary_, ignored);
+  if (fs::is_regular_file(request.archivePath, error)) NormaliseNames(request);
 }
 
 void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
@@ -53,26 +32,30 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
                    ? AskPassword()
                    : ReadPasswordFile(request.passwordFile);
   }
-  temporary_ = TemporaryArchiveBeside(request.outputPath);
-  WriteFolderZip(entries, password, temporary_);
-  path_ = temporary_.string();
+  temporary_ = std::make_unique<TemporaryFile>(request.outputPath, ".zip");
+  WriteFolderZip(entries, password, {temporary_->path(), request.outputPath},
+                 request.encryption);
+  path_ = temporary_->path().string();
   encrypted_ = !password.empty();
 }
 
-void ArchiveInput::NormaliseNames(const std::string& archivePath,
-                                  const std::string& outputPath) {
-  try {
-    std::ifstream in(archivePath, std::ios::binary);
-    if (!in) throw BuildError("cannot open the file");
-    if (!HasNamesToNormalise(in)) return;
-    temporary_ = TemporaryArchiveBeside(outputPath);
-    std::ofstream out(temporary_, std::ios::binary | std::ios::trunc);
-    if (!out) throw BuildError(temporary_.string() + ": cannot create the file");
-    NormaliseArchiveNames(in, out);
-    out.close();
-    if (!out) throw BuildError(temporary_.string() + ": cannot write the file");
-  } catch (const BuildError& error) {
-    throw BuildError(archivePath + ": " + error.what());
+void ArchiveInput::NormaliseNames(const BuildRequest& request) {
+  const std::string& archivePath = request.archivePath;
+  std::ifstream in(archivePath, std::ios::binary);
+  if (!in) throw SystemError(archivePath, "cannot open the file");
+  if (request.nameCodePage == 437 && request.warnings) {
+    std::string hint = ForFile(archivePath, [&] { return DoubleByteNameHint(in); });
+    if (!hint.empty()) {
+      *request.warnings << "mksfx: warning: " << archivePath << ": " << hint << "\n";
+    }
   }
-  path_ = temporary_.string();
+  if (!ForFile(archivePath, [&] { return HasNamesToNormalise(in); })) return;
+  temporary_ = std::make_unique<TemporaryFile>(request.outputPath, ".zip");
+  std::ofstream out(temporary_->path(), std::ios::binary | std::ios::trunc);
+  if (!out) throw SystemError(request.outputPath, "cannot create a file beside it");
+  ForFile(archivePath,
+          [&] { NormaliseArchiveNames(in, out, request.nameCodePage); });
+  out.close();
+  if (!out) throw SystemError(request.outputPath, "cannot write a file beside it");
+  path_ = temporary_->path().string();
 }

@@ -4,17 +4,18 @@
 // built archives are temporary files beside the output, removed again.
 #pragma once
 
-#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "builder/make_sfx.h"
+#include "builder/temporary_file.h"
 
 class ArchiveInput {
  public:
   // Throws BuildError as ListFolder, WriteFolderZip and
-  // NormaliseArchiveNames do, and for --encrypt with an archive.
+  // NormaliseArchiveNames do, and for --encrypt with an archive. Warnings
+  // go to request.warnings.
   explicit ArchiveInput(const BuildRequest& request);
-  ~ArchiveInput();
   ArchiveInput(const ArchiveInput&) = delete;
   ArchiveInput& operator=(const ArchiveInput&) = delete;
 
@@ -23,10 +24,9 @@ class ArchiveInput {
 
  private:
   void BuildFromFolder(const BuildRequest& request);
-  void NormaliseNames(const std::string& archivePath,
-                      const std::string& outputPath);
+  void NormaliseNames(const BuildRequest& request);
 
   std::string path_;
-  std::filesystem::path temporary_;
+  std::unique_ptr<TemporaryFile> temporary_;
   bool encrypted_ = false;
 };

@@ -25,11 +25,13 @@ struct CentralRecord {
 };
 
 // The records of a directory that ShiftArchive has already checked.
-std::vector<CentralRecord> ReadCentralRecords(const std::string& directory,
-                                              size_t directorySize,
-                                              uint64_t directoryOffset) {
+std::vector<CentralRecord> ReadCentralRecords(const ShiftedArchive& checked) {
+  const std::string& directory = checked.directory;
+  uint64_t directoryOffset = checked.directoryOffset;
+  size_t endAt = checked.endRecordOffset - directoryOffset;
   std::vector<CentralRecord> records;
-  for (size_t at = 0; at < directorySize;) {
+  for (size_t at :
+       CentralRecordStarts(directory, endAt, Get16(directory, endAt + kEndEntries))) {
     CentralRecord record;
     record.fixed = directory.substr(at, kCentralHeaderSize);
     size_t nameSize = Get16(directory, at + kCentralNameSize);
@@ -40,7 +42,6 @@ std::vector<CentralRecord> ReadCentralRecords(const std::string& directory,
     record.extra = directory.substr(at + nameSize, extraSize);
     record.comment = directory.substr(at + nameSize + extraSize, commentSize);
     record.localOffset = Get32(record.fixed, kCentralLocalOffset);
-    at += nameSize + extraSize + commentSize;
     records.push_back(record);
   }
   std::vector<uint64_t> starts;
@@ -61,10 +62,10 @@ bool NeedsRenaming(const CentralRecord& record) {
 // The entry's name in UTF-8, refused when it cannot be decided or is too
 // long for the self-extractor.
 std::string Utf8Name(const CentralRecord& record, const std::string& localExtra,
-                     size_t number) {
+                     size_t number, unsigned codePage) {
   EntryNameFacts facts{record.name, Get16(record.fixed, kCentralFlags),
                        static_cast<uint8_t>(record.fixed[kCentralMadeBy + 1]),
-                       record.extra, localExtra};
+                       record.extra, localExtra, codePage};
   std::string utf8, why;
   if (!DecideUtf8Name(facts, &utf8, &why)) {
     throw BuildError("the archive's entry " + std::to_string(number) + " " + why);
@@ -89,7 +90,8 @@ void CopyRange(std::istream& in, uint64_t from, uint64_t to, std::ostream& out) 
 // Writes one entry at `position`: its local header under the new name, then
 // its data and descriptor as they were. Updates `record` for the directory.
 uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
-                      size_t number, uint64_t position, std::ostream& out) {
+                      size_t number, unsigned codePage, uint64_t position,
+                      std::ostream& out) {
   std::string local = ReadAt(archive, record.localOffset, kLocalHeaderSize);
   uint64_t nameAt = record.localOffset + kLocalHeaderSize;
   size_t nameSize = Get16(local, kLocalNameSize);
@@ -98,7 +100,7 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
   uint64_t dataStart = nameAt + nameSize + extra.size();
 
   if (NeedsRenaming(record)) {
-    record.name = Utf8Name(record, extra, number);
+    record.name = Utf8Name(record, extra, number, codePage);
     extra = RemoveExtraField(extra, kUnicodePathExtraId);
     record.extra = RemoveExtraField(record.extra, kUnicodePathExtraId);
     Put16(record.fixed, kCentralFlags,
@@ -131,30 +133,40 @@ uint64_t RewriteEntry(std::istream& archive, CentralRecord& record,
 
 bool HasNamesToNormalise(std::istream& archive) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
-  std::vector<CentralRecord> records = ReadCentralRecords(
-      checked.directory, checked.endRecordOffset - checked.directoryOffset,
-      checked.directoryOffset);
+  std::vector<CentralRecord> records = ReadCentralRecords(checked);
   return std::any_of(records.begin(), records.end(), NeedsRenaming);
 }
 
-void NormaliseArchiveNames(std::istream& archive, std::ostream& out) {
+std::string DoubleByteNameHint(std::istream& archive) {
+  std::vector<CentralRecord> records = ReadCentralRecords(ShiftArchive(archive, 0));
+  for (const CentralRecord& record : records) {
+    if (NeedsRenaming(record) && LooksDoubleByte(record.name)) {
+      return "names such as " + Quoted(Cp437ToUtf8(record.name)) +
+             " look like double-byte text read as code page 437; if the "
+             "archive comes from a Japanese, Chinese or Korean system, give "
+             "--name-codepage 932, 936, 949 or 950";
+    }
+  }
+  return "";
+}
+
+void NormaliseArchiveNames(std::istream& archive, std::ostream& out,
+                           unsigned codePage) {
   ShiftedArchive checked = ShiftArchive(archive, 0);
   size_t endAt = checked.endRecordOffset - checked.directoryOffset;
-  std::vector<CentralRecord> records = ReadCentralRecords(
-      checked.directory, endAt, checked.directoryOffset);
+  std::vector<CentralRecord> records = ReadCentralRecords(checked);
 
   uint64_t position = 0;
   for (size_t i = 0; i < records.size(); ++i) {
-    position = RewriteEntry(archive, records[i], i + 1, position, out);
+    position = RewriteEntry(archive, records[i], i + 1, codePage, position, out);
   }
   std::string directory;
   for (const CentralRecord& record : records) {
     directory += record.fixed + record.name + record.extra + record.comment;
   }
   std::string end = checked.directory.substr(endAt);  // with its comment
-  Put32(end, 12, static_cast<uint32_t>(directory.size()));
-  Put32(end, 16, static_cast<uint32_t>(position));
+  Put32(end, kEndDirectorySize, static_cast<uint32_t>(directory.size()));
+  Put32(end, kEndDirectoryOffset, static_cast<uint32_t>(position));
   directory += end;
   out.write(directory.data(), static_cast<std::streamsize>(directory.size()));
-  if (!out) throw BuildError("cannot write the renamed archive");
 }

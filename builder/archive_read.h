@@ -1,66 +1,35 @@
-// Reading ZIP records of an archive held in a seekable stream or in memory.
+// Reading ZIP records of an archive held in a seekable stream or in memory;
+// the records' layout is base/zip_format.h, shared with the stub.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
+#include "base/zip_format.h"
 
-const uint32_t kLocalHeaderSignature = 0x04034b50;
-const uint32_t kCentralHeaderSignature = 0x02014b50;
-const uint32_t kEndRecordSignature = 0x06054b50;
-const uint32_t kDescriptorSignature = 0x08074b50;
-// Info-ZIP writes it ahead of a split archive that ended up on one disk.
-const uint32_t kSpanningMarkerSignature = 0x30304b50;
-// The same two markers as the bytes that begin a set's first volume: a
+// Info-ZIP's markers as the bytes that begin a set's first volume: a
 // spanned set, and one joined or written to a single disk.
 const char kSpanningSignature[] = "PK\x07\x08";
 const char kOneDiskSplitMarker[] = "PK00";
 
-const uint64_t kLocalHeaderSize = 30;
-const uint64_t kCentralHeaderSize = 46;
-const uint64_t kFixedEndRecordSize = 22;
-const uint64_t kMaxCommentSize = 0xFFFF;
-const uint64_t kDescriptorSize = 16;  // with its signature
-const uint16_t kDescriptorFlag = 1 << 3;
+// The record sizes of base/zip_format.h in the widths the builder counts in.
+const uint64_t kLocalHeaderSize = kZipLocalHeaderSize;
+const uint64_t kCentralHeaderSize = kZipCentralHeaderSize;
+const uint64_t kFixedEndRecordSize = kZipEndRecordSize;
+const uint64_t kMaxCommentSize = kZipMaxCommentSize;
+const uint64_t kDescriptorSize = kZipDescriptorSize;  // with its signature
 
-enum LocalHeaderField {
-  kLocalFlags = 6,
-  kLocalMethod = 8,
-  kLocalCrc = 14,
-  kLocalCompressedSize = 18,
-  kLocalUncompressedSize = 22,
-  kLocalNameSize = 26,
-  kLocalExtraSize = 28
-};
-
-enum CentralHeaderField {
-  kCentralMadeBy = 4,
-  kCentralFlags = 8,
-  kCentralMethod = 10,
-  kCentralCrc = 16,
-  kCentralCompressedSize = 20,
-  kCentralUncompressedSize = 24,
-  kCentralNameSize = 28,
-  kCentralExtraSize = 30,
-  kCentralCommentSize = 32,
-  kCentralDiskStart = 34,
-  kCentralLocalOffset = 42
-};
-
-enum EndRecordField {
-  kEndDisk = 4,
-  kEndDirectoryDisk = 6,
-  kEndDiskEntries = 8,
-  kEndEntries = 10,
-  kEndDirectorySize = 12,
-  kEndDirectoryOffset = 16,
-  kEndCommentSize = 20
-};
+// Every refusal of an archive's structure begins the same way.
+[[noreturn]] inline void RefuseArchive(const std::string& why) {
+  throw BuildError("the archive " + why);
+}
 
 // Returns the `size` bytes at `offset`. Throws BuildError unless all of them
 // can be read.
@@ -114,4 +83,41 @@ inline uint64_t CentralRecordEnd(const std::string& directory, uint64_t at,
                  Get16(directory, at + kCentralExtraSize) +
                  Get16(directory, at + kCentralCommentSize);
   return end > directorySize ? std::string::npos : end;
+}
+
+// The last end record whose comment reaches exactly to the end of the
+// `size` bytes of `in`. Refuses a stream that has none.
+inline uint64_t FindEndRecord(std::istream& in, uint64_t size) {
+  if (size < kFixedEndRecordSize) {
+    RefuseArchive("is not a ZIP archive (too short for an end record)");
+  }
+  uint64_t tailOffset = size - std::min(size, kFixedEndRecordSize + kMaxCommentSize);
+  size_t at = FindEndRecordIn(ReadAt(in, tailOffset, size - tailOffset));
+  if (at == std::string::npos) {
+    RefuseArchive("is not a ZIP archive (no end-of-central-directory record)");
+  }
+  return tailOffset + at;
+}
+
+// Where each of the `entries` central records of `directory` begins. Refuses
+// a record that does not begin with its signature or runs past
+// `directorySize`, and records that do not fill the directory exactly.
+inline std::vector<uint64_t> CentralRecordStarts(const std::string& directory,
+                                                 uint64_t directorySize,
+                                                 unsigned entries) {
+  std::vector<uint64_t> starts;
+  uint64_t at = 0;
+  for (unsigned number = 1; number <= entries; ++number) {
+    uint64_t next = CentralRecordEnd(directory, at, directorySize);
+    if (next == std::string::npos) {
+      RefuseArchive("has a damaged central directory (entry " +
+                    std::to_string(number) + ")");
+    }
+    starts.push_back(at);
+    at = next;
+  }
+  if (at != directorySize) {
+    RefuseArchive("has a central directory whose size disagrees with its entries");
+  }
+  return starts;
 }

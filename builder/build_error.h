@@ -1,7 +1,9 @@
 // The one way the builder reports a refused input or a failed step.
 #pragma once
 
+#include <errno.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,12 @@ struct BuildError : std::runtime_error {
       : std::runtime_error(message) {}
 };
 
+// A failed system call on `path`: what could not be done and the system's
+// reason, from errno.
+inline BuildError SystemError(const std::string& path, const std::string& what) {
+  return BuildError(path + ": " + what + " (" + strerror(errno) + ")");
+}
+
 // Runs `step`, prefixing any BuildError it throws with the file it concerns.
 template <typename Step>
 auto ForFile(const std::string& path, Step step) {
@@ -21,6 +29,9 @@ auto ForFile(const std::string& path, Step step) {
     throw BuildError(path + ": " + error.what());
   }
 }
+
+// A name in a message, in double quotes, so that blanks at its ends show.
+inline std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 // `value` in lowercase hexadecimal with a 0x prefix, padded with zeros to at
 // least `digits` digits.

@@ -1,5 +1,6 @@
 # The builder: mksfx and its tests (host side only).
 add_library(sfx_builder STATIC
+  ${CMAKE_SOURCE_DIR}/builder/aes_encrypt.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_input.cc
   ${CMAKE_SOURCE_DIR}/builder/archive_names.cc
@@ -17,13 +18,18 @@ add_library(sfx_builder STATIC
   ${CMAKE_SOURCE_DIR}/builder/span_size.cc
   ${CMAKE_SOURCE_DIR}/builder/span_writer.cc
   ${CMAKE_SOURCE_DIR}/builder/split_join.cc
+  ${CMAKE_SOURCE_DIR}/builder/temporary_file.cc
   ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
-  ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc)
+  ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc
+  ${CMAKE_SOURCE_DIR}/stub/decode/aes.cc
+  ${CMAKE_SOURCE_DIR}/stub/decode/sha1.cc
+  ${CMAKE_SOURCE_DIR}/stub/decode/winzip_aes.cc)
 # "builder/..." for the builder's own headers, "payload/..." for the block
 # layout it shares with the stub.
 target_include_directories(sfx_builder PUBLIC ${CMAKE_SOURCE_DIR}
                                               ${CMAKE_SOURCE_DIR}/stub)
 target_link_libraries(sfx_builder PUBLIC ZLIB::ZLIB)
+target_compile_definitions(sfx_builder PRIVATE MKSFX_VERSION="${PROJECT_VERSION}")
 
 add_executable(mksfx ${CMAKE_SOURCE_DIR}/builder/mksfx.cc)
 target_link_libraries(mksfx sfx_builder)

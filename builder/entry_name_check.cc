@@ -5,20 +5,18 @@
 
 #include <cctype>
 #include <map>
-#include <vector>
+#include <set>
 
 #include "builder/name_encoding.h"
+#include "extract/reserved_names.h"
 
 namespace {
 
-// Windows reserves these as device names in every folder, whatever the
-// extension.
-const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL",
-                                "CONIN$", "CONOUT$", "CLOCK$"};
-// COM and LPT followed by one of these.
-const char* const kPortSuffixes[] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                     "8", "9", "\xC2\xB9", "\xC2\xB2",
-                                     "\xC2\xB3"};
+// What a port digit (kPortDigitMark) of a reserved device name can be in
+// UTF-8: the digits, and the superscripts one, two and three.
+const char* const kPortDigits[] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                   "8", "9", "\xC2\xB9", "\xC2\xB2",
+                                   "\xC2\xB3"};
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -33,15 +31,22 @@ std::string DeviceStem(const std::string& component) {
   return Upper(stem);
 }
 
+// True when `stem` is `device` with its port digit, if it has one, filled in.
+bool IsDevice(const std::string& stem, const std::string& device) {
+  size_t mark = device.find(kPortDigitMark);
+  if (mark == std::string::npos) return stem == device;
+  for (const char* digit : kPortDigits) {
+    if (stem == device.substr(0, mark) + digit + device.substr(mark + 1)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool IsDeviceName(const std::string& component) {
   std::string stem = DeviceStem(component);
-  for (const char* device : kDevices) {
-    if (stem == device) return true;
-  }
-  for (const char* port : {"COM", "LPT"}) {
-    for (const char* suffix : kPortSuffixes) {
-      if (stem == std::string(port) + suffix) return true;
-    }
+  for (const char* device : kReservedDeviceNames) {
+    if (IsDevice(stem, device)) return true;
   }
   return false;
 }
@@ -87,6 +92,10 @@ std::vector<std::string> Components(const std::string& name) {
 
 }  // namespace
 
+std::string WithoutLeadingSeparator(const std::string& name) {
+  return !name.empty() && name[0] == '/' ? name.substr(1) : name;
+}
+
 std::string WhyNotExtractable(const std::string& name,
                               const std::string& destination) {
   if (!IsValidUtf8(name)) return "is not valid UTF-8";
@@ -112,12 +121,30 @@ std::string WhyNotExtractable(const std::string& name,
   return "";
 }
 
+std::string WhyNotAFolderPath(const std::string& folder) {
+  if (!IsValidUtf8(folder)) return "is not valid UTF-8";
+  size_t start = 0;
+  if (folder.size() >= 2 && std::isalpha(static_cast<unsigned char>(folder[0])) &&
+      folder[1] == ':') {
+    start = 2;
+  }
+  std::string path = folder.substr(start);
+  for (char& c : path) c = c == '\\' ? '/' : c;
+  for (const std::string& component : Components(path)) {
+    if (component.empty() || component == "." || component == "..") continue;
+    std::string why = WhyComponentRefused(component);
+    if (!why.empty()) return why;
+  }
+  return "";
+}
+
 // The C library's towupper in the C.UTF-8 locale is the simple mapping.
 std::string WindowsNameKey(const std::string& name) {
   static const locale_t kUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  std::string plain = WithoutLeadingSeparator(name);
   std::string key;
-  for (size_t at = 0; at < name.size();) {
-    uint32_t code = NextCodePoint(name, &at);
+  for (size_t at = 0; at < plain.size();) {
+    uint32_t code = NextCodePoint(plain, &at);
     if (kUtf8) {
       code = static_cast<uint32_t>(towupper_l(static_cast<wint_t>(code), kUtf8));
     } else if (code < 0x80) {
@@ -129,16 +156,6 @@ std::string WindowsNameKey(const std::string& name) {
   return key;
 }
 
-std::string SameFileOnWindows(const std::vector<std::string>& names) {
-  std::map<std::string, std::string> keys;
-  std::string pairs;
-  for (const std::string& name : names) {
-    auto [at, fresh] = keys.emplace(WindowsNameKey(name), name);
-    if (!fresh) pairs += "\n  '" + at->second + "' and '" + name + "'";
-  }
-  return pairs;
-}
-
 std::string NameOnWestern9x(const std::string& name) {
   std::string written;
   for (size_t at = 0; at < name.size();) {
@@ -147,4 +164,55 @@ std::string NameOnWestern9x(const std::string& name) {
     written += InCodePage1252(code) ? name.substr(start, at - start) : "_";
   }
   return written;
+}
+
+namespace {
+
+bool IsFolderName(const std::string& name) {
+  return !name.empty() && name.back() == '/';
+}
+
+std::string WhyClash(const std::string& name, const std::string& earlier) {
+  if (name == earlier) return "is in the archive twice";
+  if (IsFolderName(name) != IsFolderName(earlier)) {
+    return std::string(IsFolderName(name) ? "is a folder" : "is a file") +
+           " of the same name as '" + earlier + "'";
+  }
+  return "would be written over '" + earlier +
+         "' on Windows, where case does not count in names";
+}
+
+// The first folder above `name` that is also a file, or "".
+std::string FileAbove(const std::string& name,
+                      const std::set<std::string>& fileKeys) {
+  for (size_t slash = name.find('/');
+       slash != std::string::npos && slash + 1 < name.size();
+       slash = name.find('/', slash + 1)) {
+    if (fileKeys.count(WindowsNameKey(name.substr(0, slash)))) {
+      return name.substr(0, slash);
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<NameRefusal> FindNameClashes(const std::vector<std::string>& names) {
+  std::set<std::string> fileKeys;
+  for (const std::string& name : names) {
+    if (!IsFolderName(name)) fileKeys.insert(WindowsNameKey(name));
+  }
+  std::vector<NameRefusal> refusals;
+  std::map<std::string, std::string> seen;  // key to the first name
+  for (size_t i = 0; i < names.size(); ++i) {
+    auto [at, fresh] = seen.emplace(WindowsNameKey(names[i]), names[i]);
+    std::string file = FileAbove(WithoutLeadingSeparator(names[i]), fileKeys);
+    if (!fresh) {
+      refusals.push_back({i, WhyClash(names[i], at->second)});
+    } else if (!file.empty()) {
+      refusals.push_back({i, "lies in the folder '" + file +
+                                 "', which is also a file"});
+    }
+  }
+  return refusals;
 }

@@ -20,16 +20,34 @@ const size_t kMaxTargetPath = 259;
 std::string WhyNotExtractable(const std::string& name,
                               const std::string& destination);
 
+// Why `folder` (UTF-8, as given for the folder the self-extractor
+// proposes) names no folder it could create, or "". A drive ("C:") or a
+// share ("\\server\share") may begin it, and a relative folder counts from
+// where the program runs, as the program takes it; every component must be
+// one an entry's name could have ("." and ".." aside).
+std::string WhyNotAFolderPath(const std::string& folder);
+
+// The name the self-extractor writes for an archive's `name`: it drops one
+// leading separator, as unzip does.
+std::string WithoutLeadingSeparator(const std::string& name);
+
 // Windows compares names by upper-casing every character with the Unicode
 // simple case mapping, with no normal forms: the key under which two names
 // (valid UTF-8) land on the same file there.
 std::string WindowsNameKey(const std::string& name);
 
-// Every pair of `names` that land on the same file on Windows, one line
-// each ("\n  'a' and 'b'"), or "".
-std::string SameFileOnWindows(const std::vector<std::string>& names);
-
 // The name the self-extractor writes on Windows 95, 98 and Me with a Western
 // code page (1252), which lack the wide calls: every character the code page
 // lacks becomes '_'. Other code pages keep other characters.
 std::string NameOnWestern9x(const std::string& name);
+
+struct NameRefusal {
+  size_t index;  // of the refused name in the list given
+  std::string why;
+};
+
+// Names of one archive (as for WhyNotExtractable) that Windows cannot hold
+// side by side: a name given twice, names equal but for case, a file and a
+// folder of one name, and a name below a folder that is also a file. The
+// later of two clashing names is refused, in the order given.
+std::vector<NameRefusal> FindNameClashes(const std::vector<std::string>& names);

@@ -97,8 +97,12 @@ TEST(EntryNameCheck, WindowsNameKeyUsesTheSimpleCaseMapping) {
   for (const Case& c : cases) {
     EXPECT_EQ(c.same, WindowsNameKey(c.a) == WindowsNameKey(c.b)) << c.a << " " << c.b;
   }
-  EXPECT_EQ("\n  'a.txt' and 'A.TXT'", SameFileOnWindows({"a.txt", "b", "A.TXT"}));
-  EXPECT_EQ("", SameFileOnWindows({"x/", "y"}));
+  std::vector<NameRefusal> clashes =
+      FindNameClashes({"caf\xC3\xA9.txt", "b", "CAF\xC3\x89.txt"});
+  ASSERT_EQ(1u, clashes.size());
+  EXPECT_EQ(2u, clashes[0].index);
+  EXPECT_NE(std::string::npos, clashes[0].why.find("over 'caf\xC3\xA9.txt'"));
+  EXPECT_TRUE(FindNameClashes({"x/", "y"}).empty());
 }
 
 TEST(EntryNameCheck, NameOnWestern9xReplacesWhatCodePage1252Lacks) {

@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <memory>
 
+#include "builder/aes_encrypt.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
 #include "builder/little_endian.h"
@@ -77,8 +77,8 @@ std::string WhyEntryRefused(const FolderEntry& entry,
                             const std::string& destination) {
   std::string why = WhyNotExtractable(entry.name, destination);
   if (why.empty() && entry.size > kMaxZipValue) {
-    why = "is " + std::to_string(entry.size) +
-          " bytes; files of 4 GiB and more cannot be stored";
+    why = "is " + std::to_string(entry.size) + " bytes; files of more than " +
+          std::to_string(kMaxZipValue) + " bytes cannot be stored";
   }
   return why;
 }
@@ -107,6 +107,7 @@ struct EntryRecord {
   uint64_t compressed = 0;
   uint32_t uncompressed = 0;
   uint32_t offset = 0;
+  std::string extra;  // an AES entry's field
 };
 
 // Version needed, flags, method, time, date, CRC-32, sizes, name size,
@@ -122,11 +123,13 @@ std::string CommonFields(const FolderEntry& entry, const EntryRecord& record) {
   Put32(fields, 14, static_cast<uint32_t>(record.compressed));
   Put32(fields, 18, record.uncompressed);
   Put16(fields, 22, static_cast<uint16_t>(entry.name.size()));
+  Put16(fields, 24, static_cast<uint16_t>(record.extra.size()));
   return fields;
 }
 
 std::string LocalHeader(const FolderEntry& entry, const EntryRecord& record) {
-  return std::string("PK\3\4", 4) + CommonFields(entry, record) + entry.name;
+  return std::string("PK\3\4", 4) + CommonFields(entry, record) + entry.name +
+         record.extra;
 }
 
 std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
@@ -138,16 +141,27 @@ std::string CentralHeader(const FolderEntry& entry, const EntryRecord& record) {
   std::string madeBy(2, '\0');
   Put16(madeBy, 0, kVersionMadeBy);
   return std::string("PK\1\2", 4) + madeBy + CommonFields(entry, record) +
-         tail + entry.name;
+         tail + entry.name + record.extra;
 }
+
+// One entry's encryption, by either scheme.
+struct EntryEncryption {
+  std::unique_ptr<TraditionalEncryptor> traditional;
+  std::unique_ptr<AesEncryptor> aes;
+  void EncryptInPlace(char* data, size_t size) {
+    if (traditional) traditional->EncryptInPlace(data, size);
+    if (aes) aes->EncryptInPlace(data, size);
+  }
+};
 
 class ZipFileWriter {
  public:
-  ZipFileWriter(const fs::path& path, const std::string& password)
-      : path_(path), password_(password) {
-    out_.open(path, std::ios::binary | std::ios::in | std::ios::out |
-                        std::ios::trunc);
-    if (!out_) throw BuildError(path.string() + ": cannot create the file");
+  ZipFileWriter(const ZipTarget& target, const std::string& password,
+                EncryptionScheme scheme)
+      : target_(target), password_(password), scheme_(scheme) {
+    out_.open(target.path, std::ios::binary | std::ios::in | std::ios::out |
+                               std::ios::trunc);
+    if (!out_) throw SystemError(target.shownAs, "cannot create a file beside it");
   }
 
   void Add(const FolderEntry& entry);
@@ -164,12 +178,16 @@ class ZipFileWriter {
   // Streams the file's chunks through `each`; checks the file did not change.
   template <typename Each>
   void ReadChunks(const FolderEntry& entry, Each each);
-  std::unique_ptr<TraditionalEncryptor> StartEncryption(uint32_t crc);
+  // Writes what goes before the data.
+  EntryEncryption StartEncryption(uint32_t crc);
+  // Writes what goes after them.
+  void FinishEncryption(EntryEncryption& encryption);
   void Write(const std::string& bytes);
   void WriteAt(uint64_t position, const std::string& bytes);
 
-  fs::path path_;
+  ZipTarget target_;
   std::string password_;
+  EncryptionScheme scheme_;
   std::fstream out_;
   uint64_t position_ = 0;
   std::string directory_;
@@ -179,13 +197,13 @@ class ZipFileWriter {
 template <typename Each>
 void ZipFileWriter::ReadChunks(const FolderEntry& entry, Each each) {
   std::ifstream in(entry.path, std::ios::binary);
-  if (!in) throw BuildError(entry.path.string() + ": cannot open the file");
+  if (!in) throw SystemError(entry.path.string(), "cannot open the file");
   std::vector<char> buffer(kChunk);
   uint64_t total = 0;
   bool more = true;
   while (more) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) throw BuildError(entry.path.string() + ": cannot read the file");
+    if (in.bad()) throw SystemError(entry.path.string(), "cannot read the file");
     size_t got = static_cast<size_t>(in.gcount());
     total += got;
     more = got == buffer.size();
@@ -206,17 +224,27 @@ uint32_t ZipFileWriter::FileCrc(const FolderEntry& entry) {
   return static_cast<uint32_t>(crc);
 }
 
-std::unique_ptr<TraditionalEncryptor> ZipFileWriter::StartEncryption(
-    uint32_t crc) {
-  if (password_.empty()) return nullptr;
-  auto encryptor = std::make_unique<TraditionalEncryptor>(password_);
-  Write(encryptor->Header(crc, RandomHeaderBytes()));
-  return encryptor;
+EntryEncryption ZipFileWriter::StartEncryption(uint32_t crc) {
+  EntryEncryption encryption;
+  if (password_.empty()) return encryption;
+  if (scheme_ == EncryptionScheme::kAes256) {
+    encryption.aes = std::make_unique<AesEncryptor>(password_);
+    Write(encryption.aes->Header());
+  } else {
+    encryption.traditional = std::make_unique<TraditionalEncryptor>(password_);
+    Write(encryption.traditional->Header(crc, RandomHeaderBytes()));
+  }
+  return encryption;
+}
+
+void ZipFileWriter::FinishEncryption(EntryEncryption& encryption) {
+  if (encryption.aes) Write(encryption.aes->Code());
 }
 
 void ZipFileWriter::Write(const std::string& bytes) {
   out_.seekp(static_cast<std::streamoff>(position_));
   out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out_) throw SystemError(target_.shownAs, "cannot write the file");
   position_ += bytes.size();
 }
 
@@ -230,19 +258,20 @@ void ZipFileWriter::WriteAt(uint64_t position, const std::string& bytes) {
 uint64_t ZipFileWriter::WriteStored(const FolderEntry& entry,
                                     const EntryRecord& record) {
   uint64_t start = position_;
-  auto encryptor = StartEncryption(record.crc);
+  EntryEncryption encryption = StartEncryption(record.crc);
   ReadChunks(entry, [&](char* data, size_t size, bool) {
-    if (encryptor) encryptor->EncryptInPlace(data, size);
+    encryption.EncryptInPlace(data, size);
     Write(std::string(data, size));
     return true;
   });
+  FinishEncryption(encryption);
   return position_ - start;
 }
 
 uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
                                       const EntryRecord& record) {
   uint64_t start = position_;
-  auto encryptor = StartEncryption(record.crc);
+  EntryEncryption encryption = StartEncryption(record.crc);
   z_stream stream{};
   if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
     throw BuildError("cannot start the Deflate compressor");
@@ -257,14 +286,16 @@ uint64_t ZipFileWriter::WriteDeflated(const FolderEntry& entry,
       stream.avail_out = static_cast<uInt>(output.size());
       deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
       size_t have = output.size() - stream.avail_out;
-      if (encryptor) encryptor->EncryptInPlace(output.data(), have);
+      encryption.EncryptInPlace(output.data(), have);
       Write(std::string(output.data(), have));
     } while (stream.avail_out == 0);
     smaller = stream.total_out < entry.size;
     return smaller;
   });
   deflateEnd(&stream);
-  return smaller ? position_ - start : 0;
+  if (!smaller) return 0;
+  FinishEncryption(encryption);
+  return position_ - start;
 }
 
 void ZipFileWriter::Add(const FolderEntry& entry) {
@@ -279,6 +310,9 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     record.uncompressed = static_cast<uint32_t>(entry.size);
     record.crc = FileCrc(entry);
     if (!password_.empty()) record.flags |= kEncryptedFlag;
+    // Its length is the same for either method inside.
+    if (!password_.empty() && scheme_ == EncryptionScheme::kAes256)
+      record.extra = AesExtraField(kMethodDeflated);
   }
   Write(LocalHeader(entry, record));
   uint64_t dataStart = position_;
@@ -295,6 +329,12 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     position_ = dataStart + record.compressed;
     if (record.compressed > kMaxZipValue) {
       throw BuildError(entry.path.string() + ": too large to store");
+    }
+    // AE-2: method 99 outside, the real one in the field, no CRC.
+    if (!record.extra.empty()) {
+      record.extra = AesExtraField(record.method);
+      record.method = kWinZipAesMethod;
+      record.crc = 0;
     }
     WriteAt(record.offset, LocalHeader(entry, record));
   }
@@ -316,11 +356,14 @@ void ZipFileWriter::Finish() {
   Put32(end, 16, static_cast<uint32_t>(directoryOffset));
   Write(directory_ + end);
   out_.close();
-  if (!out_) throw BuildError(path_.string() + ": cannot write the file");
+  if (!out_) throw SystemError(target_.shownAs, "cannot write the file");
   // A file stored after a longer Deflate attempt at the end leaves bytes.
   std::error_code error;
-  fs::resize_file(path_, position_, error);
-  if (error) throw BuildError(path_.string() + ": cannot write the file");
+  fs::resize_file(target_.path, position_, error);
+  if (error) {
+    throw BuildError(target_.shownAs + ": cannot write the file (" +
+                     error.message() + ")");
+  }
 }
 
 }  // namespace
@@ -332,8 +375,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
   std::vector<std::string> refused;  // sorted at the end, for a stable report
   std::error_code error;
   fs::recursive_directory_iterator walk(root, error), end;
+  fs::path path = root;  // the last one met: the folder a failed step entered
   for (; !error && walk != end; walk.increment(error)) {
-    fs::path path = walk->path();
+    path = walk->path();
     struct stat status;
     if (lstat(path.c_str(), &status) != 0) {
       refused.push_back(Refusal(path.lexically_relative(root).generic_string(),
@@ -349,21 +393,21 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
     if (!why.empty()) refused.push_back(Refusal(name, why));
   }
   if (error) {
-    throw BuildError(folder + ": cannot read the folder (" + error.message() +
-                     ")");
+    throw BuildError(path.string() + ": cannot read the folder (" +
+                     error.message() + ")");
+  }
+  if (entries.empty() && refused.empty()) {
+    throw BuildError(folder + ": the folder is empty; the self-extractor "
+                              "would have nothing to extract");
   }
   std::sort(entries.begin(), entries.end(),
             [](const FolderEntry& a, const FolderEntry& b) {
               return a.name < b.name;
             });
-  std::map<std::string, std::string> keys;
-  for (const FolderEntry& entry : entries) {
-    auto [at, fresh] = keys.emplace(WindowsNameKey(entry.name), entry.name);
-    if (!fresh) {
-      refused.push_back(Refusal(entry.name, "would be written over '" + at->second +
-                                          "' on Windows, where case does "
-                                          "not count in names"));
-    }
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : entries) names.push_back(entry.name);
+  for (const NameRefusal& clash : FindNameClashes(names)) {
+    refused.push_back(Refusal(names[clash.index], clash.why));
   }
   std::sort(refused.begin(), refused.end());
   std::string refusals;
@@ -378,8 +422,9 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
 }
 
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
-                    const std::string& password, const fs::path& zipPath) {
-  ZipFileWriter writer(zipPath, password);
+                    const std::string& password, const ZipTarget& target,
+                    EncryptionScheme scheme) {
+  ZipFileWriter writer(target, password, scheme);
   for (const FolderEntry& entry : entries) writer.Add(entry);
   writer.Finish();
 }

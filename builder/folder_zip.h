@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "builder/aes_encrypt.h"
+
 struct FolderEntry {
   std::string name;  // stored name; a folder's ends with '/'
   std::filesystem::path path;
@@ -23,16 +25,23 @@ struct FolderEntry {
 // Lists everything below `folder`, sorted by stored name. `destination` is
 // the folder the self-extractor will propose (may be empty); target paths
 // are checked against it. Throws BuildError, before anything is written,
-// naming every entry that cannot be extracted with its reason, and for
-// entry counts and sizes the archive cannot hold.
+// naming every entry that cannot be extracted with its reason, and for an
+// empty folder, a subfolder that cannot be read, and entry counts and sizes
+// the archive cannot hold.
 std::vector<FolderEntry> ListFolder(const std::string& folder,
                                     const std::string& destination);
 
-// Writes the ZIP archive of `entries` as a new file at `zipPath`: each file
-// deflated or stored, whichever is smaller; every file encrypted with the
-// traditional scheme when `password` is not empty. Throws BuildError when a
-// file cannot be read, changed while it was read, or the archive would not
-// fit 32-bit offsets.
+struct ZipTarget {
+  std::filesystem::path path;  // the file to write
+  std::string shownAs;         // the file messages name (the output it is for)
+};
+
+// Writes the ZIP archive of `entries` as a new file at `target.path`: each
+// file deflated or stored, whichever is smaller; every file encrypted with
+// `scheme` when `password` is not empty. Throws BuildError,
+// with the system's reason, when a file cannot be read, changed while it
+// was read, the archive cannot be written, or it would not fit 32-bit
+// offsets.
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
-                    const std::string& password,
-                    const std::filesystem::path& zipPath);
+                    const std::string& password, const ZipTarget& target,
+                    EncryptionScheme scheme = EncryptionScheme::kAes256);

@@ -86,20 +86,33 @@ TEST_F(FolderZip, BuildsAnArchiveThatUnzipAnd7ZipAccept) {
   EXPECT_EQ(ReadFile(folder_ / "out.exe"), first);
 }
 
+// AES-256 by default, which Info-ZIP unzip 6.0 cannot read; 7-Zip reads
+// both schemes.
 TEST_F(FolderZip, EncryptedBuildOpensWithThePasswordOnly) {
+  struct Case { EncryptionScheme scheme; const char* extract; const char* wrong; } cases[] = {
+      {EncryptionScheme::kAes256, "7zz x '-popen sesame' -ounzipped out.exe",
+       "7zz t '-popen sesamE' out.exe"},
+      {EncryptionScheme::kZipCrypto, "unzip -P 'open sesame' -q out.exe -d unzipped",
+       "unzip -P 'open sesamE' -t out.exe"},
+  };
   WriteFile(folder_ / "password", "open sesame\n");
-  BuildRequest request = Request("src");
-  request.encrypt = true;
-  request.passwordFile = (folder_ / "password").string();
-  MakeSelfExtractor(request);
-  std::string output;
-  EXPECT_EQ(Shell("unzip -P 'open sesame' -q out.exe -d unzipped && "
-                  "diff -r src unzipped", &output), 0) << output;
-  EXPECT_NE(Shell("unzip -P 'open sesamE' -t out.exe", &output), 0);
-  EXPECT_EQ(Shell("7zz t '-popen sesame' out.exe", &output), 0) << output;
-  std::string image = ReadFile(folder_ / "out.exe");
-  EXPECT_EQ(Get32(image, kStubBlock + kFieldFlags) & SFX_PASSWORD_PROMPT,
-            uint32_t{SFX_PASSWORD_PROMPT});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extract);
+    fs::remove_all(folder_ / "unzipped");
+    BuildRequest request = Request("src");
+    request.encrypt = true;
+    request.encryption = c.scheme;
+    request.passwordFile = (folder_ / "password").string();
+    MakeSelfExtractor(request);
+    std::string output;
+    EXPECT_EQ(Shell(std::string(c.extract) + " >/dev/null && diff -r src unzipped", &output), 0)
+        << output;
+    EXPECT_NE(Shell(c.wrong, &output), 0);
+    EXPECT_EQ(Shell("7zz t '-popen sesame' out.exe", &output), 0) << output;
+    std::string image = ReadFile(folder_ / "out.exe");
+    EXPECT_EQ(Get32(image, kStubBlock + kFieldFlags) & SFX_PASSWORD_PROMPT,
+              uint32_t{SFX_PASSWORD_PROMPT});
+  }
 }
 
 TEST_F(FolderZip, RefusedPasswordWritesNothing) {
@@ -160,8 +173,9 @@ const RefusedFolder kRefusedFolders[] = {
      "case does not count"},
     {"symbolic link", "ln -s /etc bad/link", "symbolic link"},
     {"named pipe", "mkfifo bad/pipe", "neither a regular file nor a folder"},
-    {"file over 4 GiB", "truncate -s 4294967295 bad/big",
-     "files of 4 GiB and more"},
+    // 0xFFFFFFFF in a size field means "see the ZIP64 record".
+    {"file of 4 GiB less a byte", "truncate -s 4294967295 bad/big",
+     "is 4294967295 bytes; files of more than 4294967294 bytes cannot"},
     {"files over 4 GiB together",
      "truncate -s 2500000000 bad/big1 && truncate -s 2500000000 bad/big2",
      "counts at most 4 GiB"},

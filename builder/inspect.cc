@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "builder/aes_encrypt.h"
 #include "builder/archive_check.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
+#include "builder/name_encoding.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "payload/config_marker_search.h"
@@ -17,25 +19,9 @@
 namespace {
 
 const uint64_t kScanPiece = 1 << 20;
-
-struct FlagName {
-  uint32_t bit;
-  const char* name;
-};
-
-const FlagName kFlagNames[] = {
-    {SFX_OVERWRITE_DEFAULT, "SFX_OVERWRITE_DEFAULT"},
-    {SFX_CUSTOM_TITLE, "SFX_CUSTOM_TITLE"},
-    {SFX_PASSWORD_PROMPT, "SFX_PASSWORD_PROMPT"},
-    {SFX_AUTO_UNZIP, "SFX_AUTO_UNZIP"},
-    {SFX_CRC_SKIP_HEADERS, "SFX_CRC_SKIP_HEADERS"},
-    {SFX_SPANNED, "SFX_SPANNED"},
-    {SFX_VOLUMES_EXE, "SFX_VOLUMES_EXE"},
-    {SFX_INSTALL_VERB, "SFX_INSTALL_VERB"},
-    {SFX_SETUP_TITLE, "SFX_SETUP_TITLE"},
-    {SFX_STARTUP_QUERY, "SFX_STARTUP_QUERY"},
-    {SFX_STARTUP_OKCANCEL, "SFX_STARTUP_OKCANCEL"},
-};
+// The certificate table's entry among the optional header's data
+// directories: a signature's place, once the file is signed.
+const uint64_t kCertificateTableField = 152;
 
 // The payload header's strings in order, with the stub's limit for each
 // (0: only needs to end inside the header).
@@ -50,11 +36,17 @@ const HeaderString kHeaderStrings[] = {
     {"information text", kMaxInfo},
 };
 
-// C-style, so that every byte of a text is visible.
-std::string Escaped(const std::string& text) {
+// C-style, so that every byte of a text is visible; with `utf8Text`, UTF-8
+// sequences are shown as the characters they are.
+std::string Escaped(const std::string& text, bool utf8Text = false) {
   std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
+  for (size_t at = 0; at < text.size(); ++at) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    size_t length = utf8Text && c >= 0x80 ? Utf8SequenceLength(text, at) : 0;
+    if (length > 1) {
+      out += text.substr(at, length);
+      at += length - 1;
+    } else if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
     } else if (c == '\n') {
@@ -150,7 +142,7 @@ std::vector<std::string> SplitPayloadHeader(Image& image,
 
 std::string FlagNames(uint32_t flags) {
   std::string names;
-  for (const FlagName& flag : kFlagNames) {
+  for (const ConfigFlagInfo& flag : kConfigFlags) {
     if (flags & flag.bit) names += std::string(" ") + flag.name;
     flags &= ~flag.bit;
   }
@@ -206,7 +198,7 @@ std::string Column(const std::string& text, size_t width) {
          text;
 }
 
-void ListEntries(Image& image, std::ostream& out) {
+void ListEntries(Image& image, bool utf8Text, std::ostream& out) {
   if (image.Flag(SFX_SPANNED) && !image.Flag(SFX_VOLUMES_EXE)) {
     out << "Entries: read from the .ZIP volumes of the spanned set, not from "
            "this file\n";
@@ -215,14 +207,21 @@ void ListEntries(Image& image, std::ostream& out) {
   uint32_t start = image.Word(kFieldArchiveStart);
   ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   out << "Entries, in the order the self-extractor extracts them:\n"
-      << "        size  compressed  method    encrypted  name\n";
+      << "        size  compressed  method    encrypted     name\n";
   for (const WalkedEntry& entry : walk.entries) {
-    std::string method = MethodName(entry.method);
+    std::string extra = ReadAt(image.in, entry.offset + kLocalHeaderSize + entry.name.size(),
+                               entry.extraSize);
+    // An AES entry shows the method inside.
+    AesField aes;
+    bool isAes = entry.encrypted() && entry.method == kWinZipAesMethod &&
+                 FindAesField(extra, &aes);
+    std::string method = MethodName(isAes ? aes.method : entry.method);
     method.resize(8, ' ');
+    std::string scheme = EncryptionName(entry.flags, entry.method, extra);
+    scheme.resize(12, ' ');
     out << "  " << Column(std::to_string(entry.uncompressedSize), 10) << "  "
         << Column(std::to_string(entry.compressedSize), 10) << "  " << method
-        << "  " << (entry.encrypted() ? "yes" : "no ") << "        "
-        << Escaped(entry.name) << "\n";
+        << "  " << scheme << "  " << Escaped(entry.name, utf8Text) << "\n";
   }
   out << "  " << walk.entries.size() << " entries; ";
   if (walk.reachedEndRecord) {
@@ -231,6 +230,16 @@ void ListEntries(Image& image, std::ostream& out) {
   } else {
     out << "the walk stops: " << walk.stop << "\n";
   }
+}
+
+// Signing writes into the PE headers, which the image CRC covers unless the
+// file was built with --crc-skip-headers.
+std::string SigningHint(const Image& image, const std::string& prefix) {
+  if (image.Flag(SFX_CRC_SKIP_HEADERS) || prefix.size() < kDosHeaderSize) return "";
+  uint64_t field = uint64_t{Get32(prefix, kPeOffsetField)} + kCertificateTableField;
+  if (field + 8 > prefix.size() || Get32(prefix, field + 4) == 0) return "";
+  return "; the file was changed after it was built, probably by signing it: "
+         "build with --crc-skip-headers to make a file that can be signed";
 }
 
 void CheckImageCrc(Image& image, Verdict* verdict) {
@@ -267,7 +276,8 @@ void CheckImageCrc(Image& image, Verdict* verdict) {
   if (crc != expected) {
     verdict->problems.push_back("the image CRC is " + Hex(crc, 8) +
                                 ", the block records " + Hex(expected, 8) +
-                                " (the stub says \"header corrupt\")");
+                                " (the stub says \"header corrupt\")" +
+                                SigningHint(image, prefix));
   }
 }
 
@@ -303,15 +313,21 @@ void CheckEndRecordOffset(Image& image, Verdict* verdict) {
   }
 }
 
-void CheckEmbeddedArchive(Image& image, Verdict* verdict) {
+// The stub finds the end record where its walk ends, so a signature or
+// other bytes after it do not matter.
+void CheckEmbeddedArchive(Image& image, const std::string& destination,
+                          Verdict* verdict) {
   uint32_t start = image.Word(kFieldArchiveStart);
+  ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   try {
-    CheckArchive(image.in, start, LocalFields::kAsStubReadsThem);
+    uint64_t endRecord =
+        walk.reachedEndRecord ? walk.end : FindEndRecord(image.in, image.size);
+    CheckArchive(image.in, {start, endRecord}, LocalFields::kAsStubReadsThem,
+                 destination);
   } catch (const BuildError& error) {
     verdict->problems.push_back(error.what());
     return;
   }
-  ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   uint64_t total = 0;
   for (const WalkedEntry& entry : walk.entries) total += entry.uncompressedSize;
   if (total != image.Word(kFieldTotalSize)) {
@@ -330,14 +346,15 @@ void CheckEmbeddedArchive(Image& image, Verdict* verdict) {
 
 }  // namespace
 
-void ListSelfExtractor(const std::string& path, std::ostream& out) {
+void ListSelfExtractor(const std::string& path, std::ostream& out,
+                       bool utf8Text) {
   ForFile(path, [&] {
     Image image;
     OpenImage(path, &image);
     LoadBlock(&image);
     ListBlock(image, out);
     ListPayloadHeader(image, out);
-    ListEntries(image, out);
+    ListEntries(image, utf8Text, out);
   });
 }
 
@@ -357,12 +374,21 @@ Verdict VerifySelfExtractor(const std::string& path) {
                                  "refuses to run)");
     }
     CheckImageCrc(image, &verdict);
+    std::string destination;
     if (image.Word(kFieldPayloadHeader) != 0) {
       std::string problem;
-      SplitPayloadHeader(image, &problem);
+      std::vector<std::string> strings = SplitPayloadHeader(image, &problem);
       if (!problem.empty()) verdict.problems.push_back(problem);
+      if (!strings.empty()) destination = strings[0];
     }
     CheckEntryPoint(image, &verdict);
+    if (image.Flag(SFX_SPANNED) && image.Word(kFieldEndRecord) != 0) {
+      verdict.problems.push_back("the block marks a spanned set, yet the file "
+                                 "holds its whole archive: the stub would ask "
+                                 "for disk 1 (spanned sets are built with "
+                                 "--span)");
+      return verdict;
+    }
     if (image.Flag(SFX_SPANNED)) {
       verdict.notes.push_back("a spanned set: its archive lies on the volumes, "
                               "so the end record and the archive are not "
@@ -370,7 +396,7 @@ Verdict VerifySelfExtractor(const std::string& path) {
       return verdict;
     }
     CheckEndRecordOffset(image, &verdict);
-    CheckEmbeddedArchive(image, &verdict);
+    CheckEmbeddedArchive(image, destination, &verdict);
     return verdict;
   });
 }

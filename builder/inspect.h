@@ -13,9 +13,12 @@
 // Writes the block's fields (flags by name), the payload header's texts and
 // the entries in walk order with their sizes, method and encryption. For a
 // spanned set whose volumes are .ZIP files the stub reads no entries from
-// the file itself, and the list says so. Throws BuildError when the file
-// cannot be read or holds no whole configuration block.
-void ListSelfExtractor(const std::string& path, std::ostream& out);
+// the file itself, and the list says so. Bytes a terminal would not show are
+// escaped C-style; with `utf8Text` (a terminal that takes UTF-8) names are
+// shown as text, only bytes that are not UTF-8 escaped. Throws BuildError
+// when the file cannot be read or holds no whole configuration block.
+void ListSelfExtractor(const std::string& path, std::ostream& out,
+                       bool utf8Text = false);
 
 struct Verdict {
   std::vector<std::string> problems;  // empty: the file is valid

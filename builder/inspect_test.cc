@@ -12,6 +12,7 @@
 #include "builder/little_endian.h"
 #include "builder/test_support.h"
 #include "payload/config_marker_search.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -94,9 +95,9 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
                   "for i in sorted(zipfile.ZipFile('made.zip').infolist(),"
                   " key=lambda i: i.header_offset):\n"
                   "  m = {0: 'stored  ', 8: 'deflated'}[i.compress_type]\n"
-                  "  e = 'yes' if i.flag_bits & 1 else 'no '\n"
+                  "  e = 'ZipCrypto' if i.flag_bits & 1 else 'no'\n"
                   "  print(f'  {i.file_size:>10}  {i.compress_size:>10}  "
-                  "{m}  {e}        \\\"{i.filename}\\\"')\"",
+                  "{m}  {e:<12}  \\\"{i.filename}\\\"')\"",
                   &expected),
             0)
       << expected;
@@ -104,7 +105,7 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
   ASSERT_EQ(rows.size(), 4u);
   std::vector<std::string> lines = Lines(listing);
   auto header = std::find(lines.begin(), lines.end(),
-                          "        size  compressed  method    encrypted  name");
+                          "        size  compressed  method    encrypted     name");
   ASSERT_LE(header + 6, lines.end()) << listing;
   EXPECT_EQ(std::vector<std::string>(header + 1, header + 5), rows);
   EXPECT_EQ(header[5].rfind("  4 entries; the walk ends at the end record", 0),
@@ -131,6 +132,11 @@ uint32_t ArchiveStart(const std::string& image) {
   return Get32(image, BlockOf(image) + kFieldArchiveStart);
 }
 
+void SetFlagsAndEndRecord(std::string& image, uint32_t flags, uint32_t end) {
+  Put32(image, BlockOf(image) + kFieldFlags, flags);
+  Put32(image, BlockOf(image) + kFieldEndRecord, end);
+}
+
 const Damage kDamage[] = {
     {"intact", "", [](std::string&) {}, 0, "out.exe: valid"},
     {"one byte flipped in the stub's code", "",
@@ -155,9 +161,23 @@ const Damage kDamage[] = {
      "note: no image CRC is recorded"},
     {"marked incomplete", "--incomplete", [](std::string&) {}, 1,
      "marked incomplete"},
-    {"spanned set", "--spanned --volumes-exe",
-     [](std::string& image) { image.resize(ArchiveStart(image) + 100); }, 0,
-     "note: a spanned set"},
+    // The first disk of a spanned set carries the program and the first
+    // volume's start; its block records no end record.
+    {"spanned set", "--no-crc",
+     [](std::string& image) {
+       SetFlagsAndEndRecord(image, SFX_SPANNED | SFX_VOLUMES_EXE, 0);
+       image.resize(ArchiveStart(image) + 100);
+     },
+     0, "note: a spanned set"},
+    {"spanned flag on a whole archive", "--no-crc",
+     [](std::string& image) {
+       uint32_t end = Get32(image, BlockOf(image) + kFieldEndRecord);
+       SetFlagsAndEndRecord(image, SFX_SPANNED, end);
+     },
+     1, "the stub would ask for disk 1"},
+    {"local header's time changed", "",
+     [](std::string& image) { image[ArchiveStart(image) + 10] ^= 2; }, 1,
+     "has another modification time"},
     {"not a self-extractor", "",
      [](std::string& image) { image = image.substr(ArchiveStart(image)); }, 1,
      "holds no configuration block"},
@@ -173,6 +193,34 @@ TEST_F(Inspect, VerifyFindsDamage) {
     std::string output;
     EXPECT_EQ(Mksfx("--verify out.exe", &output), damage.status) << output;
     EXPECT_NE(output.find(damage.message), std::string::npos) << output;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// On a terminal that takes UTF-8 names are text, elsewhere escaped bytes.
+TEST(ListSelfExtractor, ShowsUtf8NamesAsTextWhenAsked) {
+  ScratchFolder folder;
+  WriteFile(folder / "stub.exe", SyntheticStub());
+  std::string utf8 = "\xc3\x9c" "bung-\xe2\x82\xac.txt";
+  ZipEntryRecipe flagged, dos;
+  flagged.name = utf8, flagged.data = "u", flagged.utf8Name = true;
+  dos.name = "raw-\x82.txt", dos.data = "r";  // code page 437: raw-é.txt
+  WriteFile(folder / "names.zip", BuildZip({flagged, dos}));
+  MakeSelfExtractor(RequestIn(folder, "names.zip"));
+  const std::pair<bool, std::vector<std::string>> kCases[] = {
+      {false, {"\"\\xc3\\x9cbung-\\xe2\\x82\\xac.txt\"", "\"raw-\\xc3\\xa9.txt\""}},
+      {true, {"\"" + utf8 + "\"", "\"raw-\xc3\xa9.txt\""}},
+  };
+  for (const auto& [utf8Text, names] : kCases) {
+    std::ostringstream listing;
+    ListSelfExtractor((folder / "out.exe").string(), listing, utf8Text);
+    for (const std::string& name : names) {
+      EXPECT_NE(listing.str().find(name), std::string::npos) << listing.str();
+    }
+    EXPECT_EQ(listing.str().back(), '\n');
   }
 }
 

@@ -1,17 +1,18 @@
 #include "builder/make_sfx.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <random>
 #include <sstream>
-#include <vector>
 
 #include "builder/archive_check.h"
 #include "builder/archive_input.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
+#include "builder/temporary_file.h"
 #include "builder/zip_shift.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ std::ifstream OpenInput(const std::string& path) {
     throw BuildError(path + ": not a regular file");
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BuildError(path + ": cannot open the file");
+  if (!in) throw SystemError(path, "cannot open the file");
   return in;
 }
 
@@ -33,28 +34,76 @@ StubImage LoadStub(const std::string& path) {
   std::ifstream in = OpenInput(path);
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (in.bad()) throw BuildError(path + ": cannot read the file");
+  if (in.bad()) throw SystemError(path, "cannot read the file");
   return ForFile(path, [&] { return ParseStub(bytes.str()); });
 }
 
-fs::path TemporaryPathBeside(const fs::path& output) {
-  std::random_device random;
-  for (;;) {
-    fs::path candidate = output;
-    candidate += ".tmp" + std::to_string(random());
-    std::error_code error;
-    if (!fs::exists(candidate, error)) return candidate;
+std::string KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error);
+}
+
+bool LiesInside(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  fs::path inner = fs::weakly_canonical(path, error);
+  fs::path outer = fs::canonical(folder, error);
+  if (error) return false;
+  fs::path relative = inner.lexically_relative(outer);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+// -o names a new file or a regular file to replace, never the stub, the
+// archive or anything inside the folder being archived.
+void CheckOutputPath(const BuildRequest& request) {
+  const std::string& output = request.outputPath;
+  struct stat status;
+  if (lstat(output.c_str(), &status) == 0) {
+    if (!S_ISREG(status.st_mode)) {
+      throw BuildError(output + ": is " + KindOf(status.st_mode) +
+                       "; -o replaces regular files only");
+    }
+    if (SameFile(output, request.stubPath)) {
+      throw BuildError(output + ": is the stub in use; choose another output "
+                                "file");
+    }
+    if (SameFile(output, request.archivePath)) {
+      throw BuildError(output + ": is the input archive; choose another "
+                                "output file");
+    }
+  } else if (errno != ENOENT) {
+    throw SystemError(output, "cannot look at the output file");
+  }
+  std::error_code error;
+  if (fs::is_directory(request.archivePath, error) &&
+      LiesInside(output, request.archivePath)) {
+    throw BuildError(output + ": lies inside the input folder " +
+                     request.archivePath + ", which would then hold it; "
+                     "choose another output file");
   }
 }
 
-void WriteImage(const fs::path& path, const std::string& prefix,
-                std::istream& archive, const ShiftedArchive& shifted) {
+void WriteImage(const fs::path& path, const std::string& output,
+                const std::string& prefix, std::istream& archive,
+                const ShiftedArchive& shifted) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw BuildError(path.string() + ": cannot create the file");
+  if (!out) throw SystemError(output, "cannot create the file beside it");
   out.write(prefix.data(), static_cast<std::streamsize>(prefix.size()));
-  CopyShiftedArchive(archive, shifted, out);
+  try {
+    CopyShiftedArchive(archive, shifted, out);
+  } catch (const BuildError&) {
+    if (!out) throw SystemError(output, "cannot write the file");
+    throw;
+  }
   out.close();
-  if (!out) throw BuildError(path.string() + ": cannot write the file");
+  if (!out) throw SystemError(output, "cannot write the file");
 }
 
 void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
@@ -66,25 +115,17 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
   }
 }
 
-// Two names that are one file on Windows are refused: the self-extractor
-// would write one over the other. Names that Windows 95, 98 and Me write
-// changed are listed, since there the self-extractor stops rather than let
-// one changed name land on a file it wrote.
-void CheckNamesForWindows(std::istream& archive) {
-  std::vector<std::string> names;
+// Names that Windows 95, 98 and Me write changed are listed, since there the
+// self-extractor stops rather than let one changed name land on a file it
+// wrote. (Names that are one file on Windows are refused by CheckArchive.)
+void ListNamesChangedOn9x(std::istream& archive) {
+  std::string changed;
   for (const WalkedEntry& entry :
        WalkLocalHeaders(archive, 0, StreamSize(archive)).entries) {
-    names.push_back(entry.name);
-  }
-  std::string pairs = SameFileOnWindows(names);
-  if (!pairs.empty()) {
-    throw BuildError("holds names that are one file on Windows, where case "
-                     "does not count in names:" + pairs);
-  }
-  std::string changed;
-  for (const std::string& name : names) {
-    std::string written = NameOnWestern9x(name);
-    if (written != name) changed += "\n  '" + name + "' as '" + written + "'";
+    std::string written = NameOnWestern9x(entry.name);
+    if (written != entry.name) {
+      changed += "\n  '" + entry.name + "' as '" + written + "'";
+    }
   }
   if (!changed.empty()) {
     std::cerr << "mksfx: warning: Windows 95, 98 and Me write these names "
@@ -96,6 +137,11 @@ void CheckNamesForWindows(std::istream& archive) {
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
+  if (request.options.flags & SFX_SPANNED) {
+    throw BuildError("the spanned-set flag (--spanned, or its bit in --flags) "
+                     "needs --span, which writes the volumes it asks for");
+  }
+  CheckOutputPath(request);
   std::string header = ComposePayloadHeader(request.texts);
   StubImage stub = LoadStub(request.stubPath);
 
@@ -106,8 +152,9 @@ void MakeSelfExtractor(const BuildRequest& request) {
   });
   // The stub walks local headers only: they must show what the listing does.
   ForFile(request.archivePath, [&] {
-    CheckArchive(archive, 0, LocalFields::kAsWritten);
-    CheckNamesForWindows(archive);
+    CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
+                 LocalFields::kAsWritten, request.texts.defaultFolder);
+    ListNamesChangedOn9x(archive);
   });
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
@@ -115,13 +162,8 @@ void MakeSelfExtractor(const BuildRequest& request) {
       stub, header, {shifted.endRecordOffset, shifted.totalUncompressed},
       options);
 
-  fs::path temporary = TemporaryPathBeside(request.outputPath);
-  try {
-    WriteImage(temporary, prefix, archive, shifted);
-    ReplaceOutput(temporary, request.outputPath);
-  } catch (...) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw;
-  }
+  TemporaryFile temporary(request.outputPath, ".tmp");
+  WriteImage(temporary.path(), request.outputPath, prefix, archive, shifted);
+  ReplaceOutput(temporary.path(), request.outputPath);
+  temporary.Keep();
 }

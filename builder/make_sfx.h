@@ -1,8 +1,10 @@
 // Making one self-extracting file: stub + payload header + shifted archive.
 #pragma once
 
+#include <ostream>
 #include <string>
 
+#include "builder/aes_encrypt.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 
@@ -14,10 +16,16 @@ struct BuildRequest {
   ImageOptions options;
   bool encrypt = false;       // folder input only; sets SFX_PASSWORD_PROMPT
   std::string passwordFile;  // empty: ask at the terminal
+  unsigned nameCodePage = 437;  // of archive names without the UTF-8 flag
+  std::ostream* warnings = nullptr;  // where warnings go; nowhere when null
+  EncryptionScheme encryption = EncryptionScheme::kAes256;
 };
 
 // Writes the self-extracting file at outputPath. The file is written beside
 // it under a temporary name and renamed only once it is complete, so on any
 // failure no output is left behind and an existing file at outputPath is
-// untouched. Throws BuildError with a message naming the file at fault.
+// untouched. Refuses an output path that is not a new or a regular file, or
+// is the stub, the archive or inside the folder given, and the spanned-set
+// flag (MakeSpannedSet writes those). Throws BuildError with a message
+// naming the file at fault.
 void MakeSelfExtractor(const BuildRequest& request);

@@ -1,10 +1,12 @@
 #include "builder/make_sfx.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
 #include "builder/test_support.h"
+#include "tests/support/zip_writer.h"
 
 namespace {
 
@@ -136,6 +138,16 @@ TEST_F(MakeSfx, EngineAcceptsTheRecordedImageCrcAndNoticesChanges) {
   }
 }
 
+TEST_F(MakeSfx, EngineRefusesAnImageMarkedIncomplete) {
+  BuildRequest request = Request("good.zip");
+  request.options.complete = false;
+  MakeSelfExtractor(request);
+  std::string output;
+  EXPECT_EQ(Shell("'" SFXENGINE_PATH "' out.exe engine", &output), 2);
+  EXPECT_NE(output.find("incomplete self-extractor"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "engine"));
+}
+
 struct RefusedBuild {
   const char* what;
   const char* prepare;  // shell command run first, or ""
@@ -177,8 +189,8 @@ const RefusedBuild kRefusedBuilds[] = {
      "z.writestr('caf\u00e9.txt', 'lower'); z.writestr('CAF\u00c9.txt', 'upper'); "
      "z.close()\"",
      "stub.exe", "cases.zip", "out.exe", 0,
-     "one file on Windows, where case does not count in names:\n"
-     "  'caf\xC3\xA9.txt' and 'CAF\xC3\x89.txt'"},
+     "entry 2 (\"CAF\xC3\x89.txt\"): would be written over 'caf\xC3\xA9.txt' "
+     "on Windows, where case does not count in names"},
     {"folder with Greek names one file on Windows",
      "mkdir -p greek && touch greek/\xCE\xA9.txt greek/\xCF\x89.txt", "stub.exe",
      "greek", "out.exe", 0, "would be written over"},
@@ -187,7 +199,32 @@ const RefusedBuild kRefusedBuilds[] = {
     {"output folder missing", "", "stub.exe", "good.zip", "none/out.exe", 0,
      "cannot create"},
     {"output is a folder", "mkdir folder.exe", "stub.exe", "good.zip",
-     "folder.exe", 0, "folder.exe: cannot replace"},
+     "folder.exe", 0, "folder.exe: is a folder"},
+    // -o replaces a regular file only, and never what the build reads.
+    {"output is a FIFO", "mkfifo fifo.exe", "stub.exe", "good.zip", "fifo.exe",
+     0, "fifo.exe: is a FIFO"},
+    {"output is a device node", "mknod null.exe c 1 3", "stub.exe", "good.zip",
+     "null.exe", 0, "null.exe: is a device"},
+    {"output is a symbolic link", "ln -s data.bin link.exe", "stub.exe",
+     "good.zip", "link.exe", 0, "link.exe: is a symbolic link"},
+    {"output is the input archive", "", "stub.exe", "good.zip", "good.zip", 0,
+     "good.zip: is the input archive"},
+    {"output is the stub in use", "", "stub.exe", "good.zip", "stub.exe", 0,
+     "stub.exe: is the stub in use"},
+    {"output inside the input folder", "", "stub.exe", "docs", "docs/out.exe",
+     0, "lies inside the input folder"},
+    {"output over a file of the input folder", "", "stub.exe", "docs",
+     "docs/readme.txt", 0, "lies inside the input folder"},
+    {"stub cut inside its section", "head -c 700 stub.exe >cut.exe", "cut.exe",
+     "good.zip", "out.exe", 0, "cut.exe: the stub is cut off"},
+    {"stub is a self-extractor already",
+     "'" MKSFX_PATH "' --stub stub.exe -o used.exe good.zip", "used.exe",
+     "good.zip", "out.exe", 0, "used.exe: the stub is a self-extracting file"},
+    {"empty folder", "mkdir -p nothing", "stub.exe", "nothing", "out.exe", 0,
+     "the folder is empty"},
+    {"empty archive",
+     "python3 -c \"import zipfile; zipfile.ZipFile('empty.zip', 'w').close()\"",
+     "stub.exe", "empty.zip", "out.exe", 0, "holds no entries"},
 };
 
 TEST_F(MakeSfx, RefusedBuildLeavesTheFolderAsItWas) {
@@ -212,7 +249,73 @@ TEST_F(MakeSfx, RefusedBuildLeavesTheFolderAsItWas) {
     }
     EXPECT_EQ(folder_.Names(), before);
     EXPECT_EQ(ReadFile(folder_ / "out.exe"), "previous contents");
+    EXPECT_EQ(ReadFile(folder_ / "data.bin"), kData);
+    EXPECT_EQ(ReadFile(folder_ / "docs/readme.txt"), kReadme);
   }
+}
+
+// A build that fails half-way leaves nothing beside the output, and says
+// which path failed and why.
+TEST_F(MakeSfx, FullDiskLeavesNoTemporaryFile) {
+  std::filesystem::create_directories(folder_ / "small");
+  if (Shell("mount -t tmpfs -o size=32k tmpfs small") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  std::filesystem::create_directories(folder_ / "noise");
+  WriteFile(folder_ / "noise/noise.bin", NoiseBytes(200000));
+  BuildRequest request = Request("noise");
+  request.outputPath = (folder_ / "small/out.exe").string();
+  try {
+    MakeSelfExtractor(request);
+    ADD_FAILURE() << "built";
+  } catch (const BuildError& error) {
+    EXPECT_NE(std::string(error.what()).find(request.outputPath + ": cannot"),
+              std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("(No space left on device)"),
+              std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / "small"));
+  EXPECT_EQ(Shell("umount small"), 0);
+}
+
+struct UnreadableInput {
+  const char* what;
+  const char* prepare;  // in src/, made readable for no one
+  const char* message;
+};
+
+const UnreadableInput kUnreadableInputs[] = {
+    {"file", "echo x >secret.txt && chmod 000 secret.txt",
+     "src/secret.txt: cannot open the file (Permission denied)"},
+    {"subfolder", "mkdir -p locked/deeper && chmod 000 locked",
+     "src/locked: cannot read the folder (Permission denied)"},
+};
+
+// Root reads everything, so mksfx runs as nobody when the test runs as root.
+TEST_F(MakeSfx, UnreadableInputLeavesNoTemporaryFile) {
+  std::string asUser = getuid() == 0
+      ? "setpriv --reuid=65534 --regid=65534 --clear-groups "
+      : "";
+  std::filesystem::permissions(folder_.path(), std::filesystem::perms::all);
+  for (const UnreadableInput& input : kUnreadableInputs) {
+    SCOPED_TRACE(input.what);
+    ASSERT_EQ(Shell("rm -rf src && mkdir src && echo a >src/a.txt && cd src && " +
+                    std::string(input.prepare)), 0);
+    std::vector<std::string> before = folder_.Names();
+    std::string output;
+    EXPECT_EQ(Shell(asUser + "'" MKSFX_PATH "' --stub stub.exe -o out.exe src",
+                    &output), 1);
+    EXPECT_NE(output.find(input.message), std::string::npos) << output;
+    EXPECT_EQ(folder_.Names(), before);
+    Shell("chmod -R u+rwx src");
+  }
+}
+
+TEST_F(MakeSfx, SpannedFlagNeedsTheVolumesOfASpannedBuild) {
+  BuildRequest request = Request("good.zip");
+  request.options.flags = SFX_SPANNED;
+  EXPECT_THROW(MakeSelfExtractor(request), BuildError);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.exe"));
 }
 
 }  // namespace

@@ -3,38 +3,12 @@
 #include <stdint.h>
 
 #include <cctype>
+#include <set>
+
+#include "builder/entry_name_check.h"
+#include "builder/name_encoding.h"
 
 namespace {
-
-struct FlagOption {
-  const char* name;
-  uint32_t bit;
-  const char* help;
-};
-
-const FlagOption kFlagOptions[] = {
-    {"--overwrite-default", SFX_OVERWRITE_DEFAULT,
-     "tick \"Overwrite files without prompting\" at start"},
-    {"--custom-title", SFX_CUSTOM_TITLE,
-     "show --title as the startup box's caption"},
-    {"--password-prompt", SFX_PASSWORD_PROMPT,
-     "ask for the password before the first run"},
-    {"--auto-unzip", SFX_AUTO_UNZIP,
-     "unzip unattended (NOAUTO at run time undoes it)"},
-    {"--crc-skip-headers", SFX_CRC_SKIP_HEADERS,
-     "start the image CRC after the PE headers"},
-    {"--spanned", SFX_SPANNED, "the archive spans removable disks"},
-    {"--volumes-exe", SFX_VOLUMES_EXE,
-     "spanned volume files end in .EXE instead of .ZIP"},
-    {"--install-verb", SFX_INSTALL_VERB,
-     "run the post-extraction command with the verb Install"},
-    {"--setup-title", SFX_SETUP_TITLE,
-     "main window title: the custom title, else \"Setup\""},
-    {"--startup-query", SFX_STARTUP_QUERY,
-     "the startup message asks Yes/No; No ends the program"},
-    {"--startup-okcancel", SFX_STARTUP_OKCANCEL,
-     "with --startup-query: OK/Cancel instead of Yes/No"},
-};
 
 struct TextOption {
   const char* name;
@@ -69,9 +43,9 @@ uint32_t ParseFlagWord(const std::string& text) {
   return static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
 }
 
-const FlagOption* FindFlagOption(const std::string& name) {
-  for (const FlagOption& option : kFlagOptions) {
-    if (name == option.name) return &option;
+const ConfigFlagInfo* FindFlagOption(const std::string& name) {
+  for (const ConfigFlagInfo& flag : kConfigFlags) {
+    if (name == flag.option) return &flag;
   }
   return nullptr;
 }
@@ -81,6 +55,49 @@ const TextOption* FindTextOption(const std::string& name) {
     if (name == option.name) return &option;
   }
   return nullptr;
+}
+
+unsigned ParseCodePage(const std::string& option, const std::string& text) {
+  bool digits = !text.empty() && text.size() <= 5 &&
+                text.find_first_not_of("0123456789") == std::string::npos;
+  unsigned codePage = digits ? static_cast<unsigned>(std::stoul(text)) : 0;
+  if (!digits || !IsKnownCodePage(codePage)) {
+    throw UsageError(option + " needs a Windows code page number the system "
+                     "can convert (437, 850, 866, 932, 936, 949, 950, "
+                     "1250-1258, ...), not '" + text + "'");
+  }
+  return codePage;
+}
+
+// The texts are typed in UTF-8; the stub shows them as bytes of the Windows
+// code page it runs under, which the publisher names.
+void ConvertTexts(unsigned codePage, PayloadTexts* texts) {
+  for (const TextOption& option : kTextOptions) {
+    std::string& text = texts->*option.text;
+    std::string converted;
+    if (!Utf8ToCodePage(text, codePage, &converted)) {
+      throw UsageError(std::string(option.name) + " holds characters that "
+                       "are not UTF-8 or have no place in code page " +
+                       std::to_string(codePage) + " (--codepage)");
+    }
+    text = converted;
+  }
+}
+
+// Options that the build would otherwise take silently for something else.
+void CheckCombinations(const CommandLine& line, bool volumesGiven) {
+  const BuildRequest& request = line.request;
+  if (volumesGiven && !line.span.enabled) {
+    throw UsageError("--volumes needs --span");
+  }
+  if (!request.passwordFile.empty() && !request.encrypt) {
+    throw UsageError("--password-file needs --encrypt; without it the files "
+                     "would not be encrypted");
+  }
+  if (request.outputPath.empty()) throw UsageError("no output file (-o)");
+  if (request.archivePath.empty()) throw UsageError("no archive given");
+  std::string why = WhyNotAFolderPath(request.texts.defaultFolder);
+  if (!why.empty()) throw UsageError("--default-folder " + why);
 }
 
 DiskSize ParseSpanSize(const std::string& text) {
@@ -104,15 +121,30 @@ bool ParseVolumeForm(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   BuildRequest& request = line.request;
-  bool volumesGiven = false;
+  bool volumesGiven = false, encryptionGiven = false;
+  bool optionsEnded = false;
+  unsigned textCodePage = 1252;
+  std::set<std::string> given;  // options that take a value only once
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
       if (i + 1 == args.size()) throw UsageError(arg + " needs a value");
+      if (arg != "--flags" && !given.insert(arg).second) {
+        throw UsageError(arg + " given twice");
+      }
       return args[++i];
     };
-    if (arg == "-h" || arg == "--help") {
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (!request.archivePath.empty()) {
+        throw UsageError("more than one archive given");
+      }
+      request.archivePath = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "-h" || arg == "--help") {
       line.help = true;
+    } else if (arg == "--version") {
+      line.version = true;
     } else if (arg == "-o") {
       request.outputPath = value();
     } else if (arg == "--list") {
@@ -137,26 +169,41 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.encrypt = true;
     } else if (arg == "--password-file") {
       request.passwordFile = value();
-    } else if (const FlagOption* flag = FindFlagOption(arg)) {
+    } else if (arg == "--name-codepage") {
+      request.nameCodePage = ParseCodePage(arg, value());
+    } else if (arg == "--codepage") {
+      textCodePage = ParseCodePage(arg, value());
+    } else if (arg == "--encryption") {
+      encryptionGiven = true;
+      if (!ParseEncryptionScheme(value(), &request.encryption))
+        throw UsageError("--encryption takes aes256 or zipcrypto, not '" + args[i] + "'");
+    } else if (const ConfigFlagInfo* flag = FindFlagOption(arg)) {
       request.options.flags |= flag->bit;
     } else if (const TextOption* text = FindTextOption(arg)) {
       request.texts.*text->text = value();
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError("unknown option " + arg);
-    } else if (!request.archivePath.empty()) {
-      throw UsageError("more than one archive given");
     } else {
-      request.archivePath = arg;
+      throw UsageError("unknown option " + arg);
     }
   }
-  if (line.help || !line.listPath.empty() || !line.verifyPath.empty()) {
+  if (line.help || line.version) return line;
+  bool listing = !line.listPath.empty(), verifying = !line.verifyPath.empty();
+  if (listing || verifying) {
+    if ((listing && verifying) || !request.outputPath.empty() ||
+        !request.archivePath.empty()) {
+      throw UsageError("--list and --verify take one file and nothing to "
+                       "build (no -o, no archive, not both)");
+    }
     return line;
   }
-  if (volumesGiven && !line.span.enabled) {
-    throw UsageError("--volumes needs --span");
+  CheckCombinations(line, volumesGiven);
+  ConvertTexts(textCodePage, &request.texts);
+  if (!request.texts.title.empty() &&
+      !(request.options.flags & SFX_CUSTOM_TITLE)) {
+    line.warnings.push_back("--title is shown only with --custom-title");
   }
-  if (request.outputPath.empty()) throw UsageError("no output file (-o)");
-  if (request.archivePath.empty()) throw UsageError("no archive given");
+  if (encryptionGiven && !request.encrypt) {
+    throw UsageError("--encryption needs --encrypt");
+  }
   return line;
 }
 
@@ -169,19 +216,30 @@ std::string HelpText() {
       "(--verify: exit status 0 valid, 1 not) one made.\n"
       "\n"
       "  -o OUT.exe              the file to write (replaced only on success)\n"
-      "  --stub PATH             the stub (default: sfxstub.exe beside mksfx)\n"
+      "  --stub PATH             the stub (default: sfxstub.exe beside mksfx,\n"
+      "                          else in ../share/tarvex-sfx there)\n"
       "  --flags HEX             raw ConfigFlags word, ORed with the options\n"
       "  --no-crc                store no image CRC (no integrity check)\n"
       "  --incomplete            mark the image unfinished (for tests)\n"
-      "  --encrypt               encrypt the folder's files (traditional ZIP\n"
-      "                          encryption); asks for the password twice\n"
+      "  --encrypt               encrypt the folder's files with WinZip AES-256\n"
+      "                          (AE-2); asks for the password twice\n"
+      "  --encryption zipcrypto  with --encrypt: traditional ZIP encryption\n"
+      "                          instead, for readers that know only that; it\n"
+      "                          is weak (a known-plaintext attack breaks it)\n"
       "  --password-file FILE    with --encrypt: the password is FILE's first line\n"
+      "  --name-codepage CP      read archive names without the UTF-8 flag in\n"
+      "                          Windows code page CP (default 437; 932 Japanese,\n"
+      "                          936 and 950 Chinese, 949 Korean, 866, 1250-1258)\n"
+      "  --codepage CP           the Windows code page the texts are shown in\n"
+      "                          (default 1252); they are given in UTF-8\n"
       "  --span SIZE             write a spanned set for disks of SIZE bytes\n"
       "                          (or 360K 720K 1.2M 1.44M 2.88M): -o names the\n"
       "                          folder (or FOLDER/NAME.EXE; NAME is SETUP)\n"
       "  --volumes exe|zip       volume files NAME.EXE (default) or NAME.ZIP\n"
+      "  --                      ends the options: the archive may begin with -\n"
       "  -h, --help              show this help\n"
-      "\nTexts (bytes, stored as given, not counting the NUL):\n";
+      "  --version               show the version\n"
+      "\nTexts (bytes in the code page, not counting the NUL):\n";
   for (const TextOption& option : kTextOptions) {
     std::string usage = std::string(option.name) + " TEXT";
     usage.resize(22, ' ');
@@ -189,14 +247,16 @@ std::string HelpText() {
             std::to_string(option.limit) + ")\n";
   }
   help +=
-      "  All texts together take at most " +
-      std::to_string(kMaxPayloadHeader) +
-      " bytes with their NULs.\n"
+      "  All four together take at most " + std::to_string(kMaxTextsTogether) +
+      " bytes (" + std::to_string(kMaxPayloadHeader) +
+      " with the header's five NULs).\n"
       "\nFlags (each ORs its bit into the flags; texts never set flags):\n";
-  for (const FlagOption& option : kFlagOptions) {
-    std::string name = option.name;
+  for (const ConfigFlagInfo& flag : kConfigFlags) {
+    std::string name = flag.option;
     name.resize(22, ' ');
-    help += "  " + name + "  " + option.help + "\n";
+    help += "  " + name + "  " + flag.help + "\n";
   }
   return help;
 }
+
+std::string VersionText() { return "mksfx " MKSFX_VERSION "\n"; }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "builder/test_support.h"
 
 namespace {
@@ -60,6 +62,10 @@ TEST(ParseCommandLine, EncryptWithAPasswordFile) {
   EXPECT_EQ(line.request.passwordFile, "pw.txt");
   EXPECT_EQ(line.request.archivePath, "folder");
   EXPECT_FALSE(ParseCommandLine({"-o", "o", "a"}).request.encrypt);
+  EXPECT_EQ(line.request.encryption, EncryptionScheme::kAes256);
+  EXPECT_EQ(ParseCommandLine({"--encrypt", "--encryption", "zipcrypto", "-o", "o", "f"})
+                .request.encryption,
+            EncryptionScheme::kZipCrypto);
 }
 
 TEST(ParseCommandLine, HelpNeedsNothingElse) {
@@ -77,6 +83,23 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"-o", "o", "a", "--flags", "12345678Z"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "123456789"}, "hexadecimal"},
       {{"-o", "o", "a", "--flags", "0x"}, "hexadecimal"},
+      // Combinations that would build something else than asked.
+      {{"--password-file", "pw", "-o", "o", "folder"}, "needs --encrypt"},
+      {{"-o", "o", "-o", "p", "a"}, "-o given twice"},
+      {{"-o", "o", "--title", "t", "--title", "u", "a"}, "--title given twice"},
+      {{"--list", "a.exe", "--verify", "b.exe"}, "not both"},
+      {{"--list", "a.exe", "-o", "o"}, "no -o"},
+      {{"--verify", "a.exe", "b.zip"}, "no archive"},
+      {{"--name-codepage", "99999", "-o", "o", "a"}, "code page number"},
+      {{"--codepage", "cp1252", "-o", "o", "a"}, "code page number"},
+      // Texts as the stub would show them, and a folder it could create.
+      {{"--title", "\xff", "-o", "o", "a"}, "--title holds characters"},
+      {{"--info", "\xe6\xbc\xa2", "-o", "o", "a"}, "code page 1252"},
+      {{"--default-folder", "C:\\bad|name", "-o", "o", "a"}, "'|'"},
+      {{"--default-folder", "C:\\CON\\x", "-o", "o", "a"}, "device name"},
+      {{"--default-folder", "C:\\a:b", "-o", "o", "a"}, "':'"},
+      {{"-o", "o", "a", "--encryption", "zipcrypto"}, "--encryption needs --encrypt"},
+      {{"-o", "o", "a", "--encrypt", "--encryption", "des"}, "aes256 or zipcrypto"},
   };
   for (const auto& [args, message] : refused) {
     try {
@@ -87,6 +110,41 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
           << error.what();
     }
   }
+}
+
+TEST(ParseCommandLine, DoubleDashEndsTheOptions) {
+  EXPECT_EQ(ParseCommandLine({"-o", "o", "--", "-a.zip"}).request.archivePath,
+            "-a.zip");
+}
+
+TEST(ParseCommandLine, TextsGoToTheirCodePage) {
+  const std::tuple<Args, std::string> cases[] = {
+      {{"--title", "Gr\xc3\xbc\xc3\x9f\xe2\x82\xac"}, "Gr\xfc\xdf\x80"},
+      {{"--codepage", "932", "--title", "\xe8\xa1\xa8"}, "\x95\x5c"},
+      {{"--codepage", "1251", "--title", "\xd0\x96"}, "\xc6"},
+  };
+  for (const auto& [args, title] : cases) {
+    Args all = args;
+    all.insert(all.end(), {"--custom-title", "-o", "o", "a"});
+    CommandLine line = ParseCommandLine(all);
+    EXPECT_EQ(line.request.texts.title, title);
+    EXPECT_TRUE(line.warnings.empty());
+  }
+}
+
+TEST(ParseCommandLine, TitleWithoutCustomTitleIsWarnedAbout) {
+  CommandLine line = ParseCommandLine({"--title", "T", "-o", "o", "a"});
+  ASSERT_EQ(line.warnings.size(), 1u);
+  EXPECT_NE(line.warnings[0].find("--custom-title"), std::string::npos);
+}
+
+TEST(ParseCommandLine, NameCodePageAndVersion) {
+  EXPECT_EQ(ParseCommandLine({"-o", "o", "a"}).request.nameCodePage, 437u);
+  EXPECT_EQ(ParseCommandLine({"--name-codepage", "932", "-o", "o", "a"})
+                .request.nameCodePage,
+            932u);
+  EXPECT_TRUE(ParseCommandLine({"--version"}).version);
+  EXPECT_EQ(VersionText().rfind("mksfx ", 0), 0u);
 }
 
 TEST(ParseCommandLine, HelpSaysTextsDoNotSetFlags) {

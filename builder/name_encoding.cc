@@ -1,5 +1,6 @@
 #include "builder/name_encoding.h"
 
+#include <iconv.h>
 #include <zlib.h>
 
 #include "builder/little_endian.h"
@@ -79,33 +80,38 @@ bool IsPlainAscii(const std::string& text) {
   return true;
 }
 
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
+  uint8_t lead = static_cast<uint8_t>(text[at]);
+  size_t follow;
+  uint32_t code, least;
+  if (lead < 0x80) {
+    return 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    follow = 1, code = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    follow = 2, code = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    follow = 3, code = lead & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + follow >= text.size()) return 0;
+  for (size_t i = 1; i <= follow; ++i) {
+    uint8_t next = static_cast<uint8_t>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return 0;
+    code = code << 6 | (next & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+    return 0;
+  }
+  return follow + 1;
+}
+
 bool IsValidUtf8(const std::string& text) {
   for (size_t at = 0; at < text.size();) {
-    uint8_t lead = static_cast<uint8_t>(text[at]);
-    size_t follow;
-    uint32_t code, least;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    } else if ((lead & 0xE0) == 0xC0) {
-      follow = 1, code = lead & 0x1F, least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      follow = 2, code = lead & 0x0F, least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      follow = 3, code = lead & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (at + follow >= text.size()) return false;
-    for (size_t i = 1; i <= follow; ++i) {
-      uint8_t next = static_cast<uint8_t>(text[at + i]);
-      if ((next & 0xC0) != 0x80) return false;
-      code = code << 6 | (next & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      return false;
-    }
-    at += follow + 1;
+    size_t length = Utf8SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
   }
   return true;
 }
@@ -117,6 +123,63 @@ std::string Cp437ToUtf8(const std::string& text) {
     AppendUtf8(byte < 0x80 ? byte : kCp437High[byte - 0x80], &out);
   }
   return out;
+}
+
+namespace {
+
+// Converts all of `text` with iconv; false on any byte it cannot convert.
+bool Convert(const std::string& text, const std::string& from,
+             const std::string& to, std::string* out) {
+  iconv_t converter = iconv_open(to.c_str(), from.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  std::string input = text;
+  std::string output(text.size() * 4 + 4, '\0');
+  char* in = &input[0];
+  size_t inLeft = input.size();
+  char* at = &output[0];
+  size_t outLeft = output.size();
+  bool whole = iconv(converter, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1) &&
+               iconv(converter, nullptr, nullptr, &at, &outLeft) != static_cast<size_t>(-1);
+  iconv_close(converter);
+  if (!whole) return false;
+  output.resize(output.size() - outLeft);
+  *out = output;
+  return true;
+}
+
+std::string IconvName(unsigned codePage) { return "CP" + std::to_string(codePage); }
+
+}  // namespace
+
+bool IsKnownCodePage(unsigned codePage) {
+  std::string ignored;
+  return Convert("a", IconvName(codePage), "UTF-8", &ignored) &&
+         Convert("a", "UTF-8", IconvName(codePage), &ignored);
+}
+
+bool CodePageToUtf8(const std::string& text, unsigned codePage, std::string* utf8) {
+  if (codePage == 437) {
+    *utf8 = Cp437ToUtf8(text);
+    return true;
+  }
+  return Convert(text, IconvName(codePage), "UTF-8", utf8);
+}
+
+bool Utf8ToCodePage(const std::string& utf8, unsigned codePage, std::string* text) {
+  return IsValidUtf8(utf8) && Convert(utf8, "UTF-8", IconvName(codePage), text);
+}
+
+bool LooksDoubleByte(const std::string& name) {
+  bool telling = false;  // a pair that single-byte text rarely holds
+  for (size_t at = 0; at < name.size(); ++at) {
+    uint8_t lead = static_cast<uint8_t>(name[at]);
+    if (lead < 0x80) continue;
+    if (at + 1 == name.size()) return false;
+    uint8_t trail = static_cast<uint8_t>(name[++at]);
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+    telling = telling || trail >= 0x80 || trail == '\\';
+  }
+  return telling;
 }
 
 bool FindUnicodePath(const std::string& extra, const std::string& name,
@@ -164,8 +227,9 @@ bool DecideUtf8Name(const EntryNameFacts& facts, std::string* utf8,
     return true;
   }
   if (IsOemHost(facts.host)) {
-    *utf8 = Cp437ToUtf8(facts.name);
-    return true;
+    if (CodePageToUtf8(facts.name, facts.codePage, utf8)) return true;
+    *why = "is no text in code page " + std::to_string(facts.codePage);
+    return false;
   }
   if (IsValidUtf8(facts.name)) {
     *utf8 = facts.name;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "builder/build_error.h"
+#include "builder/temporary_file.h"
 
 namespace {
 
@@ -28,11 +29,15 @@ std::string ReadHidden(FILE* terminal, const char* prompt) {
   if (hidden) {
     quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    RestoreTerminalOnSignal(fd, saved);
     tcsetattr(fd, TCSAFLUSH, &quiet);
   }
   char line[1024];
   bool got = fgets(line, sizeof line, terminal) != nullptr;
-  if (hidden) tcsetattr(fd, TCSAFLUSH, &saved);
+  if (hidden) {
+    tcsetattr(fd, TCSAFLUSH, &saved);
+    ForgetTerminal();
+  }
   fputs("\n", terminal);
   if (!got) throw BuildError("no password was typed");
   std::string text(line);
@@ -63,8 +68,9 @@ std::string WhyPasswordRefused(const std::string& password) {
 std::string ReadPasswordFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  if (!in || (!std::getline(in, line) && !in.eof())) {
-    throw BuildError(path + ": cannot read the password file");
+  if (!in) throw SystemError(path, "cannot open the password file");
+  if (!std::getline(in, line) && !in.eof()) {
+    throw SystemError(path, "cannot read the password file");
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   CheckPassword(line);

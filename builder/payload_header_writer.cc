@@ -28,9 +28,11 @@ std::string ComposePayloadHeader(const PayloadTexts& texts) {
     header += '\0';
   }
   if (header.size() > kMaxPayloadHeader) {
-    throw BuildError("the texts take " + std::to_string(header.size()) +
-                     " bytes together with their terminating NULs; the limit "
-                     "is " + std::to_string(kMaxPayloadHeader));
+    throw BuildError("the texts take " + std::to_string(header.size() - 5) +
+                     " bytes together; at most " +
+                     std::to_string(kMaxTextsTogether) + " fit (" +
+                     std::to_string(kMaxPayloadHeader) +
+                     " with the header's five NULs)");
   }
   return header;
 }

@@ -2,11 +2,21 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
 #include "payload/config_marker_search.h"
 
 namespace {
+
+// The file header and the section table that follows the optional header.
+const int kSectionCountField = 6;
+const int kOptionalHeaderSizeField = 20;
+const int kOptionalHeaderStart = 24;
+const int kSectionHeaderSize = 40;
+const int kSectionRawSizeField = 16;
+const int kSectionRawOffsetField = 20;
 
 [[noreturn]] void RefuseNotPe32(const std::string& why) {
   throw BuildError("the stub is not a PE32 image (" + why + ")");
@@ -45,6 +55,38 @@ size_t FindConfigBlock(const std::string& bytes) {
   return at;
 }
 
+// A stub cut short starts nowhere ("Bad EXE format"), and one with bytes after
+// its last section, or its block filled in, is a self-extractor already,
+// whose payload would travel along.
+void CheckWholeStub(const std::string& bytes, uint32_t nt, size_t block) {
+  uint64_t sectionCount = Get16(bytes, nt + kSectionCountField);
+  uint64_t table = uint64_t{nt} + kOptionalHeaderStart +
+                   Get16(bytes, nt + kOptionalHeaderSizeField);
+  if (table + sectionCount * kSectionHeaderSize > bytes.size()) {
+    throw BuildError("the stub is cut off inside its section table");
+  }
+  uint64_t end = table + sectionCount * kSectionHeaderSize;
+  for (uint64_t i = 0; i < sectionCount; ++i) {
+    uint64_t header = table + i * kSectionHeaderSize;
+    uint64_t sectionEnd = uint64_t{Get32(bytes, header + kSectionRawOffsetField)} +
+                          Get32(bytes, header + kSectionRawSizeField);
+    if (sectionEnd > bytes.size()) {
+      throw BuildError("the stub is cut off: its section " + std::to_string(i + 1) +
+                       " ends at " + Hex(sectionEnd) + ", beyond the end of the "
+                       "file at " + Hex(bytes.size()));
+    }
+    end = std::max(end, sectionEnd);
+  }
+  bool filled = Get32(bytes, block + kFieldArchiveStart) != 0 ||
+                Get32(bytes, block + kFieldPayloadHeader) != 0;
+  if (filled || end < bytes.size()) {
+    throw BuildError("the stub is a self-extracting file already (it carries " +
+                     std::string(filled ? "a filled-in configuration block"
+                                        : "data after its last section") +
+                     "); give the stub as built");
+  }
+}
+
 uint32_t Crc32From(const std::string& prefix, size_t start) {
   const Bytef* data = reinterpret_cast<const Bytef*>(prefix.data());
   return static_cast<uint32_t>(
@@ -58,6 +100,7 @@ StubImage ParseStub(std::string bytes) {
   stub.ntHeaders = FindNtHeaders(bytes);
   stub.entryPoint = Get32(bytes, stub.ntHeaders + kEntryPointField);
   stub.blockOffset = FindConfigBlock(bytes);
+  CheckWholeStub(bytes, stub.ntHeaders, stub.blockOffset);
   stub.bytes = std::move(bytes);
   return stub;
 }

@@ -18,8 +18,9 @@ struct StubImage {
 };
 
 // Takes a stub's file contents. Throws BuildError unless they are a PE32
-// image whose headers lie inside the file and which holds the marker exactly
-// once, followed by a whole block.
+// image whose headers and sections lie inside the file, with nothing after
+// its last section, and which holds the marker exactly once, followed by a
+// whole block not yet filled in.
 StubImage ParseStub(std::string bytes);
 
 struct ImageOptions {

@@ -44,6 +44,16 @@ std::vector<RefusedStub> RefusedStubs() {
       {"no marker", noMarker, "marker not found"},
       {"marker twice", good + good.substr(kStubBlock, 8), "more than once"},
       {"block cut off", good.substr(0, kStubBlock + 59), "cut off"},
+      // Windows would refuse to start it ("Bad EXE format").
+      {"cut inside its section", good.substr(0, good.size() - 1),
+       "the stub is cut off: its section 1 ends"},
+      {"section table beyond the end",
+       with32(kStubNtHeaders + 4, 0x7FFF014C), "inside its section table"},
+      // A self-extractor as the stub would carry its payload along.
+      {"data after the last section", good + "PK\x03\x04 payload",
+       "self-extracting file already (it carries data after its last"},
+      {"block filled in", with32(kStubBlock + kFieldArchiveStart, 0x300),
+       "self-extracting file already (it carries a filled-in"},
   };
 }
 

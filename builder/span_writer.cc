@@ -6,14 +6,18 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <memory>
 #include <sstream>
 
+#include "builder/archive_check.h"
+#include "builder/archive_input.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
+#include "builder/aes_encrypt.h"
+#include "builder/temporary_file.h"
 #include "builder/traditional_encrypt.h"
 #include "builder/zip_shift.h"
 
@@ -30,8 +34,6 @@ struct LocalEntry {
   uint16_t flags;
   std::string name;
 };
-
-std::string Quoted(const std::string& name) { return "'" + name + "'"; }
 
 // The entries in file order, read from the central records at `records`.
 std::vector<LocalEntry> ListEntries(const std::string& bytes,
@@ -69,11 +71,15 @@ uint64_t LocalHeaderSize(const std::string& bytes, const LocalEntry& entry) {
 // header from one volume; only the data after them may go on to the next.
 void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
                     uint64_t next, std::vector<SpanBlock>* blocks) {
+  uint64_t header = LocalHeaderSize(bytes, entry);
+  uint16_t extraSize = Get16(bytes, entry.offset + kLocalExtraSize);
+  std::string extra = bytes.substr(entry.offset + header - extraSize, extraSize);
   uint64_t encryption =
       entry.flags & 1
-          ? std::min<uint64_t>(entry.compressed, kEncryptionHeaderSize)
+          ? std::min<uint64_t>(entry.compressed,
+                               EncryptionHeaderBytes(Get16(bytes, entry.offset + kLocalMethod), extra))
           : 0;
-  uint64_t head = LocalHeaderSize(bytes, entry) + encryption;
+  uint64_t head = header + encryption;
   uint64_t data = entry.compressed - encryption;
   uint64_t end = entry.offset + head + data;
   if (end > next) {
@@ -95,19 +101,15 @@ void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
   }
 }
 
-// The source's position of every central record, checked to lie inside the
-// directory.
+// The source's position of every central record, each checked to lie inside
+// the directory.
 std::vector<uint64_t> FindCentralRecords(const std::string& bytes,
                                          uint64_t directory,
                                          uint64_t endRecord) {
-  std::vector<uint64_t> records;
-  uint16_t entries = Get16(bytes, endRecord + kEndEntries);
-  for (uint64_t at = directory; records.size() < entries;) {
-    records.push_back(at);
-    at += kCentralHeaderSize + Get16(bytes, at + kCentralNameSize) +
-          Get16(bytes, at + kCentralExtraSize) +
-          Get16(bytes, at + kCentralCommentSize);
-  }
+  std::vector<uint64_t> records = CentralRecordStarts(
+      bytes.substr(directory, endRecord - directory), endRecord - directory,
+      Get16(bytes, endRecord + kEndEntries));
+  for (uint64_t& at : records) at += directory;
   return records;
 }
 
@@ -242,7 +244,7 @@ void WriteBytes(const fs::path& path, const std::string& first,
   out.write(first.data(), static_cast<std::streamsize>(first.size()));
   out.write(second.data(), static_cast<std::streamsize>(second.size()));
   out.close();
-  if (!out) throw BuildError(path.string() + ": cannot write the file");
+  if (!out) throw SystemError(path.string(), "cannot write the file");
 }
 
 std::vector<DiskFolder> WriteDisks(const fs::path& folder,
@@ -272,15 +274,6 @@ std::vector<DiskFolder> WriteDisks(const fs::path& folder,
   }
   WriteBytes(folder / "LABELS.TXT", labels);
   return disks;
-}
-
-fs::path TemporaryFolderIn(const fs::path& folder) {
-  std::random_device random;
-  for (;;) {
-    fs::path candidate = folder / (".mksfx-" + std::to_string(random()));
-    std::error_code error;
-    if (!fs::exists(candidate, error)) return candidate;
-  }
 }
 
 // Refuses to replace anything that the set would put in `folder`.
@@ -314,18 +307,18 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
     throw BuildError(place.folder.string() + ": cannot create the folder (" +
                      error.message() + ")");
   }
-  fs::path temporary = TemporaryFolderIn(place.folder);
+  TemporaryFile temporary(place.folder / ".mksfx-", "");
   try {
-    fs::create_directory(temporary);
+    fs::create_directory(temporary.path());
     std::vector<DiskFolder> disks =
-        WriteDisks(temporary, place.name, program, volumes, exeVolumes);
-    for (const fs::directory_entry& entry : fs::directory_iterator(temporary)) {
+        WriteDisks(temporary.path(), place.name, program, volumes, exeVolumes);
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(temporary.path())) {
       fs::rename(entry.path(), place.folder / entry.path().filename());
     }
-    fs::remove(temporary);
     return disks;
   } catch (const std::exception& failure) {
-    fs::remove_all(temporary, error);
+    fs::remove_all(temporary.path(), error);
     if (madeFolder) fs::remove(place.folder, error);
     if (dynamic_cast<const BuildError*>(&failure)) throw;
     throw BuildError(place.folder.string() + ": cannot write the set (" +
@@ -341,13 +334,24 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
   StubImage stub = ForFile(request.stubPath, [&] {
     return ParseStub(ReadWholeFile(request.stubPath));
   });
+  std::error_code error;
+  std::unique_ptr<ArchiveInput> folderZip;
+  if (fs::is_directory(request.archivePath, error) || request.encrypt) {
+    folderZip = std::make_unique<ArchiveInput>(request);
+  }
   SpanSource source = ForFile(request.archivePath, [&] {
-    return PrepareSpanSource(ReadArchiveJoined(request.archivePath));
+    std::string archive = folderZip ? ReadWholeFile(folderZip->path())
+                                    : ReadArchiveJoined(request.archivePath);
+    std::istringstream in(archive);
+    CheckArchive(in, {0, FindEndRecord(in, archive.size())},
+                 LocalFields::kAsWritten, request.texts.defaultFolder);
+    return PrepareSpanSource(archive);
   });
 
   ImageOptions options = request.options;
   options.flags |=
       SFX_SPANNED | (span.exeVolumes ? uint32_t{SFX_VOLUMES_EXE} : 0u);
+  if (folderZip && folderZip->encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   // No end record lies in the program's file, and none is checked.
   std::string program =
       ComposeImagePrefix(stub, header, {0, source.totalUncompressed}, options);

@@ -31,7 +31,8 @@ struct DiskFolder {
 std::string DiskLabel(unsigned number);
 
 // Writes the set for `request` (its output path names the folder, or the
-// program inside it as FOLDER/NAME.EXE; NAME is SETUP otherwise) and returns
+// program inside it as FOLDER/NAME.EXE; NAME is SETUP otherwise; the input
+// is a ZIP archive, the last part of a split set, or a folder) and returns
 // its disks. Nothing is written unless the whole set can be: the set is made
 // in a temporary folder and moved into place, and names already present in
 // the output folder are refused. Throws BuildError.

@@ -94,7 +94,7 @@ TEST(SpanWriter, RefusesRoomsThatHoldNoHeader) {
     FAIL() << "no error";
   } catch (const BuildError& error) {
     EXPECT_NE(
-        std::string(error.what()).find("the local header of 'readme.txt'"),
+        std::string(error.what()).find("the local header of \"readme.txt\""),
         std::string::npos)
         << error.what();
   }
@@ -220,6 +220,33 @@ TEST_F(MakeSpanned, RefusalsLeaveTheFolderAsItWas) {
   }
   EXPECT_THROW(Make("new", 512, false), BuildError);
   EXPECT_NE(Shell("test -e new"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder is archived first, as for a single file; nothing is left beside
+// the set.
+TEST_F(MakeSpanned, FolderInputIsArchivedFirst) {
+  ASSERT_EQ(Shell("mkdir -p src/docs && echo read >src/docs/readme.txt && "
+                  "head -c 3000 /dev/urandom >src/noise.bin"), 0);
+  request_.archivePath = (folder_ / "src").string();
+  std::vector<DiskFolder> disks = Make("set", 2560, true);
+  ASSERT_GE(disks.size(), 2u);
+  ASSERT_LE(disks.size(), 9u);
+  std::string rename;
+  for (size_t i = 0; i < disks.size(); ++i) {
+    std::string part = i + 1 < disks.size() ? "set.z0" + std::to_string(i + 1)
+                                            : "set.zip";
+    rename += "cp set/" + disks[i].folder + "/SETUP.EXE " + part + " && ";
+  }
+  std::string output;
+  ASSERT_EQ(Shell(rename + "zip -q -s 0 set.zip --out joined.zip && "
+                  "unzip -q joined.zip -d x && diff -r x src && rm -r x set.z* joined.zip",
+                  &output), 0) << output;
+  EXPECT_EQ(folder_.Names(),
+            (std::vector<std::string>{"in.zip", "set", "src", "stub.exe"}));
 }
 
 }  // namespace

@@ -89,10 +89,9 @@ std::string ReadWholeFile(const std::string& path) {
     throw BuildError(path + ": file not found");
   }
   std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) throw SystemError(path, "cannot open the file");
   std::ostringstream bytes;
   bytes << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
-    throw BuildError(path + ": cannot read the file");
-  }
+  if (in.bad()) throw SystemError(path, "cannot read the file");
   return bytes.str();
 }

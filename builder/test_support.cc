@@ -25,6 +25,12 @@ std::string SyntheticStub() {
     stub[i] = static_cast<char>(i * 7 + 1);
   }
   WritePeHeaders(&stub, kStubNtHeaders, kStubEntryPoint);
+  // Its one section: the raw data from 0x200 to the end of the file.
+  std::string section(40, '\0');
+  section.replace(0, 5, ".data");
+  Put32(section, 16, 0x100);
+  Put32(section, 20, 0x200);
+  stub.replace(kStubNtHeaders + kNtHeadersSize, section.size(), section);
   stub.replace(kStubBlock, kConfigBlockSize, std::string(kConfigBlockSize, '\0'));
   stub.replace(kStubBlock, kConfigMarkerLength, SFX_CONFIG_MARKER);
   return stub;

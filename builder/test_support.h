@@ -11,8 +11,9 @@
 #include "builder/make_sfx.h"
 
 // A minimal PE32 image: MZ header, NT headers at kStubNtHeaders with entry
-// point kStubEntryPoint, a zeroed configuration block at kStubBlock, and
-// filler bytes that hold no ZIP signature.
+// point kStubEntryPoint, one section that ends where the file ends, a zeroed
+// configuration block at kStubBlock, and filler bytes that hold no ZIP
+// signature.
 extern const uint32_t kStubNtHeaders;
 extern const uint32_t kStubEntryPoint;
 extern const size_t kStubBlock;

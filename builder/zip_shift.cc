@@ -23,39 +23,25 @@ struct EndRecord {
   uint32_t directoryOffset;
 };
 
-[[noreturn]] void Refuse(const std::string& why) {
-  throw BuildError("the archive " + why);
-}
-
 [[noreturn]] void RefuseZip64() {
-  Refuse("uses ZIP64 records, which the self-extractor cannot read");
+  RefuseArchive("uses ZIP64 records, which the self-extractor cannot read");
 }
 
 [[noreturn]] void RefuseMultiDisk() {
-  Refuse("is one part of a multi-disk (split or spanned) set");
+  RefuseArchive("is one part of a multi-disk (split or spanned) set");
 }
 
 // The archive's end record; one that follows a ZIP64 locator is refused.
-EndRecord FindEndRecord(std::istream& in, uint64_t archiveSize) {
-  if (archiveSize < kFixedEndRecordSize) {
-    Refuse("is not a ZIP archive (too short for an end record)");
+EndRecord ReadEndRecord(std::istream& in, uint64_t archiveSize) {
+  uint64_t at = FindEndRecord(in, archiveSize);
+  if (at >= kZip64LocatorSize &&
+      Get32(ReadAt(in, at - kZip64LocatorSize, 4), 0) == kZip64LocatorSignature) {
+    RefuseZip64();
   }
-  uint64_t tailOffset =
-      archiveSize - std::min(archiveSize, kFixedEndRecordSize + kMaxCommentSize +
-                                                kZip64LocatorSize);
-  std::string tail = ReadAt(in, tailOffset, archiveSize - tailOffset);
-  size_t at = FindEndRecordIn(tail);
-  if (at != std::string::npos) {
-    if (at >= kZip64LocatorSize &&
-        Get32(tail, at - kZip64LocatorSize) == kZip64LocatorSignature) {
-      RefuseZip64();
-    }
-    return EndRecord{tail.substr(at, kFixedEndRecordSize), tailOffset + at,
-                     Get16(tail, at + kEndEntries),
-                     Get32(tail, at + kEndDirectorySize),
-                     Get32(tail, at + kEndDirectoryOffset)};
-  }
-  Refuse("is not a ZIP archive (no end-of-central-directory record)");
+  std::string bytes = ReadAt(in, at, kFixedEndRecordSize);
+  return EndRecord{bytes, at, Get16(bytes, kEndEntries),
+                   Get32(bytes, kEndDirectorySize),
+                   Get32(bytes, kEndDirectoryOffset)};
 }
 
 void CheckEndRecord(const EndRecord& end) {
@@ -68,7 +54,7 @@ void CheckEndRecord(const EndRecord& end) {
     RefuseZip64();
   }
   if (uint64_t{end.directoryOffset} + end.directorySize != end.offset) {
-    Refuse("has its central directory elsewhere than its end record says "
+    RefuseArchive("has its central directory elsewhere than its end record says "
            "(was data added before or inside it?)");
   }
 }
@@ -80,14 +66,14 @@ void CheckArchiveBeginning(std::istream& in, const EndRecord& end) {
   uint32_t signature = Get32(ReadAt(in, 0, 4), 0);
   if (signature != kLocalHeaderSignature &&
       signature != kSpanningMarkerSignature) {
-    Refuse("does not begin with a local file header (was data added before "
+    RefuseArchive("does not begin with a local file header (was data added before "
            "it?)");
   }
 }
 
 uint32_t ShiftOffset(uint64_t offset, uint64_t shift) {
   if (offset + shift > kMaxShiftedOffset) {
-    Refuse("would reach beyond 4 GiB in the self-extracting file, where "
+    RefuseArchive("would reach beyond 4 GiB in the self-extracting file, where "
            "32-bit ZIP offsets end");
   }
   return static_cast<uint32_t>(offset + shift);
@@ -100,11 +86,6 @@ bool HasZip64Extra(const std::string& extra) {
   return false;
 }
 
-[[noreturn]] void RefuseDamagedEntry(unsigned index) {
-  Refuse("has a damaged central directory (entry " + std::to_string(index + 1) +
-         ")");
-}
-
 // Raises each entry's local header offset and adds what its record says, as
 // given, to `entries`; returns the total uncompressed size. `directory`
 // begins with the central directory.
@@ -112,10 +93,9 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
                              uint64_t shift,
                              std::vector<CentralEntry>* entries) {
   uint64_t total = 0;
-  uint64_t at = 0;
-  for (unsigned index = 0; index < end.entries; ++index) {
-    uint64_t next = CentralRecordEnd(directory, at, end.directorySize);
-    if (next == std::string::npos) RefuseDamagedEntry(index);
+  unsigned index = 0;
+  for (uint64_t at :
+       CentralRecordStarts(directory, end.directorySize, end.entries)) {
     uint64_t nameSize = Get16(directory, at + kCentralNameSize);
     uint64_t extraSize = Get16(directory, at + kCentralExtraSize);
 
@@ -130,7 +110,10 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
       RefuseZip64();
     }
     if (disk != 0) RefuseMultiDisk();
-    if (local >= end.directoryOffset) RefuseDamagedEntry(index);
+    if (local >= end.directoryOffset) {
+      RefuseArchive("has a damaged central directory (entry " +
+                    std::to_string(index + 1) + ")");
+    }
 
     entries->push_back({index + 1,
                         directory.substr(at + kCentralHeaderSize, nameSize),
@@ -139,13 +122,10 @@ uint32_t ShiftCentralHeaders(std::string& directory, const EndRecord& end,
                         uncompressed, local});
     Put32(directory, at + kCentralLocalOffset, ShiftOffset(local, shift));
     total += uncompressed;
-    at = next;
-  }
-  if (at != end.directorySize) {
-    Refuse("has a central directory whose size disagrees with its entries");
+    ++index;
   }
   if (total > 0xFFFFFFFF) {
-    Refuse("holds more than 4 GiB of uncompressed data, which the "
+    RefuseArchive("holds more than 4 GiB of uncompressed data, which the "
            "self-extractor cannot count");
   }
   return static_cast<uint32_t>(total);
@@ -169,7 +149,7 @@ void CopyBytes(std::istream& in, uint64_t size, std::ostream& out) {
 
 ShiftedArchive ShiftArchive(std::istream& archive, uint64_t shift) {
   uint64_t archiveSize = StreamSize(archive);
-  EndRecord end = FindEndRecord(archive, archiveSize);
+  EndRecord end = ReadEndRecord(archive, archiveSize);
   CheckEndRecord(end);
   CheckArchiveBeginning(archive, end);
   std::string directory = ReadAt(archive, end.directoryOffset,

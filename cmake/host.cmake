@@ -46,10 +46,23 @@ target_include_directories(engine_tests PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(engine_tests sfx_engine_checked GTest::gtest_main)
 add_test(NAME host_engine_tests COMMAND engine_tests)
 
+# The stub's and the builder's name checks, held to each other.
+add_executable(name_rules_tests
+  ${CMAKE_SOURCE_DIR}/tests/host/reserved_names_test.cc)
+target_link_libraries(name_rules_tests sfx_builder sfx_engine GTest::gtest_main)
+add_test(NAME name_rules_tests COMMAND name_rules_tests)
+
 # The stub's folders keep their layers: no cycle, no unexplained include up.
 add_test(NAME stub_layers
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/check_layers.py
           ${CMAKE_SOURCE_DIR}/stub)
+
+# The shell scripts pass shellcheck (following what they source).
+file(GLOB SFX_SHELL_SCRIPTS CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/scripts/*.sh ${CMAKE_SOURCE_DIR}/bench/*.sh)
+add_test(NAME shellcheck
+  COMMAND shellcheck -x ${CMAKE_SOURCE_DIR}/project.sh ${SFX_SHELL_SCRIPTS}
+  WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 
 # The libFuzzer targets, when clang can build them.
 include(${CMAKE_SOURCE_DIR}/tools/fuzz.cmake)
@@ -72,3 +85,4 @@ add_test(NAME wine_engine_tests
   COMMAND ${SFX_WINE_RUN} ${SFX_BIN_DIR}/engine_tests.exe)
 
 include(${CMAKE_SOURCE_DIR}/tests/e2e/e2e.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/cmake/package.cmake)

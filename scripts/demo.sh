@@ -21,7 +21,7 @@ make_sample() {
   done
   : >"$DEMO/sample/docs/empty.txt"
   # Incompressible data, large enough that the meter shows during a run.
-  head -c 96000000 /dev/urandom >"$DEMO/sample/data/random.bin"
+  head -c "$BIG_FILE_SIZE" /dev/urandom >"$DEMO/sample/data/random.bin"
   (cd "$DEMO/sample" && zip -qr "$DEMO/sample.zip" .)
   "$BIN/mksfx" -o "$DEMO/sample-setup.exe" "$DEMO/sample.zip"
 }
@@ -44,6 +44,9 @@ run_unattended() {
   fi
 }
 
+# The meter's control id (stub/resources/control_ids.h).
+METER_ID=$(sed -n 's/^const int kMeter = \([0-9]*\);$/\1/p' "$ROOT/stub/resources/control_ids.h")
+
 boxbot() {
   "$ROOT/scripts/wine-run.sh" "$BIN/boxbot.exe" "$@"
 }
@@ -53,11 +56,16 @@ screenshot() {
   echo "== screenshot $DEMO/$1"
 }
 
-# Waits (up to five minutes) until the run has written a few MB of FILE, so
-# that the meter is caught mid-run however slow the machine is.
+# The sample's big file, and how much of it the run has written when the
+# meter's shot is taken.
+BIG_FILE_SIZE=96000000
+SHOT_AT_SIZE=$((BIG_FILE_SIZE / 4))
+
+# Waits (up to five minutes) until the run has written SHOT_AT_SIZE bytes of
+# FILE, so that the meter is caught mid-run however fast or slow the machine.
 wait_until_written() {
   for _ in $(seq 3000); do
-    [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge 4000000 ] && return 0
+    [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$SHOT_AT_SIZE" ] && return 0
     sleep 0.1
   done
 }
@@ -72,12 +80,26 @@ run_with_dialog() {
   boxbot wait "$dialog" 60 >/dev/null
   sleep 1
   screenshot dialog.png
-  # Unzip: the click returns only when the run ends, so it goes on aside while
-  # the meter is caught in the middle of the run.
+  # The meter's shot is taken once boxbot has seen the meter on screen and a
+  # quarter of the big file is written, and kept only when the big file was
+  # still unfinished after it: the run, and with it the meter, was still
+  # there. Timed by the clock alone, the shot caught the result box where a
+  # run is fast, and where i386 code is emulated as well.
+  local big="$DEMO/dialog-run/data/random.bin" meter_seen
+  boxbot shown "$dialog" "$METER_ID" 300 >/dev/null &
+  meter_seen=$!
+  # Unzip: the click returns only when the run ends, so it goes on aside.
   boxbot press "$dialog" 1 >/dev/null 2>&1 &
-  wait_until_written "$DEMO/dialog-run/data/random.bin"
-  sleep 0.5
+  wait "$meter_seen" || {
+    echo "== the meter never showed" >&2
+    return 1
+  }
+  wait_until_written "$big"
   screenshot meter.png
+  if [ "$(stat -c %s "$big")" -ge "$BIG_FILE_SIZE" ]; then
+    echo "== the run ended before the meter's shot; meter.png shows no meter" >&2
+    return 1
+  fi
   boxbot wait "Tarvex Self-Extractor" 300 >/dev/null
   sleep 0.5
   screenshot result.png

@@ -5,8 +5,9 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ zlib1g-dev googletest libgtest-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 libz-mingw-w64-dev
-  wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wqy-microhei 7zip zip unzip imagemagick xdotool
-  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev"
+  wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wqy-microhei fonts-wine locales
+  7zip zip unzip imagemagick xdotool
+  clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db"
 
 die() {
   echo "install-deps: $*" >&2
@@ -50,8 +51,8 @@ command -v dpkg-query >/dev/null 2>&1 || die "needs a Debian system (dpkg-query)
 QEMU_I386=/usr/local/lib/tarvex-sfx/qemu-i386
 BINFMT=/proc/sys/fs/binfmt_misc
 
+# (POSIX sh has no local variables: dir and uri are this function's own.)
 fetch_qemu_i386() {
-  local dir uri
   dir=$(mktemp -d)
   uri=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
   [ -n "$uri" ] || uri=$(sed -n 's/^deb \(\[[^]]*\] \)\?\([^ ]*\) .*/\2/p' /etc/apt/sources.list | head -n 1)
@@ -80,12 +81,31 @@ ensure_i386_programs_run() {
   /lib/ld-linux.so.2 --version >/dev/null 2>&1 || die "i386 programs still do not run"
 }
 
+# The Wine tests run programs as users of Japanese, Chinese and Korean
+# Windows would: Wine takes the ANSI code page from the Unix locale.
+LOCALES="ja_JP ko_KR zh_CN zh_TW"
+
+ensure_locales() {
+  wanted=""
+  for name in $LOCALES; do
+    locale -a 2>/dev/null | grep -qx "$name.utf8" || wanted="$wanted $name"
+  done
+  [ -n "$wanted" ] || return 0
+  echo "install-deps: generating the locales$wanted (UTF-8)"
+  for name in $wanted; do
+    grep -q "^$name.UTF-8 UTF-8" /etc/locale.gen ||
+      echo "$name.UTF-8 UTF-8" | as_root tee -a /etc/locale.gen >/dev/null
+  done
+  run_logged locale-gen
+}
+
 MISSING=""
 for pkg in $PACKAGES; do
   is_installed "$pkg" || MISSING="$MISSING $pkg"
 done
 if [ -z "$MISSING" ]; then
   ensure_i386_programs_run
+  ensure_locales
   exit 0
 fi
 
@@ -98,4 +118,5 @@ run_logged apt-get update
 run_logged env DEBIAN_FRONTEND=noninteractive \
   apt-get install -y -o Dpkg::Use-Pty=0 $MISSING
 ensure_i386_programs_run
+ensure_locales
 echo "install-deps: done"

@@ -91,25 +91,50 @@ sfx_ensure_display() {
 # Settings the tests rely on: no window manager runs on Xvfb, and with
 # managed windows Wine waits two seconds for one on every window it hides;
 # a crash must end the program, not open a dialog that nobody answers.
-# The meter asks for a Japanese "MS Sans Serif", which Windows has; left to
-# itself Wine picks the only Japanese font it finds, which may carry no Latin
-# letters at all, and the progress text shows as empty boxes. VL PGothic
-# (fonts-vlgothic) has both kinds of letters.
+# The meter asks for a Japanese "MS Sans Serif", and the dialogs ask for one
+# in the system's character set, which Windows has; left to itself Wine picks
+# the only font it finds for the character set, which may carry no Latin
+# letters at all, and the texts show as empty boxes. VL PGothic
+# (fonts-vlgothic) has both kinds of letters for Japanese (character set
+# 128), WenQuanYi Micro Hei (fonts-wqy-microhei) for Korean (129),
+# Simplified (134) and Traditional Chinese (136).
+# Wine draws the caption buttons with Marlett's symbols. It takes its fonts
+# from fontconfig's folders and the prefix's Windows\Fonts, and wineboot
+# leaves that folder empty here: Marlett, which fonts-wine ships in Wine's
+# data folder, is found nowhere, and the close button draws as the letter
+# "r". So the prefix gets a copy.
+# Windows draws characters its dialog font lacks with the CJK fonts it links
+# to it; the prefix's links name Windows fonts Wine does not have, so
+# WenQuanYi Micro Hei is linked instead (a name such as 日本語.txt in a box).
+SFX_MARLETT=/usr/share/wine/fonts/marlett.ttf
 sfx_configure_prefix() {
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
+  local substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts" &&
+    cp "$SFX_MARLETT" "$WINEPREFIX/drive_c/windows/Fonts/" &&
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f &&
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f &&
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
-      /v 'MS Sans Serif,128' /d 'VL PGothic,128' /f
+    wine reg add "$substitutes" /v 'MS Sans Serif,128' /d 'VL PGothic,128' /f || return 1
+  local charset
+  for charset in 129 134 136; do
+    wine reg add "$substitutes" /v "MS Sans Serif,$charset" \
+      /d "WenQuanYi Micro Hei,$charset" /f || return 1
+  done
+  local font
+  for font in Tahoma 'MS Shell Dlg'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f || return 1
+  done
 }
 
 # Creates and configures the prefix once (again, on the prefix as it is,
 # when the settings above change); a second caller waits for the first to
 # finish.
-SFX_PREFIX_VERSION=3
+SFX_PREFIX_VERSION=6
 sfx_ensure_prefix() {
   local ready="$WINEPREFIX/.sfx-ready"
   [ "$(cat "$ready" 2>/dev/null)" = "$SFX_PREFIX_VERSION" ] && return 0
   command -v wineboot >/dev/null || sfx_die "wine not found (run scripts/install-deps.sh)"
+  [ -f "$SFX_MARLETT" ] || sfx_die "$SFX_MARLETT not found (run scripts/install-deps.sh)"
   sfx_lock "$WINEPREFIX.lock"
   if [ "$(cat "$ready" 2>/dev/null)" != "$SFX_PREFIX_VERSION" ]; then
     echo "wine-env: preparing Wine prefix $WINEPREFIX" >&2

@@ -45,7 +45,7 @@ void StartFuzzProcess() {
   fs::create_symlink("SETUP.EXE", g_folder + "/drives/A/SETUP.ZIP");
   CopyText(g_hostDriveRoot, (g_folder + "/drives").c_str(), kHostPathSize);
   CopyText(g_process.programPath, "A:\\SETUP.EXE", kPathBufferSize);
-  g_password = strdup(kFuzzPassword);
+  g_process.password = strdup(kFuzzPassword);
 }
 
 void WriteProgramImage(const uint8_t* prefix, size_t prefixSize,

@@ -34,6 +34,12 @@ ZipEntryRecipe Entry(const std::string& name, const std::string& data, int metho
   return entry;
 }
 
+ZipEntryRecipe Aes(ZipEntryRecipe entry, int strength, int version) {
+  entry.aesStrength = strength;
+  entry.aesVersion = version;
+  return entry;
+}
+
 ZipEntryRecipe Utf8Named(ZipEntryRecipe entry) {
   entry.utf8Name = true;
   return entry;
@@ -46,6 +52,9 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
                     Entry("noise.bin", NoiseBytes(2100), 0)}},
       {"encrypted", {Entry("s.txt", "secret stored", 0, kFuzzPassword),
                      Entry("d.txt", TextBytes(900), 8, kFuzzPassword)}},
+      {"aes", {Aes(Entry("a1.txt", "AE-1, stored", 0, kFuzzPassword), 1, 1),
+               Aes(Entry("a3.txt", TextBytes(2500), 8, kFuzzPassword), 3, 2),
+               Aes(Entry("ad.txt", "descriptor", 8, kFuzzPassword, true), 2, 2)}},
       {"descriptor", {Entry("d0.txt", "stored", 0, "", true),
                       Entry("d8.txt", TextBytes(500), 8, "", true),
                       Entry("de.txt", "both", 8, kFuzzPassword, true)}},

@@ -1,12 +1,15 @@
-// sfxengine IMAGE DESTDIR: runs the extraction engine natively on a
-// self-extracting image, after the start-up preparation and checks the
-// program makes, as an unattended run with "Overwrite files without
-// prompting" ticked would. Prints the text of every box the program would
-// show (the success line included); exit status 0 on success, 2 after an
-// abort or when the image cannot be prepared. Names are written whole, as on
-// the NT family; DESTDIR is taken as the program takes a folder, in the ANSI
-// code page (1252 on the host).
+// sfxengine [--password-file FILE] IMAGE DESTDIR: runs the extraction engine
+// natively on a self-extracting image, after the start-up preparation and
+// checks the program makes, as an unattended run with "Overwrite files
+// without prompting" ticked would; like the program, it refuses an image
+// whose complete mark is 0. The password, when given, is the file's
+// first line, as if typed into the password dialog. Prints the text of every
+// box the program would show (the success line included); exit status 0 on
+// success, 2 after an abort or when the image cannot be prepared. Names are
+// written whole, as on the NT family; DESTDIR is taken as the program takes a
+// folder, in the ANSI code page (1252 on the host).
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "extract/session.h"
@@ -37,9 +40,31 @@ static bool ReadConfigBlock(const char* path, ConfigBlock* block) {
   return true;
 }
 
+// The first line without its line end, at most as long as the dialog takes.
+static bool ReadPassword(const char* path) {
+  char line[kMaxPasswordLength + 3];
+  FILE* file = fopen(path, "rb");
+  if (!file) return false;
+  bool read = fgets(line, sizeof line, file) != nullptr;
+  fclose(file);
+  if (!read) return false;
+  line[strcspn(line, "\r\n")] = 0;
+  line[kMaxPasswordLength] = 0;
+  g_process.password = strdup(line);
+  return line[0] != 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 5 && strcmp(argv[1], "--password-file") == 0) {
+    if (!ReadPassword(argv[2])) {
+      fprintf(stderr, "sfxengine: %s: no password read\n", argv[2]);
+      return 2;
+    }
+    argv += 2;
+    argc -= 2;
+  }
   if (argc != 3) {
-    fprintf(stderr, "usage: sfxengine IMAGE DESTDIR\n");
+    fprintf(stderr, "usage: sfxengine [--password-file FILE] IMAGE DESTDIR\n");
     return 2;
   }
   static ConfigBlock block;
@@ -58,6 +83,10 @@ int main(int argc, char** argv) {
   if (RunGuarded(PrepareSession) != 0) return 2;
   if (!CheckEntryPoint()) {
     ShowMessageBox(MessageText(kMsgDamagedArchive), kBoxIconError);
+    return 2;
+  }
+  if (ConfigHalfWord(kFieldCompleteMark) == 0) {
+    ShowMessageBox(MessageText(kMsgIncompleteImage), kBoxIconError);
     return 2;
   }
   // After the payload header, which may have proposed a folder of its own.

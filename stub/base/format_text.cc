@@ -46,10 +46,16 @@ void PutSigned(TextSink& sink, int32_t value, int width) {
 }  // namespace
 
 void FormatText(char* buffer, int size, const char* format, ...) {
-  if (size <= 0) return;
-  TextSink sink = {buffer, buffer + size - 1};
   va_list arguments;
   va_start(arguments, format);
+  FormatTextList(buffer, size, format, arguments);
+  va_end(arguments);
+}
+
+void FormatTextList(char* buffer, int size, const char* format,
+                    va_list arguments) {
+  if (size <= 0) return;
+  TextSink sink = {buffer, buffer + size - 1};
   while (*format) {
     if (*format != '%') {
       Put(sink, *format++);
@@ -86,6 +92,5 @@ void FormatText(char* buffer, int size, const char* format, ...) {
     }
     ++format;
   }
-  va_end(arguments);
   *sink.next = 0;
 }

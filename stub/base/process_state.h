@@ -48,6 +48,12 @@ struct ProcessState {
   FileHandle archiveFile;
   int spanned;
   int exeVolumes;
+  // The number of the disk whose volume file is open, in a spanned set
+  // (extract/volumes.cc).
+  uint16_t currentDisk;
+  // The typed password (ui/password_dialog.cc), or null before the user has
+  // given one; it serves every run after.
+  char* password;
   // Formed at start-up from their tails (extract/signatures.cc).
   uint8_t signatures[kRecordKinds][4];
   // The InputBuffer's, OutputBlock's and archive read-ahead's storage,

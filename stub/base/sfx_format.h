@@ -1,8 +1,9 @@
 // The self-extracting file's own format, shared by the stub, the builder,
 // the tools and the tests: the configuration block's marker, its fields and
-// flag bits, the PE header fields both sides read, and the buffer sizes of
-// the payload header's texts. Plain constants only, so that any side can
-// include it and scripts can read it.
+// flag bits, the PE header fields both sides read, the payload header's
+// texts, and the compression methods the stub extracts. Plain constants and
+// tables only, so that any side can include it and scripts can read it; a
+// table no code of the stub reads costs the stub no bytes.
 #pragma once
 
 #include <stdint.h>
@@ -46,6 +47,40 @@ enum ConfigFlags : uint32_t {
   SFX_STARTUP_OKCANCEL = 0x00100000
 };
 
+// Every ConfigFlags bit: the mksfx option that sets it, its name in
+// "mksfx --list" and the option's help line. A bit missing here is built
+// and listed as having no effect.
+struct ConfigFlagInfo {
+  uint32_t bit;
+  const char* option;
+  const char* name;
+  const char* help;
+};
+constexpr ConfigFlagInfo kConfigFlags[] = {
+    {SFX_OVERWRITE_DEFAULT, "--overwrite-default", "SFX_OVERWRITE_DEFAULT",
+     "tick \"Overwrite files without prompting\" at start"},
+    {SFX_CUSTOM_TITLE, "--custom-title", "SFX_CUSTOM_TITLE",
+     "show --title as the startup box's caption"},
+    {SFX_PASSWORD_PROMPT, "--password-prompt", "SFX_PASSWORD_PROMPT",
+     "ask for the password before the first run"},
+    {SFX_AUTO_UNZIP, "--auto-unzip", "SFX_AUTO_UNZIP",
+     "unzip unattended (NOAUTO at run time undoes it)"},
+    {SFX_CRC_SKIP_HEADERS, "--crc-skip-headers", "SFX_CRC_SKIP_HEADERS",
+     "start the image CRC after the PE headers (a file to sign)"},
+    {SFX_SPANNED, "--spanned", "SFX_SPANNED",
+     "the archive spans removable disks (needs --span)"},
+    {SFX_VOLUMES_EXE, "--volumes-exe", "SFX_VOLUMES_EXE",
+     "spanned volume files end in .EXE instead of .ZIP"},
+    {SFX_INSTALL_VERB, "--install-verb", "SFX_INSTALL_VERB",
+     "run the post-extraction command with the verb Install"},
+    {SFX_SETUP_TITLE, "--setup-title", "SFX_SETUP_TITLE",
+     "main window title: the custom title, else \"Setup\""},
+    {SFX_STARTUP_QUERY, "--startup-query", "SFX_STARTUP_QUERY",
+     "the startup message asks Yes/No; No ends the program"},
+    {SFX_STARTUP_OKCANCEL, "--startup-okcancel", "SFX_STARTUP_OKCANCEL",
+     "with --startup-query: OK/Cancel instead of Yes/No"},
+};
+
 // The PE header fields the image CRC and the entry-point check rely on.
 const int kDosHeaderSize = 64;
 const int kPeOffsetField = 0x3C;    // e_lfanew in the DOS header
@@ -61,3 +96,68 @@ const int kDefaultFolderSize = 261;
 const int kStartupMessageSize = 514;
 const int kCustomTitleSize = 65;
 const int kInfoTextSize = 512;
+
+// The strings in the order they follow one another in the header.
+enum PayloadStringOrder {
+  kDefaultFolderString,
+  kReservedString,
+  kStartupMessageString,
+  kTitleString,
+  kInfoString,
+  kPayloadStringCount
+};
+// Each string: its place, its name in "mksfx --list", the stub's buffer for
+// it (with the NUL; 0: read past, it only has to end inside the header), and
+// the mksfx option that gives it with that option's help line. The title is
+// read only with SFX_CUSTOM_TITLE; without it, it is read past as well.
+struct PayloadStringInfo {
+  PayloadStringOrder order;
+  const char* name;
+  int bufferSize;
+  const char* option;
+  const char* help;
+};
+constexpr PayloadStringInfo kPayloadStrings[kPayloadStringCount] = {
+    {kDefaultFolderString, "default folder", kDefaultFolderSize,
+     "--default-folder", "destination folder the dialog proposes"},
+    {kReservedString, "reserved", 0, nullptr, nullptr},
+    {kStartupMessageString, "startup message", kStartupMessageSize,
+     "--startup-message", "message shown before the dialog"},
+    {kTitleString, "title", kCustomTitleSize, "--title",
+     "title, used only with --custom-title"},
+    {kInfoString, "information text", kInfoTextSize, "--info",
+     "text the program shows for \"-info\""},
+};
+// The buffer the string at `order` is read into: the constant the table
+// gives, so that the stub need not hold the table itself.
+constexpr int PayloadStringBufferSize(int order) {
+  return kPayloadStrings[order].bufferSize;
+}
+static_assert(kPayloadStrings[kTitleString].order == kTitleString &&
+                  kPayloadStrings[kInfoString].order == kInfoString,
+              "the table lists the strings in their order");
+
+// The ZIP compression methods the stub extracts, by their numbers in the
+// local header, with their names in "mksfx --list". Any other method is
+// refused by the builder and reported by the stub.
+enum CompressionMethod : uint16_t {
+  kMethodStored = 0,
+  kMethodDeflate = 8
+};
+struct CompressionMethodInfo {
+  CompressionMethod method;  // its number in the local header
+  const char* name;          // for "mksfx --list"
+};
+constexpr CompressionMethodInfo kCompressionMethods[] = {
+    {kMethodStored, "stored"},
+    {kMethodDeflate, "Deflate"},
+};
+// True for a method listed above.
+constexpr bool IsExtractableMethod(uint16_t method) {
+  for (const CompressionMethodInfo& known : kCompressionMethods)
+    if (known.method == method) return true;
+  return false;
+}
+// WinZip AES entries carry this number; the method of their data, one of
+// the above, is in their AES extra field (decode/winzip_aes.h).
+const uint16_t kWinZipAesMethod = 99;

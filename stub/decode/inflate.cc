@@ -8,6 +8,8 @@
 #include "platform/memory.h"
 
 const uint32_t kSlideWindowSize = 32768;
+// Eight bytes beyond the window, the size the program has always allocated;
+// nothing reads or writes them.
 const uint32_t kSlideWindowAllocation = 32776;
 static_assert(kSlideWindowSize == 1u << MAX_WBITS, "zlib's window for raw Deflate");
 
@@ -37,6 +39,9 @@ void FreeSlideWindow() {
   g_slideWindow = 0;
 }
 
+// A fixed text, not from the catalogue: decode/ sits below it, and the
+// catalogue itself is inflated here, so a failure may come before there is
+// one to take a text from.
 static void ReportNoMemory() { ReportError("not enough memory"); }
 
 // zlib's memory comes from the program's own allocator.

@@ -17,8 +17,8 @@ const char kTrailByteBackslash[] = "C:\\\x95\x5C";
 
 class FolderTextTest : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { g_hostCodePage932 = GetParam(); }
-  void TearDown() override { g_hostCodePage932 = false; }
+  void SetUp() override { g_hostCodePage = GetParam() ? 932 : 0; }
+  void TearDown() override { g_hostCodePage = 0; }
   bool DoubleByte() const { return GetParam(); }
 };
 

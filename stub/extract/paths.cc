@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "extract/reserved_names.h"
 #include "extract/session.h"
 #include "extract/streams.h"
 #include "payload/catalogue.h"
@@ -27,14 +28,20 @@ static bool IsPortDigit(char c) {
 }
 
 // True when the component (up to its end) is `word` followed by nothing, an
-// extension, or trailing blanks or dots; a '#' in the word is a port digit.
+// extension, or trailing blanks or dots; kPortDigitMark in the word is a
+// port digit. Only single-byte characters match, but for a UTF-8 run's
+// two-byte superscripts: on a double-byte code page 0xB2 may begin a
+// character.
 static bool IsDeviceName(const char* component, const char* end,
                          const char* word) {
   const char* p = component;
   for (; *word; word++, p++) {
     if (p == end) return false;
-    if (*word == '#') {
-      if (g_utf8Names && *p == '\xC2' && p + 1 < end) p++;
+    if (g_utf8Names && *word == kPortDigitMark && *p == '\xC2' && p + 1 < end)
+      p++;
+    else if (NextCharacter(p) != p + 1)
+      return false;
+    if (*word == kPortDigitMark) {
       if (!IsPortDigit(*p)) return false;
     } else if (UpperCase(*p) != *word) {
       return false;
@@ -45,7 +52,8 @@ static bool IsDeviceName(const char* component, const char* end,
 }
 
 // "..", and the forms Windows trims to it ("...", ".. "): nothing but dots and
-// blanks, with at least two dots.
+// blanks, with at least two dots. No byte of a double-byte character is
+// either.
 static bool IsParentReference(const char* component, const char* end) {
   int dots = 0;
   for (const char* p = component; p < end; p++) {
@@ -56,28 +64,33 @@ static bool IsParentReference(const char* component, const char* end) {
 }
 
 static bool IsReservedComponent(const char* component, const char* end) {
-  static const char* const kDevices[] = {"CON",  "PRN",    "AUX",     "NUL",
-                                         "COM#", "LPT#",   "CONIN$",  "CONOUT$",
-                                         "CLOCK$"};
-  for (const char* device : kDevices)
+  for (const char* device : kReservedDeviceNames)
     if (IsDeviceName(component, end, device)) return true;
   return IsParentReference(component, end);
 }
 
-bool NamesFolder(const char* name) {
-  size_t length = strlen(name);
-  return length && IsSeparator(name[length - 1]);
+const char* FindSeparator(const char* text) {
+  while (*text && !IsSeparator(*text)) text = NextCharacter(text);
+  return text;
 }
 
+const char* LastCharacter(const char* text) {
+  const char* last = text;
+  for (const char* p = text; *p; p = NextCharacter(p)) last = p;
+  return last;
+}
+
+bool NamesFolder(const char* name) { return IsSeparator(*LastCharacter(name)); }
+
 bool IsUnsafeEntryName(const char* name) {
+  // No code page has ':' as the second byte of a character: any is refused.
   if (strchr(name, ':')) return true;
   name = SkipLeadingSeparator(name);
   // Nothing left would make the destination folder itself the target; a
   // second separator leaves it absolute (\\server or //).
   if (!*name || IsSeparator(*name)) return true;
   for (const char* component = name; *component;) {
-    const char* end = component;
-    while (*end && !IsSeparator(*end)) end++;
+    const char* end = FindSeparator(component);
     if (IsReservedComponent(component, end)) return true;
     component = *end ? end + 1 : end;
   }
@@ -86,9 +99,7 @@ bool IsUnsafeEntryName(const char* name) {
 
 // Reports message n formatted with the entry's stored name and ends the run.
 static void ReportEntryRefused(int message) {
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(message),
-             g_session.entryName);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(message, g_session.entryName);
 }
 
 void RefuseUnsafeEntryName() {
@@ -97,7 +108,7 @@ void RefuseUnsafeEntryName() {
 }
 
 static void UseBackslashes(char* path) {
-  for (; *path; path++)
+  for (; *path; path = (char*)NextCharacter(path))
     if (*path == '/') *path = '\\';
 }
 
@@ -126,23 +137,20 @@ void ComposeTargetPath() {
   if (file) UseBackslashes(target);
 }
 
-// What the current run already knows to exist: the drive last found valid
-// and the folders of the last entry placed. Asking the file system again for
-// every entry costs a few system calls per folder level (a dozen server
-// round trips each under Wine), which would dominate archives of many small
-// files.
-static char g_knownDrive;
-static char g_knownFolders[kTargetPathSize];
-
+// The run keeps what it already knows to exist (RunState's knownDrive and
+// knownFolders): asking the file system again for every entry costs a few
+// system calls per folder level (a dozen server round trips each under
+// Wine), which would dominate archives of many small files.
 void ForgetKnownFolders() {
-  g_knownDrive = 0;
-  g_knownFolders[0] = 0;
+  g_session.knownDrive = 0;
+  g_session.knownFolders[0] = 0;
 }
 
 static bool IsKnownFolder(const char* prefix) {
   size_t length = strlen(prefix);
-  return strncmp(g_knownFolders, prefix, length) == 0 &&
-         (g_knownFolders[length] == 0 || g_knownFolders[length] == '\\');
+  const char* known = g_session.knownFolders;
+  return strncmp(known, prefix, length) == 0 &&
+         (known[length] == 0 || known[length] == '\\');
 }
 
 static bool IsValidDrive(const char* path) {
@@ -151,15 +159,13 @@ static bool IsValidDrive(const char* path) {
 }
 
 static void CheckDrive(char* path) {
-  if (path[1] != ':' || UpperCase(path[0]) == g_knownDrive) return;
+  if (path[1] != ':' || UpperCase(path[0]) == g_session.knownDrive) return;
   if (IsValidDrive(path)) {
-    g_knownDrive = UpperCase(path[0]);
+    g_session.knownDrive = UpperCase(path[0]);
     return;
   }
   path[1] = 0;
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgInvalidDrive),
-             path);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgInvalidDrive, path);
 }
 
 // Where the first folder that may need creating begins: after the server and
@@ -168,7 +174,7 @@ static char* FirstFolderStart(char* path) {
   if (path[0] == '\\' && path[1] == '\\') {
     char* p = path + 2;
     for (int part = 0; part < 2 && *p; part++) {
-      while (*p && !IsSeparator(*p)) p++;
+      p = (char*)FindSeparator(p);
       if (*p) p++;
     }
     return p;
@@ -176,14 +182,14 @@ static char* FirstFolderStart(char* path) {
   return IsSeparator(path[0]) ? path + 1 : path;
 }
 
+// A file of the folder's name is in the way: it is named, as a folder that
+// cannot be created, rather than the file that would then fail below it.
 static void CreateMissingFolder(const char* prefix) {
   bool bareDrive = prefix[1] == ':' && prefix[2] == 0;
-  if (bareDrive || IsKnownFolder(prefix) || PathExists(prefix) ||
-      CreateFolder(prefix))
-    return;
-  FormatText(g_process.messageBuffer, kMessageBufferSize,
-             MessageText(kMsgCannotCreateFolder), prefix);
-  ReportError(g_process.messageBuffer);
+  if (bareDrive || IsKnownFolder(prefix)) return;
+  bool isFolder = false;
+  if (PathExists(prefix, &isFolder) ? isFolder : CreateFolder(prefix)) return;
+  ReportFormattedMessage(kMsgCannotCreateFolder, prefix);
 }
 
 void CreatePathFolders() {
@@ -191,32 +197,42 @@ void CreatePathFolders() {
   CopyText(path, g_session.targetPath, kTargetPathSize);
   CheckDrive(path);
   char* end = (char*)FinalComponent(path);
-  for (char* p = FirstFolderStart(path); p < end; p++) {
-    if (!IsSeparator(*p)) continue;
-    bool emptyComponent = p > path && IsSeparator(p[-1]);
-    *p = 0;
-    if (!emptyComponent && p > path) CreateMissingFolder(path);
-    *p = '\\';
+  char* start = FirstFolderStart(path);
+  // A separator right after another ends no folder of its own.
+  bool afterSeparator = start > path;
+  for (char* p = start; p < end; p = (char*)NextCharacter(p)) {
+    bool separator = IsSeparator(*p);
+    if (separator) {
+      *p = 0;
+      if (!afterSeparator) CreateMissingFolder(path);
+      *p = '\\';
+    }
+    afterSeparator = separator;
   }
   if (end > path) {
     end[-1] = 0;
-    CopyText(g_knownFolders, path, kTargetPathSize);
+    CopyText(g_session.knownFolders, path, kTargetPathSize);
   }
 }
 
-// Whether the target is in the way. For a plain entry the look is the
-// creation of the file itself, kept as the entry's output file. An encrypted
-// entry's password is checked after this, and a wrong one must leave nothing
-// behind, so its target is only looked at.
+// Whether a file is in the way of the target. For a plain entry the look is
+// the creation of the file itself, kept as the entry's output file. An
+// encrypted entry's password is checked after this, and a wrong one must
+// leave nothing behind, so its target is only looked at.
 static bool IsTargetInTheWay() {
   ExtractionSession& s = g_session;
-  if (s.entryEncrypted) return PathExists(s.targetPath);
   bool exists = false;
-  FileHandle file = CreateNew(s.targetPath, &exists);
-  if (file != kFileError) s.outputFile = file;
-  // A target that cannot be created otherwise is reported when the entry's
-  // output file is created.
-  return exists;
+  bool isFolder = false;
+  if (s.entryEncrypted) {
+    exists = PathExists(s.targetPath, &isFolder);
+  } else {
+    FileHandle file = CreateNew(s.targetPath, &exists);
+    if (file != kFileError) s.outputFile = file;
+    if (exists) PathExists(s.targetPath, &isFolder);
+  }
+  // A folder in the way is no file to replace: it is named, with any other
+  // target that cannot be created, when the entry's output file is created.
+  return exists && !isFolder;
 }
 
 bool ConfirmOverwrite() {
@@ -241,14 +257,12 @@ bool ConfirmOverwrite() {
 }
 
 void AppendSeparator(char* text, int size) {
-  size_t length = strlen(text);
-  if (length == 0 || !IsSeparator(text[length - 1]))
-    AppendText(text, "\\", size);
+  if (!IsSeparator(*LastCharacter(text))) AppendText(text, "\\", size);
 }
 
 const char* FinalComponent(const char* path) {
-  size_t length = strlen(path);
-  for (size_t i = length; i > 1; i--)
-    if (IsSeparator(path[i - 1])) return path + i;
-  return path;
+  const char* final = path;
+  for (const char* p = NextCharacter(path); *p; p = NextCharacter(p))
+    if (IsSeparator(*p)) final = p + 1;
+  return final;
 }

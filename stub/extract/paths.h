@@ -1,8 +1,17 @@
 // Destination paths: from an entry's stored name to the file or folder
 // written below the destination folder, and the folders on the way.
+//
+// Names and paths are in the system's ANSI code page and are stepped
+// character by character (NextCharacter): on a double-byte code page the
+// second byte of a character may be 0x5C, the byte of '\', and is no
+// separator.
 #pragma once
 
+// True for '/' or '\' at the start of a character.
 inline bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// The first separator at or after text (the start of a character), or the
+// NUL when there is none.
+const char* FindSeparator(const char* text);
 // The name after its one leading separator, if it has one.
 inline const char* SkipLeadingSeparator(const char* name) {
   return IsSeparator(*name) ? name + 1 : name;
@@ -38,3 +47,5 @@ void ForgetKnownFolders();
 void AppendSeparator(char* text, int size);
 // The text after the last separator (the first character never counts).
 const char* FinalComponent(const char* path);
+// The start of the last character of the text; the NUL when it is empty.
+const char* LastCharacter(const char* text);

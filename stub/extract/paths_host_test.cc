@@ -96,10 +96,15 @@ TEST_F(PathsTest, MissingDriveIsNamedByItsLetterAndNothingIsCreated) {
   EXPECT_FALSE(OnDrive("Q"));
 }
 
-TEST_F(PathsTest, FileInTheWayOfAFolderIsLeftAlone) {
+// The path in the way is named, not the file that would have failed below it.
+TEST_F(PathsTest, FileInTheWayOfAFolderIsNamedAndLeftAlone) {
   fs::create_directories(temp_ + "/drives/C/Out");
   WriteWholeFile(temp_ + "/drives/C/Out/docs", "a file");
-  EXPECT_EQ(0, Place("C:\\Out", "docs/a.txt"));
+  for (const char* name : {"docs/a.txt", "docs/sub/", "docs/"}) {
+    EXPECT_EQ(kAbortFailed, Place("C:\\Out", name)) << name;
+    EXPECT_EQ("Could not create \"C:\\Out\\docs\" - unzip operation cancelled.",
+              LastBox());
+  }
   EXPECT_EQ("a file", ReadWholeFile(temp_ + "/drives/C/Out/docs"));
 }
 
@@ -152,3 +157,107 @@ TEST(PathUtilities, FinalComponentAndAppendSeparator) {
   AppendSeparator(full, sizeof full);  // no room: unchanged, never overrun
   EXPECT_STREQ("abc", full);
 }
+
+// The ANSI code pages a system may have: double-byte ones, where the second
+// byte of a character may be 0x5C, the byte of '\', and a single-byte one.
+class CodePagePathsTest : public PathsTest,
+                          public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    PathsTest::SetUp();
+    g_hostCodePage = GetParam();
+  }
+  void TearDown() override {
+    g_hostCodePage = 0;
+    PathsTest::TearDown();
+  }
+};
+
+// How many lead bytes each code page has, and characters of each whose
+// second byte is 0x5C (表 and ソ on 932, 乗 on 936, 功 on 950).
+TEST_P(CodePagePathsTest, LeadBytesAreThoseOfTheCodePage) {
+  int leads = 0;
+  for (int lead = 0x80; lead <= 0xFF; lead++) {
+    char pair[3] = {(char)lead, '\\', 0};
+    leads += NextCharacter(pair) == pair + 2;
+  }
+  struct Case { uint32_t codePage; int leads; const char* character; } cases[] = {
+      {932, 60, "\x95\x5C\x83\x5C"}, {936, 126, "\x81\x5C"}, {949, 126, "\xB0\xA1"},
+      {950, 126, "\xA5\x5C"}, {1252, 0, "\x95\x5C"}};
+  for (const Case& c : cases) {
+    if (c.codePage != GetParam()) continue;
+    EXPECT_EQ(c.leads, leads);
+    EXPECT_EQ(c.leads ? c.character + 2 : c.character + 1, NextCharacter(c.character));
+  }
+}
+
+// Every character whose second byte is 0x5C, in a file name, a folder name,
+// the middle of a path and at its end, is one character: never a separator.
+// On a single-byte code page the same bytes are a character and a '\'.
+TEST_P(CodePagePathsTest, SecondBytesOf0x5CAreNoSeparators) {
+  // "%" stands for the pair of bytes, "L" for the first one alone.
+  struct Shape {
+    const char* name;
+    const char* doubleByteFolder;  // below drive C once it is placed
+    const char* singleByteFolder;
+  } shapes[] = {
+      {"%.txt", "C/Out", "C/Out/L"},
+      {"%/x.txt", "C/Out/%", "C/Out/L"},
+      {"a/%/b/x.txt", "C/Out/a/%/b", "C/Out/a/L/b"},
+      {"a/b%", "C/Out/a", "C/Out/a/bL"},  // single-byte: a folder entry
+      {"a/%/", "C/Out/a/%", "C/Out/a/L"},
+  };
+  auto fill = [](std::string text, const std::string& lead) {
+    for (size_t at; (at = text.find_first_of("%L")) != std::string::npos;)
+      text.replace(at, 1, text[at] == '%' ? lead + "\\" : lead);
+    return text;
+  };
+  int characters = 0;
+  for (int byte = 0x81; byte <= 0xFE; byte++) {
+    const std::string lead(1, (char)byte);
+    const std::string pairText = lead + "\\";
+    bool pair = NextCharacter(pairText.c_str()) == pairText.c_str() + 2;
+    characters += pair;
+    for (const Shape& shape : shapes) {
+      std::string name = fill(shape.name, lead);
+      SCOPED_TRACE(testing::Message() << "lead 0x" << std::hex << byte << " in "
+                                      << shape.name);
+      EXPECT_FALSE(IsUnsafeEntryName(name.c_str()));
+      ASSERT_EQ(0, Place("C:\\Out", name.c_str())) << LastBox();
+      EXPECT_TRUE(OnDrive(fill(pair ? shape.doubleByteFolder : shape.singleByteFolder,
+                               lead)));
+      if (!pair) continue;
+      std::string target = "C:\\Out\\" + name;
+      for (char& c : target) c = c == '/' ? '\\' : c;  // the name's '/' are ASCII
+      if (!NamesFolder(name.c_str())) {
+        EXPECT_STREQ(target.c_str(), g_session.targetPath);
+      }
+      EXPECT_FALSE(OnDrive("C/Out/" + lead));
+    }
+  }
+  EXPECT_EQ(GetParam() == 1252 ? 0 : GetParam() == 932 ? 60 : 126, characters);
+}
+
+TEST_P(CodePagePathsTest, UtilitiesStepByCharacters) {
+  bool doubleByte = GetParam() != 1252;
+  // 表 ends the path: its 0x5C is no separator on a double-byte code page.
+  const char* path = "C:\\dir\\\x95\x5C";
+  EXPECT_STREQ(doubleByte ? "\x95\x5C" : "", FinalComponent(path));
+  EXPECT_EQ(!doubleByte, NamesFolder(path));
+  char text[16] = "C:\\\x95\x5C";
+  AppendSeparator(text, sizeof text);
+  EXPECT_STREQ(doubleByte ? "C:\\\x95\x5C\\" : "C:\\\x95\x5C", text);
+  // The program's own name, ソフト.exe on 932: on a single-byte code page
+  // its second byte is a separator.
+  EXPECT_STREQ(doubleByte ? "\x83\x5C\x83t\x83g.exe" : "\x83t\x83g.exe",
+               FinalComponent("C:\\dl\\\x83\x5C\x83t\x83g.exe"));
+  // COM and a superscript two is a device only where 0xB2 is a character of
+  // its own; on 936, 949 and 950 it begins a double-byte one.
+  EXPECT_EQ(GetParam() == 1252 || GetParam() == 932, IsUnsafeEntryName("COM\xB2.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePages, CodePagePathsTest,
+                         ::testing::Values(932u, 936u, 949u, 950u, 1252u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                           return "CodePage" + std::to_string(info.param);
+                         });

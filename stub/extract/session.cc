@@ -1,26 +1,20 @@
 #include "extract/session.h"
 
-#include <stddef.h>
-#include <string.h>
-
 #include "payload/config_block.h"
 
 ExtractionSession g_session;
-char* g_password;
 
 void DecodeEntryHeader(const uint8_t raw[kEntryHeaderSize], EntryHeader* header) {
-  header->versionNeeded = ReadLittle16(raw + 0);
-  header->flags = ReadLittle16(raw + 2);
-  header->method = ReadLittle16(raw + 4);
-  header->dosTime = ReadLittle16(raw + 6);
-  header->dosDate = ReadLittle16(raw + 8);
-  header->crc32 = ReadLittle32(raw + 10);
-  header->compressedSize = ReadLittle32(raw + 14);
-  header->uncompressedSize = ReadLittle32(raw + 18);
-  header->nameLength = ReadLittle16(raw + 22);
-  header->extraLength = ReadLittle16(raw + 24);
+  header->versionNeeded = RecordField16(raw, kLocalVersionNeeded);
+  header->flags = RecordField16(raw, kLocalFlags);
+  header->method = RecordField16(raw, kLocalMethod);
+  header->dosTime = RecordField16(raw, kLocalTime);
+  header->dosDate = RecordField16(raw, kLocalDate);
+  header->crc32 = RecordField32(raw, kLocalCrc);
+  header->compressedSize = RecordField32(raw, kLocalCompressedSize);
+  header->uncompressedSize = RecordField32(raw, kLocalUncompressedSize);
+  header->nameLength = RecordField16(raw, kLocalNameSize);
+  header->extraLength = RecordField16(raw, kLocalExtraSize);
 }
 
-void ResetSession() {
-  memset(&g_session, 0, offsetof(ExtractionSession, entryEncrypted));
-}
+void ResetSession() { static_cast<RunState&>(g_session) = RunState(); }

@@ -5,14 +5,26 @@
 
 #include <stdint.h>
 
+#include "base/byte_order.h"
 #include "base/process_state.h"
+#include "base/zip_format.h"
+#include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
 #include "extract/archive_reader.h"
 #include "platform/platform.h"
 
-const int kEntryHeaderSize = 26;     // local file header after its signature
-const int kCentralRecordSize = 42;   // central directory header likewise
-const int kEndRecordBodySize = 18;   // end of central directory record likewise
+// The records as the walker reads them: after their signatures.
+const int kEntryHeaderSize = kZipLocalHeaderSize - kZipSignatureSize;
+const int kCentralRecordSize = kZipCentralHeaderSize - kZipSignatureSize;
+const int kEndRecordBodySize = kZipEndRecordSize - kZipSignatureSize;
+// The 16-bit field at a record offset of base/zip_format.h, in a record read
+// after its signature.
+inline uint16_t RecordField16(const uint8_t* body, int field) {
+  return ReadLittle16(body + field - kZipSignatureSize);
+}
+inline uint32_t RecordField32(const uint8_t* body, int field) {
+  return ReadLittle32(body + field - kZipSignatureSize);
+}
 const int kNameBufferSize = 264;
 // A target path: the destination folder (260 characters, up to three bytes
 // each in UTF-8), a separator and a stored name (200 bytes), with room to
@@ -20,16 +32,20 @@ const int kNameBufferSize = 264;
 const int kTargetPathSize = 1040;
 const int kMaxEntryNameLength = 200;
 const uint32_t kBlockSize = 2048;    // InputBuffer chunk and OutputBlock size
-const uint32_t kStreamBufferAllocation = 2068;
+// The buffers are allocated with 20 bytes beyond what is used (the window of
+// decode/inflate.cc with 8, 32776), the sizes the program has always
+// allocated; nothing reads or writes the spare bytes.
+const uint32_t kAllocationSpare = 20;
+const uint32_t kStreamBufferAllocation = kBlockSize + kAllocationSpare;  // 2068
 // The output storage holds up to 32 blocks for one write.
 const uint32_t kWriteBatchSize = 0x10000;
-const uint32_t kOutputAllocation = kWriteBatchSize + 20;
+const uint32_t kOutputAllocation = kWriteBatchSize + kAllocationSpare;
 
 // The local file header after its signature, decoded from its 26 bytes.
 struct EntryHeader {
   uint16_t versionNeeded;
-  uint16_t flags;            // bit 0 encrypted, bit 3 data descriptor follows
-  uint16_t method;           // 0 stored, 8 Deflate
+  uint16_t flags;            // kEncryptedEntryFlag, kDescriptorFlag, kUtf8NameFlag
+  uint16_t method;           // a CompressionMethod (base/sfx_format.h); AES: the method inside
   uint16_t dosTime;
   uint16_t dosDate;
   uint32_t crc32;
@@ -60,12 +76,22 @@ struct OutputBlock {
   uint32_t fileSize;         // bytes of the entry written to the file
 };
 
-struct ExtractionSession {
+// What one run owns, all of it: ResetSession gives it a fresh value before
+// each run, so a field added here starts every run cleared.
+struct RunState {
   int runActive;
   FileHandle outputFile;     // 0 when no entry is being written
   EntryHeader entry;
   int entryHasDescriptor;
   ZipDecryptor keys;         // an encrypted entry's, set by its header
+  // A WinZip AES entry's: strength 1 to 3 (0 for any other entry), vendor
+  // version (AE-1 or AE-2) and stream, set by its extra field and its salt.
+  int aesStrength;
+  int aesVersion;
+  WinZipAes aes;
+  // An AES entry of this run has passed its authentication code: the
+  // password is right, and a later check value that fails means damage.
+  int passwordProven;
   char entryName[kNameBufferSize];    // as stored, in the ANSI code page
   // A UTF-8 name as stored, and whether its conversion replaced anything.
   char storedName[kNameBufferSize];
@@ -81,7 +107,15 @@ struct ExtractionSession {
   uint32_t bytesWritten;
   uint32_t lastProgressMark;
   int32_t meterPercent;      // the entry's last meter move, -1 before its first
-  // Carried from one run into the next, so they come last (ResetSession).
+  // What the run already knows to exist (extract/paths.cc): the drive last
+  // found valid (upper case, 0 for none) and the folders of the last entry
+  // placed.
+  char knownDrive;
+  char knownFolders[kTargetPathSize];
+};
+
+// The run's state, and after it what is carried from one run into the next.
+struct ExtractionSession : RunState {
   // EntryEncrypted: start-up sets it from SFX_PASSWORD_PROMPT, and the
   // password question before each run reads it.
   int entryEncrypted;
@@ -92,9 +126,7 @@ struct ExtractionSession {
 
 extern ExtractionSession g_session;
 
-// Clears the session's fields up to those carried from run to run, before
-// each run. The process record, with the buffers' storage, stays as it is.
+// Gives the session's RunState a fresh value, before each run; what is
+// carried from run to run and the process record, with the buffers'
+// storage, stay as they are.
 void ResetSession();
-// The typed password, or null before the user has given one. It outlives
-// the runs.
-extern char* g_password;

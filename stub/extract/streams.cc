@@ -46,7 +46,7 @@ static uint32_t ReadChunk(uint32_t wanted, uint8_t** data) {
   // accounted for before it shows.
   WriteWaitingBlocks();
   if (!p.spanned || got == kFileError) ReportReadError(kReadErrorData);
-  RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
+  RequestDisk((uint16_t)(g_process.currentDisk + 1), p.exeVolumes);
   if (got > 0) return (uint32_t)got;  // in the storage: a short read is copied
   *data = p.inputStorage;
   got = ReadArchive(p.inputStorage, wanted);
@@ -65,11 +65,26 @@ uint32_t RefillInput() {
   if (remaining != 0) {
     got = ReadChunk(remaining < kBlockSize ? remaining : kBlockSize, &data);
     s.entry.compressedSize -= got;
-    if (s.entryEncrypted) DecryptBuffer(&s.keys, data, got);
+    if (s.aesStrength)
+      WinZipAesDecrypt(&s.aes, data, got);
+    else if (s.entryEncrypted)
+      DecryptBuffer(&s.keys, data, got);
   }
   s.input.readPosition = data;
   s.input.count = got;
   return got;
+}
+
+bool ReadEntryTrailer(uint8_t* buffer, uint32_t size) {
+  uint32_t& remaining = g_session.entry.compressedSize;
+  for (remaining = size; remaining != 0;) {
+    uint8_t* data = g_process.inputStorage;
+    uint32_t got = ReadChunk(remaining, &data);
+    if (got == 0) return false;
+    memcpy(buffer + size - remaining, data, got);
+    remaining -= got;
+  }
+  return true;
 }
 
 // Done work (or no work at all) is 100 %. Below that the quotient is exact in
@@ -85,9 +100,7 @@ unsigned CurrentProgressPercent() {
 }
 
 [[noreturn]] static void ReportWriteError() {
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgWriteError),
-             g_session.outputPath);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgWriteError, g_session.outputPath);
 }
 
 static bool WriteAll(const uint8_t* data, uint32_t size) {

@@ -19,10 +19,17 @@ enum ReadErrorCode {
 void AllocateStreamBuffers();
 
 // 8 with the entry's next byte in *slot, or 0 (slot untouched) at the end.
+// The stream's byte-at-a-time form, kept with its contract; the stored copy
+// and the decoder take whole runs of the InputBuffer instead.
 int FetchByte(uint16_t* slot);
 // Reads the entry's next chunk (at most 2048 bytes, never beyond its
-// compressed size), decrypting it; the bytes now held, 0 at the end.
+// compressed size), decrypting it (an AES entry's bytes also go into its
+// authentication code); the bytes now held, 0 at the end.
 uint32_t RefillInput();
+// Reads the size bytes that follow an entry's data (an AES entry's
+// authentication code) as its data are read, on the next volume where one
+// ends, but not decrypted. False when a new volume holds nothing.
+bool ReadEntryTrailer(uint8_t* buffer, uint32_t size);
 // Empties the OutputBlock and the blocks waiting, at an entry's start.
 void StartOutput();
 // Puts bytes into the OutputBlock, flushing it each time it fills.

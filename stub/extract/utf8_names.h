@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-const uint16_t kUtf8NameFlag = 0x800;
+#include "base/zip_format.h"  // kUtf8NameFlag
 
 // Converts NUL-terminated UTF-8 into the run's form (g_utf8Names): the
 // ANSI code page, where a character the code page cannot hold exactly

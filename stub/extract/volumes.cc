@@ -3,13 +3,12 @@
 #include <string.h>
 
 #include "extract/archive_reader.h"
+#include "extract/paths.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "base/format_text.h"
 #include "base/process_state.h"
 #include "base/report.h"
-
-uint16_t g_currentDisk = 1;
 
 static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -60,12 +59,11 @@ static bool AskForDisk(uint16_t wanted) {
 }
 
 // The program's path with its extension replaced; a name without one gets
-// the extension appended.
+// the extension appended. No byte of a double-byte character is '.'.
 static void VolumeFileName(char* name, int size, int exeVolume) {
   CopyText(name, g_process.programPath, size);
-  char* dot = strrchr(name, '.');
-  char* separator = strrchr(name, '\\');
-  if (!dot || (separator && dot < separator)) dot = name + strlen(name);
+  char* dot = strrchr((char*)FinalComponent(name), '.');
+  if (!dot) dot = name + strlen(name);
   *dot = 0;
   AppendText(name, exeVolume ? ".EXE" : ".ZIP", size);
 }
@@ -75,8 +73,8 @@ void RequestDisk(uint16_t wanted, int exeVolume) {
   if (p.archiveFile) CloseFile(p.archiveFile);
   p.archiveFile = 0;
   for (;;) {
-    g_currentDisk = AwaitDiskOfSet(wanted);
-    if (g_currentDisk == wanted) break;
+    p.currentDisk = AwaitDiskOfSet(wanted);
+    if (p.currentDisk == wanted) break;
     if (!AskForDisk(wanted)) AbortQuietly();
   }
   char volume[kPathBufferSize + 4];

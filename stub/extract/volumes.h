@@ -12,5 +12,3 @@ void RequestDisk(uint16_t wanted, int exeVolume);
 uint16_t ReadDiskNumber();
 // The disk number a volume label names, or kNoDiskLabel.
 uint16_t ParseDiskLabel(const char* label);
-// The number of the disk whose volume file is open.
-extern uint16_t g_currentDisk;

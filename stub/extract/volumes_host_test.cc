@@ -168,6 +168,29 @@ TEST_F(VolumesTest, VolumeFileIsNamedLikeTheProgram) {
   EXPECT_EQ(0, g_ui.boxesShown);
 }
 
+// On code page 932 the second byte of ソ and 表 is 0x5C, the byte of '\'.
+TEST_F(VolumesTest, VolumeFileOfADoubleByteProgramName) {
+  struct Case {
+    const char* program;
+    const char* volume;  // below drive A
+  } cases[] = {
+      {"A:\\\x83\x5C\x83t\x83g.exe", "\x83\x5C\x83t\x83g.ZIP"},  // ソフト.exe
+      {"A:\\DISK.\x95\x5C", "DISK.ZIP"},                       // extension 表
+      {"A:\\\x95\x5C\\SETUP", "\x95\x5C/SETUP.ZIP"},           // folder 表
+  };
+  g_hostCodePage = 932;
+  fs::create_directories(drive_ + "\x95\x5C");
+  SetLabel("PKBACK# 001");
+  for (const Case& c : cases) {
+    WriteWholeFile(drive_ + c.volume, c.volume);
+    CopyText(g_process.programPath, c.program, kPathBufferSize);
+    EXPECT_EQ(0, RequestDiskGuarded(1, 0)) << c.program << ": " << LastBox();
+    EXPECT_EQ(c.volume, ArchiveContents()) << c.program;
+    fs::remove(drive_ + c.volume);
+  }
+  g_hostCodePage = 0;
+}
+
 // One request: the disk in the drive at first, the answers to the prompts,
 // and the disk a prompt puts in the drive.
 TEST_F(VolumesTest, RequestDiskPromptsAndAnswers) {
@@ -234,7 +257,7 @@ TEST_F(VolumesTest, RequestDiskPromptsAndAnswers) {
     EXPECT_EQ(c.lastBox, LastBox()) << c.what;
     EXPECT_EQ(c.lastStyle, g_ui.lastStyle) << c.what;
     if (c.code == 0) {
-      EXPECT_EQ(c.currentDisk, g_currentDisk) << c.what;
+      EXPECT_EQ(c.currentDisk, g_process.currentDisk) << c.what;
       EXPECT_EQ("volume", ArchiveContents()) << c.what;
     } else {
       EXPECT_EQ(0, g_process.archiveFile) << c.what;
@@ -252,8 +275,8 @@ class SpannedRunTest : public VolumesTest {
   void SetUp() override {
     VolumesTest::SetUp();
     g_process.spanned = 1;
-    g_password = (char*)calloc(8, 1);
-    strcpy(g_password, "secret");
+    g_process.password = (char*)calloc(8, 1);
+    strcpy(g_process.password, "secret");
     entries_ = {Entry("docs/", "", 0),
                 Entry("docs/a.txt", TextBytes(5000, 1), 0),
                 Entry("b.txt", TextBytes(9000, 2), 8, "secret"),
@@ -343,7 +366,7 @@ TEST_F(SpannedRunTest, SetsSplitAcrossVolumes) {
 
     const int lastDisk = (int)disks.size();
     EXPECT_EQ(c.error.empty() ? 0 : kAbortFailed, Run()) << c.what;
-    EXPECT_EQ(lastDisk, g_currentDisk) << c.what;
+    EXPECT_EQ(lastDisk, g_process.currentDisk) << c.what;
     if (!c.error.empty()) {
       EXPECT_EQ(c.error, LastBox()) << c.what;
       continue;
@@ -389,7 +412,7 @@ TEST_F(SpannedRunTest, DeclinedDataRunningIntoTheNextVolumesArePassedOver) {
     ChangeDiskOnEveryBox({disks.begin() + 1, disks.end()}, true);
 
     EXPECT_EQ(0, Run()) << c.what << ": " << LastBox();
-    EXPECT_EQ((int)disks.size(), g_currentDisk) << c.what;
+    EXPECT_EQ((int)disks.size(), g_process.currentDisk) << c.what;
     EXPECT_EQ("kept", ReadOut("docs/a.txt")) << c.what;
     EXPECT_EQ(2u, g_session.filesExtracted) << c.what;
     for (size_t i = 2; i < entries_.size(); i++)

@@ -4,6 +4,7 @@
 
 #include "decode/crc32.h"
 #include "decode/inflate.h"
+#include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
 #include "extract/paths.h"
 #include "extract/session.h"
@@ -15,8 +16,8 @@
 #include "payload/config_block.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
-#include "base/format_text.h"
 #include "base/abort.h"
+#include "base/clear_secret.h"
 #include "base/process_state.h"
 #include "base/report.h"
 
@@ -56,7 +57,7 @@ static void PassOverEntryBytes(uint32_t count) {
     if (!SkipArchiveWithinFile(count, &moved)) ReportReadError(kReadErrorData);
     count -= moved;
     if (count == 0 || (changed && moved == 0)) return;
-    RequestDisk((uint16_t)(g_currentDisk + 1), p.exeVolumes);
+    RequestDisk((uint16_t)(g_process.currentDisk + 1), p.exeVolumes);
   }
 }
 
@@ -78,7 +79,7 @@ static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
   uint8_t dropped[kEntryHeaderSize];
   uint32_t droppedCount = got > 0 ? (uint32_t)got : 0;
   memcpy(dropped, buffer, droppedCount);
-  RequestDisk((uint16_t)(g_currentDisk + 1), g_process.exeVolumes);
+  RequestDisk((uint16_t)(g_process.currentDisk + 1), g_process.exeVolumes);
   ReadRecord(buffer, size, nextVolumeReadError);
   if (memcmp(buffer, dropped, droppedCount) != 0) ReportReadError(nextVolumeReadError);
 }
@@ -95,11 +96,7 @@ static void CreateOutputFile() {
   CopyText(s.outputPath, s.targetPath, kTargetPathSize);
   if (!s.outputFile) {
     FileHandle file = CreateTruncated(s.targetPath);
-    if (file == kFileError) {
-      FormatText(g_process.messageBuffer, kMessageBufferSize,
-                 MessageText(kMsgCannotCreateFile), s.outputPath);
-      ReportError(g_process.messageBuffer);
-    }
+    if (file == kFileError) ReportFormattedMessage(kMsgCannotCreateFile, s.outputPath);
     s.outputFile = file;
   }
   RecordWrittenFile();
@@ -118,11 +115,11 @@ static void CopyStoredData() {
 
 static void DecodeEntryData() {
   switch (g_session.entry.method) {
-    case 0:
+    case kMethodStored:
       ShowFileStatus();
       CopyStoredData();
       break;
-    case 8:
+    case kMethodDeflate:
       ShowFileStatus();
       InflateEntryData();  // a damaged stream shows as a CRC mismatch below
       break;
@@ -131,14 +128,36 @@ static void DecodeEntryData() {
   }
 }
 
+// AE-2 entries store no CRC: their authentication code stands for it.
 static void VerifyEntryCrc() {
   ExtractionSession& s = g_session;
   uint32_t computed = ~s.runningCrc;
-  if (computed == s.entry.crc32) return;
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgBadCrc),
-             s.outputPath, (unsigned long)computed,
-             (unsigned long)s.entry.crc32);
-  ReportError(g_process.messageBuffer);
+  if (computed == s.entry.crc32 || s.aesVersion == 2) return;
+  ReportFormattedMessage(kMsgBadCrc, s.outputPath, (unsigned long)computed,
+                         (unsigned long)s.entry.crc32);
+}
+
+// Named by its target path, also before its file is created.
+[[noreturn]] static void ReportNotAuthentic() {
+  ReportFormattedMessage(kMsgNotAuthentic, g_session.targetPath);
+}
+
+// The code covers all of the entry's encrypted bytes, also those a Deflate
+// stream that ended early left unread. An entry that fails it is not kept.
+static void VerifyAuthenticationCode() {
+  ExtractionSession& s = g_session;
+  while (RefillInput() != 0) {
+  }
+  uint8_t stored[kAuthenticationCodeSize], computed[kAuthenticationCodeSize];
+  bool complete = ReadEntryTrailer(stored, kAuthenticationCodeSize);
+  FinishWinZipAes(&s.aes, computed);
+  if (complete && SameCode(stored, computed)) {
+    s.passwordProven = 1;
+    return;
+  }
+  CloseOutputFile();
+  RemoveFile(s.targetPath);
+  ReportNotAuthentic();
 }
 
 static void DecodeEntry() {
@@ -148,6 +167,7 @@ static void DecodeEntry() {
   StartOutput();
   CreateOutputFile();
   if (s.entry.compressedSize != 0) DecodeEntryData();
+  if (s.aesStrength) VerifyAuthenticationCode();
   s.filesExtracted++;
   FlushFinalBlock();
   StampFileTime();
@@ -155,11 +175,30 @@ static void DecodeEntry() {
   VerifyEntryCrc();
 }
 
+// Reads an AES entry's salt and check value, and derives the keys from the
+// password and the salt: true when the check value matches. The compressed
+// size then counts the encrypted data only.
+static bool CheckAesPassword() {
+  ExtractionSession& s = g_session;
+  int strength = s.aesStrength;
+  uint32_t saltLength = (uint32_t)WinZipAesSaltLength(strength);
+  uint32_t overhead = WinZipAesOverhead(strength);
+  if (s.entry.compressedSize < overhead) ReportNotAuthentic();
+  s.entry.compressedSize -= overhead;
+  uint8_t header[kWinZipAesMaxSalt + kPasswordCheckSize];
+  ReadRecord(header, saltLength + kPasswordCheckSize, kReadErrorEncryptionHeader);
+  uint8_t check[kPasswordCheckSize];
+  StartWinZipAes(&s.aes, (const uint8_t*)g_process.password, (uint32_t)strlen(g_process.password),
+                 strength, header, check);
+  return memcmp(check, header + saltLength, kPasswordCheckSize) == 0;
+}
+
 // Reads the entry's encryption header, which its compressed size counts, and
 // checks the typed password against it; the keys are then set for the data.
 static bool CheckPassword() {
   ExtractionSession& s = g_session;
-  if (!g_password) return false;
+  if (!g_process.password) return false;
+  if (s.aesStrength) return CheckAesPassword();
   uint8_t header[kEncryptionHeaderSize];
   ReadRecord(header, kEncryptionHeaderSize, kReadErrorEncryptionHeader);
   // An entry too short for its header has no data left, rather than 4 GB.
@@ -167,7 +206,7 @@ static bool CheckPassword() {
   s.entry.compressedSize = size > kEncryptionHeaderSize ? size - kEncryptionHeaderSize : 0;
   uint8_t checkByte = s.entryHasDescriptor ? (uint8_t)(s.entry.dosTime >> 8)
                                            : (uint8_t)(s.entry.crc32 >> 24);
-  return CheckEncryptionHeader(&s.keys, g_password, header, checkByte);
+  return CheckEncryptionHeader(&s.keys, g_process.password, header, checkByte);
 }
 
 static void ProcessFileEntry() {
@@ -176,9 +215,46 @@ static void ProcessFileEntry() {
     PassOverEntryBytes(s.entry.compressedSize);
     return;
   }
-  if (s.entryEncrypted && !CheckPassword())
-    ReportMessage(g_password ? kMsgWrongPassword : kMsgNoPassword);
+  if (s.entryEncrypted) {
+    // Method 99 without a valid AES field: nothing could decrypt it.
+    if (s.entry.method == kWinZipAesMethod) ReportMessage(kMsgUnsupportedMethod);
+    if (!CheckPassword()) {
+      // A password that opened an AES entry of this run is right.
+      if (s.aesStrength && s.passwordProven) ReportNotAuthentic();
+      ReportMessage(g_process.password ? kMsgWrongPassword : kMsgNoPassword);
+    }
+  }
   DecodeEntry();
+}
+
+// An encrypted method-99 entry's extra field may describe it as a WinZip
+// AES entry: its strength, version and the method inside then replace
+// method 99. The rest of the field, and every other entry's, is passed over.
+// A field cut short by the end of the extra data is not read.
+static void ReadExtraField() {
+  ExtractionSession& s = g_session;
+  s.aesStrength = s.aesVersion = 0;
+  uint32_t left = s.entry.extraLength;
+  while (s.entryEncrypted && s.entry.method == kWinZipAesMethod && left >= 4) {
+    uint8_t field[4 + kWinZipAesExtraSize];
+    ReadRecord(field, 4, SignatureReadError());
+    uint32_t size = ReadLittle16(field + 2);
+    left -= 4;
+    if (size > left) break;
+    if (ReadLittle16(field) == kWinZipAesExtraId && size == kWinZipAesExtraSize) {
+      ReadRecord(field + 4, size, SignatureReadError());
+      unsigned version = ReadLittle16(field + 4), strength = field[8];
+      if (version - 1 < 2 && field[6] == 'A' && field[7] == 'E' && strength - 1 < 3) {
+        s.aesVersion = (int)version;
+        s.aesStrength = (int)strength;
+        s.entry.method = ReadLittle16(field + 9);
+      }
+    } else {
+      PassOver(size);
+    }
+    left -= size;
+  }
+  PassOver(left);
 }
 
 static void ProcessLocalEntry() {
@@ -187,10 +263,10 @@ static void ProcessLocalEntry() {
   ReadSpanningRecord(raw, kEntryHeaderSize, kReadErrorHeader,
                      kReadErrorHeaderNextVolume);
   DecodeEntryHeader(raw, &s.entry);
-  s.entryEncrypted = s.entry.flags & 1;
-  s.entryHasDescriptor = (s.entry.flags >> 3) & 1;
+  s.entryEncrypted = (s.entry.flags & kEncryptedEntryFlag) != 0;
+  s.entryHasDescriptor = (s.entry.flags & kDescriptorFlag) != 0;
   ReadStoredName(s.entry.nameLength);
-  PassOver(s.entry.extraLength);
+  ReadExtraField();
   PrepareEntryName((s.entry.flags & kUtf8NameFlag) != 0);
   RefuseUnsafeEntryName();
   CopyText(s.outputPath, s.entryName, kTargetPathSize);
@@ -204,21 +280,21 @@ static void ProcessLocalEntry() {
     RefuseNameClash();
     ProcessFileEntry();
   }
-  if (s.entryHasDescriptor) PassOverEntryBytes(16);
+  if (s.entryHasDescriptor) PassOverEntryBytes(kZipDescriptorSize);
 }
 
 static void SkipCentralRecord() {
   uint8_t raw[kCentralRecordSize];
   ReadRecord(raw, kCentralRecordSize, kReadErrorCentral);
-  ReadStoredName(ReadLittle16(raw + 24));
-  PassOver(ReadLittle16(raw + 26));
-  PassOver(ReadLittle16(raw + 28));
+  ReadStoredName(RecordField16(raw, kCentralNameSize));
+  PassOver(RecordField16(raw, kCentralExtraSize));
+  PassOver(RecordField16(raw, kCentralCommentSize));
 }
 
 static void ReadEndRecord() {
   uint8_t raw[kEndRecordBodySize];
   ReadRecord(raw, kEndRecordBodySize, kReadErrorEnd);
-  PassOver(ReadLittle16(raw + 16));
+  PassOver(RecordField16(raw, kEndCommentSize));
 }
 
 static int ClassifySignature(const uint8_t bytes[4]) {
@@ -295,6 +371,8 @@ int RunExtraction() {
   g_session.runActive = 1;
   PrepareDestination();
   int code = RunGuarded(PositionAndWalk);
+  ClearSecret(&g_session.aes, sizeof g_session.aes);
+  ClearSecret(&g_session.keys, sizeof g_session.keys);
   // After an abort the partly written file stays as far as it got, its time
   // not set.
   if (code != 0) CloseOutputFile();
@@ -314,4 +392,5 @@ void CloseSession() {
   if (p.archiveFile) CloseFile(p.archiveFile);
   p.archiveFile = 0;
   CloseOutputFile();
+  if (g_process.password) ClearSecret(g_process.password, strlen(g_process.password));
 }

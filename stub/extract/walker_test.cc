@@ -24,8 +24,8 @@ class WalkerTest : public EngineTest {
     return Run();
   }
   void SetPassword(const char* password) {
-    g_password = (char*)calloc(strlen(password) + 1, 1);
-    strcpy(g_password, password);
+    g_process.password = (char*)calloc(strlen(password) + 1, 1);
+    strcpy(g_process.password, password);
   }
 };
 
@@ -43,6 +43,15 @@ TEST_F(WalkerTest, SignaturesAreFormedAtRunTime) {
                                         "PK\x07\x08", "PK00"};
   for (int kind = 0; kind < kRecordKinds; kind++)
     EXPECT_EQ(0, memcmp(g_process.signatures[kind], expected[kind], 4)) << kind;
+}
+
+// The tails the stub keeps make the signatures the builder writes.
+TEST_F(WalkerTest, SignaturesAreThoseOfTheSharedZipFormat) {
+  const uint32_t expected[kRecordKinds] = {
+      kLocalHeaderSignature, kCentralHeaderSignature, kEndRecordSignature,
+      kDescriptorSignature, kSpanningMarkerSignature};
+  for (int kind = 0; kind < kRecordKinds; kind++)
+    EXPECT_EQ(expected[kind], ReadLittle32(g_process.signatures[kind])) << kind;
 }
 
 TEST_F(WalkerTest, ExtractsStoredDeflatedAndFolderEntries) {
@@ -266,9 +275,11 @@ TEST_F(WalkerTest, OverwriteQuestionOnlyWhenTheTargetIsThere) {
       {"old file, yes", kOldFile, false, kAnswerYes, 0, "File ", "new"},
       {"old file, no", kOldFile, false, kAnswerNo, 0, "File ", "old"},
       {"old file, cancel", kOldFile, false, kAnswerCancel, kAbortByUser, "File ", "old"},
-      {"folder", kFolder, false, kAnswerYes, kAbortFailed, "Can't create output file: ", 0},
+      // A folder is no file to replace: nothing is asked, and it is named.
+      {"folder", kFolder, false, 0, kAbortFailed, "Can't create output file: ", 0},
+      {"encrypted, folder", kFolder, true, 0, kAbortFailed, "Incorrect password", 0},
       {"file for its folder", kFileForItsFolder, false, 0, kAbortFailed,
-       "Can't create output file: ", 0},
+       "Could not create \"", 0},
       {"encrypted, absent", kNothing, true, 0, kAbortFailed, "Incorrect password", 0},
       {"encrypted, old file", kOldFile, true, kAnswerYes, kAbortFailed,
        "Incorrect password", "old"},
@@ -289,6 +300,10 @@ TEST_F(WalkerTest, OverwriteQuestionOnlyWhenTheTargetIsThere) {
     EXPECT_EQ(c.code, Extract({entry})) << c.what;
     EXPECT_EQ(c.answer ? 1 : 0, g_ui.answersUsed) << c.what;
     EXPECT_EQ(0u, LastBox().find(c.box)) << c.what << ": " << LastBox();
+    // The message names the path in the way.
+    std::string inTheWay = c.inTheWay == kFileForItsFolder ? "sub" : name;
+    if (!c.encrypted && c.code == kAbortFailed)
+      EXPECT_NE(std::string::npos, LastBox().find(TargetPath(inTheWay))) << c.what;
     if (c.left)
       EXPECT_EQ(c.left, ReadOut(name)) << c.what;
     else

@@ -7,9 +7,7 @@
 #include "extract/utf8_names.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
-#include "base/format_text.h"
 #include "base/process_state.h"
-#include "base/report.h"
 
 // An open-addressed set of the written targets' keys: the CRC-32 of the path
 // as the file system compares it, with bit 1 set so that no key is 0 (an
@@ -63,7 +61,5 @@ void RefuseNameClash() {
     DescribeStoredName(stored, kNameBufferSize);
     shown = stored;
   }
-  FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgNameClash),
-             shown, s.entryName);
-  ReportError(g_process.messageBuffer);
+  ReportFormattedMessage(kMsgNameClash, shown, s.entryName);
 }

@@ -1,9 +1,12 @@
 #include "payload/catalogue.h"
 
+#include <stdarg.h>
+
 #include "decode/inflate.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "resources/compressed_resources.h"
+#include "base/format_text.h"
 #include "base/process_state.h"
 #include "base/report.h"
 
@@ -33,6 +36,15 @@ void LoadMessageTable() {
 
 const char* MessageText(int n) {
   return reinterpret_cast<const char*>(g_process.catalogue + kCatalogueOffsets[n]);
+}
+
+void ReportFormattedMessage(int n, ...) {
+  va_list arguments;
+  va_start(arguments, n);
+  FormatTextList(g_process.messageBuffer, kMessageBufferSize, MessageText(n),
+                 arguments);
+  va_end(arguments);
+  ReportError(g_process.messageBuffer);
 }
 
 void FreeMessageTable() {

@@ -13,5 +13,8 @@ void LoadMessageTable();
 // The text of message n (NUL-terminated, ANSI), or for 52 the main dialog
 // template. No range check: callers pass fixed numbers.
 const char* MessageText(int n);
+// Formats message n with the arguments (FormatText) into the process's
+// message buffer and reports it with ReportError. Does not return.
+[[noreturn]] void ReportFormattedMessage(int n, ...);
 // Frees the block at shutdown.
 void FreeMessageTable();

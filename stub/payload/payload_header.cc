@@ -12,9 +12,6 @@
 static_assert(kDefaultFolderSize == kPathBufferSize,
               "the default folder fills the destination folder buffer");
 
-enum HeaderString { kDefaultFolder, kReservedString, kStartupText, kTitle,
-                    kInfoString, kHeaderStrings };
-
 // Takes the string at *cursor, which must end before `end` and fit a buffer
 // of `size` bytes; moves the cursor past its NUL.
 static const char* TakeString(const char** cursor, const char* end, int size) {
@@ -25,15 +22,19 @@ static const char* TakeString(const char** cursor, const char* end, int size) {
   return text;
 }
 
-// The five strings, each checked against the buffer that receives it; the
+// The strings, each checked against the buffer that receives it; the
 // reserved string and an unused title only need to end inside the block.
 static void SplitHeader(const char* block, int length,
-                        const char* strings[kHeaderStrings]) {
-  const int sizes[kHeaderStrings] = {
-      kDefaultFolderSize, length, kStartupMessageSize,
-      ConfigFlag(SFX_CUSTOM_TITLE) ? kCustomTitleSize : length, kInfoTextSize};
+                        const char* strings[kPayloadStringCount]) {
+  const int sizes[kPayloadStringCount] = {
+      PayloadStringBufferSize(kDefaultFolderString), length,
+      PayloadStringBufferSize(kStartupMessageString),
+      ConfigFlag(SFX_CUSTOM_TITLE) ? PayloadStringBufferSize(kTitleString) : length,
+      PayloadStringBufferSize(kInfoString)};
+  static_assert(PayloadStringBufferSize(kReservedString) == 0,
+                "the reserved string is read past");
   const char* cursor = block;
-  for (int i = 0; i < kHeaderStrings; i++)
+  for (int i = 0; i < kPayloadStringCount; i++)
     strings[i] = TakeString(&cursor, block + length, sizes[i]);
 }
 
@@ -55,12 +56,12 @@ void ReadPayloadHeader(FileHandle (*imageFile)()) {
   char block[kPayloadHeaderMaxSize];
   if (!SeekExactly(image, offset) || !ReadExactly(image, block, (uint32_t)length))
     ReportHeaderCorrupt();
-  const char* strings[kHeaderStrings];
+  const char* strings[kPayloadStringCount];
   SplitHeader(block, length, strings);
-  CopyText(g_process.destinationFolder, strings[kDefaultFolder], kDefaultFolderSize);
-  TakeStartupMessage(strings[kStartupText]);
+  CopyText(g_process.destinationFolder, strings[kDefaultFolderString], kDefaultFolderSize);
+  TakeStartupMessage(strings[kStartupMessageString]);
   if (ConfigFlag(SFX_CUSTOM_TITLE))
-    CopyText(g_process.customTitle, strings[kTitle], kCustomTitleSize);
+    CopyText(g_process.customTitle, strings[kTitleString], kCustomTitleSize);
   CopyText(g_process.infoText, strings[kInfoString], kInfoTextSize);
 }
 

@@ -24,9 +24,16 @@ static void HostPath(const char* path, char* hostPath) {
     snprintf(hostPath, kHostPathSize, "%.1000s/%c", g_hostDriveRoot, path[0] & ~0x20);
     path += 2;
   }
+  // By characters: the second byte of a double-byte one may be 0x5C.
   size_t used = strlen(hostPath);
-  for (; *path && used < kHostPathSize - 1; path++)
-    hostPath[used++] = *path == '\\' ? '/' : *path;
+  for (const char* next; *path && used < kHostPathSize - 2; path = next) {
+    next = NextCharacter(path);
+    if (*path == '\\') {
+      hostPath[used++] = '/';
+      continue;
+    }
+    while (path < next) hostPath[used++] = *path++;
+  }
   hostPath[used] = 0;
 }
 
@@ -155,6 +162,12 @@ bool CreateFolder(const char* path) {
   return mkdir(hostPath, 0755) == 0;
 }
 
+bool RemoveFile(const char* path) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  return unlink(hostPath) == 0;
+}
+
 unsigned DriveType(const char* root) {
   char drive[3] = {root[0], ':', 0};
   bool isFolder = false;
@@ -242,10 +255,15 @@ void FoldNameCase(char* path, int) {
       *p -= 0x20;
 }
 
-bool g_hostCodePage932;
+uint32_t g_hostCodePage;
 
-static bool IsLeadByte932(unsigned char c) {
-  return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+// IsDBCSLeadByte of the code page.
+static bool IsLeadByte(unsigned char c) {
+  switch (g_hostCodePage) {
+    case 932: return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+    case 936: case 949: case 950: return c >= 0x81 && c <= 0xFE;
+  }
+  return false;
 }
 
 // As CharNextA: a lead byte before the NUL is a character of its own.
@@ -256,7 +274,7 @@ const char* NextCharacter(const char* text) {
     DecodeUtf8((const uint8_t*)text, &length);
     return text + length;
   }
-  if (g_hostCodePage932 && IsLeadByte932((unsigned char)text[0]) && text[1])
+  if (IsLeadByte((unsigned char)text[0]) && text[1])
     return text + 2;
   return text + 1;
 }

@@ -28,7 +28,7 @@ LPCWSTR WideText(const char* utf8, WCHAR* wide) {
 // The calls in WideCalls order, each library's after the library's name
 // (in lower case); the three libraries are loaded with the program.
 static const char kWideCallNames[] =
-    "kernel32\0CreateFileW\0CreateDirectoryW\0GetFileAttributesW\0"
+    "kernel32\0CreateFileW\0CreateDirectoryW\0GetFileAttributesW\0DeleteFileW\0"
     "user32\0CharUpperW\0MessageBoxW\0SetDlgItemTextW\0gdi32\0ExtTextOutW\0";
 
 bool PrepareWideNames() {
@@ -121,6 +121,18 @@ bool CreateFolder(const char* path) {
                       : CreateDirectoryA(path, 0)) != 0;
 }
 
+// Looked up by name, so that the import table stays as it was.
+bool RemoveFile(const char* path) {
+  if (g_utf8Names) {
+    WCHAR wide[kWideTextSize];
+    return g_wideCalls.deleteFile(WideText(path, wide)) != 0;
+  }
+  typedef BOOL(WINAPI * DeleteFunction)(LPCSTR);
+  DeleteFunction deleteFile = (DeleteFunction)(void*)GetProcAddress(
+      GetModuleHandleA("kernel32.dll"), "DeleteFileA");
+  return deleteFile && deleteFile(path);
+}
+
 unsigned DriveType(const char* root) { return GetDriveTypeA(root); }
 
 bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
@@ -162,11 +174,14 @@ bool AnsiToUtf8(const char* ansi, char* utf8, int size) {
          WideToUtf8(wide, utf8, size);
 }
 
+// No code page has a lead byte below 0x80: names are mostly ASCII, and a
+// call for each of their bytes would show in runs of many small files.
 const char* NextCharacter(const char* text) {
+  if ((unsigned char)*text < 0x80) return *text ? text + 1 : text;
   if (!g_utf8Names) return CharNextA(text);
   int length;
   DecodeUtf8((const uint8_t*)text, &length);
-  return *text ? text + length : text;
+  return text + length;
 }
 
 // CharUpperA is looked up: the program imports nothing it can do without.

@@ -19,9 +19,11 @@ struct HostFaults {
 };
 extern HostFaults g_hostFaults;
 
-// NextCharacter's code page: single-byte unless set; set, code page 932,
-// whose lead bytes 0x81-0x9F and 0xE0-0xFC begin double-byte characters.
-extern bool g_hostCodePage932;
+// NextCharacter's code page, as the ANSI code page of Windows: 0 (as set
+// at start) or any single-byte one, or a double-byte one: 932 (lead bytes
+// 0x81-0x9F and 0xE0-0xFC), 936, 949 or 950 (lead bytes 0x81-0xFE). A
+// double-byte character's second byte may be '\' (0x5C) or a letter.
+extern uint32_t g_hostCodePage;
 // CharacterToAnsi converts to code page 1252 whatever the setting above.
 
 // The host time an MS-DOS local date and time stand for (summer time as at

@@ -14,9 +14,9 @@
 
 // The encoding of a run's paths and texts. Set, on the NT family only, for
 // the length of a run: the paths given to CreateTruncated, CreateNew,
-// PathExists, CreateFolder and FoldNameCase, the texts of ShowMessageBox and
-// the steps of NextCharacter are UTF-8, and every name reaches the file
-// system whole through the wide calls. Clear, they are in the ANSI code page,
+// PathExists, CreateFolder, RemoveFile and FoldNameCase, the texts of
+// ShowMessageBox and the steps of NextCharacter are UTF-8, and every name
+// reaches the file system whole through the wide calls. Clear, they are in the ANSI code page,
 // as are the paths given to the other calls at all times.
 extern bool g_utf8Names;
 // Looks up the wide calls; true when the system has every one, so that runs
@@ -76,6 +76,9 @@ void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime);
 // whether it is a folder.
 bool PathExists(const char* path, bool* isFolder = 0);
 bool CreateFolder(const char* path);
+// DeleteFileA (DeleteFileW for a UTF-8 run): removes a file; false when it
+// could not.
+bool RemoveFile(const char* path);
 // GetDriveTypeA of a root such as "C:\": 0 unknown, 1 no root, 2 removable...
 unsigned DriveType(const char* root);
 // The volume label of a root folder, NUL-terminated; false when unreadable.

@@ -11,6 +11,7 @@ struct WideCalls {
                              DWORD, HANDLE);
   BOOL(WINAPI* createDirectory)(LPCWSTR, LPSECURITY_ATTRIBUTES);
   DWORD(WINAPI* getFileAttributes)(LPCWSTR);
+  BOOL(WINAPI* deleteFile)(LPCWSTR);
   LPWSTR(WINAPI* charUpper)(LPWSTR);
   int(WINAPI* messageBox)(HWND, LPCWSTR, LPCWSTR, UINT);
   BOOL(WINAPI* setDlgItemText)(HWND, int, LPCWSTR);

@@ -46,8 +46,8 @@ enum MessageId {
   kMsgUnsafeEntryName = 40,    // reserved number, used for refused names
   kMsgPathTooLong = 41,        // reserved number, used for over-long targets
   kMsgCommandFolderTooLong = 42,  // reserved number, used for AUTO folders
-  kMsgNameClash = 43,          // reserved number, used for names made equal
-  kMsgReserved44 = 44,
+  kMsgNotAuthentic = 43,      // reserved number, used for AES entries
+  kMsgNameClash = 44,          // reserved number, used for names made equal
   kMsgInvalidDrive = 45,
   kMsgNoAssociation = 46,
   kMsgTmpAssignment = 47,

@@ -17,8 +17,13 @@ char* CommandLineTail(char* commandLine) {
 }
 
 bool FindInfoOption(const char* tail) {
-  for (; *tail; tail++)
-    if (strncmp(tail, kInfoOption, sizeof kInfoOption - 1) == 0) return true;
+  const size_t length = sizeof kInfoOption - 1;
+  for (const char* p = tail; *p; p++) {
+    bool wordStart = p == tail || p[-1] == ' ';
+    if (wordStart && strncmp(p, kInfoOption, length) == 0 &&
+        (p[length] == ' ' || p[length] == 0))
+      return true;
+  }
   return false;
 }
 

@@ -7,7 +7,9 @@
 // any other at the first blank; the character that ends it is passed over.
 // The first character is always part of the name. Points into commandLine.
 char* CommandLineTail(char* commandLine);
-// True when "-info" (with case) occurs anywhere in the tail.
+// True when "-info" (with case) stands in the tail as a word of its own: at
+// its start or after a blank, and followed by a blank or the end. A path
+// that merely holds the letters ("C:\my-info\dest") is no option.
 bool FindInfoOption(const char* tail);
 // Reads the first option introduced by '-' or '/': NOAUTO clears the
 // unattended flag; AUTO sets it and takes any folder after it (quoted, or the

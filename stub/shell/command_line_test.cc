@@ -32,14 +32,20 @@ TEST(CommandLineTailTest, CutsOffTheProgramName) {
   }
 }
 
-TEST(FindInfoOptionTest, FindsTheExactWordAnywhere) {
+TEST(FindInfoOptionTest, FindsTheExactWordOfItsOwn) {
   struct Case { const char* tail; bool found; } cases[] = {
       {"", false},
       {" -info", true},
       {"-info", true},
-      {" /auto C:\\my-info", true},
-      {" \"C:\\x-information\"", true},
+      {"-info ", true},
+      {" -info /auto C:\\Out", true},
       {" /noauto -info", true},
+      // Inside a folder or another word the letters are no option.
+      {" /auto C:\\my-info\\dest", false},
+      {" /auto C:\\my-info", false},
+      {" \"C:\\x-information\"", false},
+      {" -infos", false},
+      {" /auto C:\\x -info\\y", false},
       {" -INFO", false},
       {" /info", false},
       {" -inf", false},

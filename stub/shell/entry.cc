@@ -47,8 +47,8 @@ static void PrepareCjkFont() {
 static void EnterProgramFolder() {
   char path[512];
   if (!GetModuleFileNameA(g_win32.instance, path, sizeof path)) return;
-  char* separator = strrchr(path, '\\');
-  if (separator) *separator = 0;
+  char* name = (char*)FinalComponent(path);
+  if (name > path) name[-1] = 0;
   SetCurrentDirectoryA(path);
 }
 

@@ -41,6 +41,8 @@ struct Win32Process {
   // The abort question is up; a Yes to it waits for the run to take it up.
   bool abortAsking;
   bool abortAnswered;
+  // Unzip (its password question and its run) or Browse is under way.
+  bool commandBusy;
 };
 extern Win32Process g_win32;
 

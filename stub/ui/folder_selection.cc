@@ -57,10 +57,10 @@ void ChooseFolder(HWND dialog) {
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
   LPITEMIDLIST chosen = g_win32.browseForFolder(&browse);
   if (chosen) {
-    // The field, not the buffer, is what Unzip reads: a failed conversion
-    // that leaves the buffer changed has no lasting effect.
-    if (g_win32.pathFromIdList(chosen, g_process.destinationFolder))
-      SetDlgItemTextA(dialog, kFolderField, g_process.destinationFolder);
+    // Unzip takes the folder from the field when a run starts.
+    char folder[kPathBufferSize];
+    if (g_win32.pathFromIdList(chosen, folder))
+      SetDlgItemTextA(dialog, kFolderField, folder);
     allocator->Free(chosen);
   }
   allocator->Release();

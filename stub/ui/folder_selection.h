@@ -14,7 +14,7 @@
 bool FindDefaultFolder(char* destination);
 
 // The Browse command: lets the user pick a file-system folder with the
-// shell's browser, owned by dialog, and puts it into the destination folder
-// and the dialog's folder field. Cancelling changes nothing. Needs the three
-// shell functions of start-up.
+// shell's browser, owned by dialog, and puts it into the dialog's folder
+// field, from which Unzip takes the destination folder of its run.
+// Cancelling changes nothing. Needs the three shell functions of start-up.
 void ChooseFolder(HWND dialog);

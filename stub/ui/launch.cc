@@ -85,17 +85,21 @@ static int StartPlain(const char* command, const char* parameters) {
 // Splits command at its last '\' (not the first character) into folder and
 // file. After ':', '\' or '.' the backslash stays with the folder
 // ("C:\SETUP.EXE" gives "C:\"); otherwise it belongs to neither. False when
-// the folder does not fit.
+// the folder does not fit. Stepped by characters: the second byte of a
+// double-byte character may be 0x5C, and its first byte is none of the three.
 static bool SplitCommandPath(const char* command, char* folder, int size,
                              const char** file) {
-  const char* backslash = strrchr(command, '\\');
-  if (!backslash || backslash == command) {
+  const char* backslash = 0;
+  const char* before = 0;
+  for (const char* p = command, *previous = 0; *p;
+       previous = p, p = NextCharacter(p))
+    if (*p == '\\' && previous) backslash = p, before = previous;
+  if (!backslash) {
     folder[0] = 0;
     *file = command;
     return true;
   }
-  char before = backslash[-1];
-  bool keepsBackslash = before == ':' || before == '\\' || before == '.';
+  bool keepsBackslash = *before == ':' || *before == '\\' || *before == '.';
   int folderLength = (int)(backslash - command) + (keepsBackslash ? 1 : 0);
   if (folderLength >= size) return false;
   CopyText(folder, command, folderLength + 1);

@@ -90,6 +90,8 @@ static bool AcceptFolder(HWND dialog) {
   if (!g_process.destinationFolder[0])
     refusal = MessageText(kMsgNoFolder);
   else if (FolderHasUnsupportedChars(g_process.destinationFolder))
+    // A fixed text of the program, not one of the catalogue's numbered
+    // messages, so it stands here as it is shown.
     refusal = "The selected folder contains unsupported\ncharacters, please "
               "choose a different folder.";
   if (refusal) ShowMessageBox(refusal, kBoxIconError);
@@ -188,6 +190,9 @@ static void Unzip(HWND dialog) {
     } else {
       ReportSuccess(dialog);
     }
+  } else if (g_process.unattended) {
+    // Nobody is there to choose another folder: the run ends after the box.
+    EndDialog(dialog, 1);
   }
   EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
 }
@@ -214,16 +219,33 @@ static void Close(HWND dialog) {
     EndDialog(dialog, 1);
 }
 
+// Unzip and Browse also arrive from other programs, and through the loops of
+// the boxes and dialogs they open: while one is under way, either does
+// nothing, so no run starts inside another and a run's folder stays the one
+// it started with.
+static void RunExclusiveCommand(HWND dialog, int id) {
+  Win32Process& w = g_win32;
+  // Without the browser its button was removed, and Browse has no way in.
+  bool noBrowser = id == kBrowseButton && !GetDlgItem(dialog, kBrowseButton);
+  if (w.commandBusy || noBrowser) return;
+  w.commandBusy = true;
+  if (id == IDOK)
+    Unzip(dialog);
+  else
+    ChooseFolder(dialog);
+  w.commandBusy = false;
+}
+
 static void OnCommand(HWND dialog, int id) {
   switch (id) {
-    case IDOK: Unzip(dialog); break;
+    case IDOK:
+    case kBrowseButton: RunExclusiveCommand(dialog, id); break;
     case IDCANCEL: Close(dialog); break;
     case kHelpButton: ShowHelp(); break;
     case kAboutButton: ShowAbout(); break;
     case kArchiverButton:
       if (RunArchiver()) EndDialog(dialog, 1);
       break;
-    case kBrowseButton: ChooseFolder(dialog); break;
   }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "resources/compressed_resources.h"
 #include "resources/control_ids.h"
+#include "base/clear_secret.h"
 #include "base/report.h"
 #include "ui/dialog_support.h"
 
@@ -19,10 +20,11 @@ static void AcceptPassword(HWND dialog) {
   char text[kPasswordTextSize];
   int length = GetDlgItemTextA(dialog, kPasswordField, text, kPasswordTextSize - 1);
   if (length <= 0) return;
-  FreeMemory(g_password);
-  g_password = (char*)AllocateZeroed((size_t)length + 1);
-  if (!g_password) return;
-  memcpy(g_password, text, (size_t)length);
+  if (g_process.password) ClearSecret(g_process.password, strlen(g_process.password));
+  FreeMemory(g_process.password);
+  g_process.password = (char*)AllocateZeroed((size_t)length + 1);
+  if (!g_process.password) return;
+  memcpy(g_process.password, text, (size_t)length);
   SecureZeroMemory(text, sizeof text);
   EndDialog(dialog, 1);
 }
@@ -47,6 +49,8 @@ static INT_PTR CALLBACK PasswordDialogProc(HWND dialog, UINT message,
 uint8_t AskPassword(HWND owner) {
   if (!g_session.entryEncrypted) return 1;
   uint8_t* decoded = (uint8_t*)AllocateZeroed(kPasswordTemplateBufferSize);
+  // A fixed text of the program, not one of the catalogue's numbered
+  // messages.
   if (!decoded) ReportError("no memory for resources");
   InflateToMemory(kPasswordTemplateStream, kPasswordTemplateStreamLength, decoded,
                   kPasswordTemplateBufferSize);

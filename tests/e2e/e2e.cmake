@@ -2,14 +2,15 @@
 # library only), run with SFX_BIN_DIR naming the folder of the programs.
 # Modules named test_wine_*.py run programs under Wine; they and the Wine
 # engine tests share one prefix and display, which wine_shutdown ends after
-# the last of them.
+# the last of them (SFX_WINE_SHARED=1 keeps a module from ending them when it
+# ends, as it does when run on its own).
 file(GLOB SFX_E2E_MODULES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 foreach(module ${SFX_E2E_MODULES})
   get_filename_component(module_name ${module} NAME_WE)
   string(REGEX REPLACE "^test_" "e2e_" test_name ${module_name})
   add_test(NAME ${test_name} COMMAND ${Python3_EXECUTABLE} ${module})
   set_tests_properties(${test_name} PROPERTIES
-    ENVIRONMENT "SFX_BIN_DIR=${SFX_BIN_DIR};PYTHONDONTWRITEBYTECODE=1")
+    ENVIRONMENT "SFX_BIN_DIR=${SFX_BIN_DIR};PYTHONDONTWRITEBYTECODE=1;SFX_WINE_SHARED=1")
   if(module_name MATCHES "^test_wine_")
     # One at a time: their windows share one display and one set of captions.
     # Room for Wine's 32-bit side running under an emulator (wine_driver.py).

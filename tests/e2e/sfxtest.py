@@ -9,15 +9,29 @@ import unittest
 import tempfile
 import shutil
 import subprocess
+import sys
 import time
 import zipfile
 from pathlib import Path
 
 # ZIP entries carry local MS-DOS times: every tool in a test must agree on
-# the zone. This one has summer time, so the conversion is really exercised,
-# and needs no time zone database.
-os.environ["TZ"] = "CET-1CEST,M3.5.0,M10.5.0/3"
-time.tzset()
+# the zone, which is chosen here only. Host tests take one with summer time,
+# so the conversion is really exercised (no time zone database needed).
+# Tests that run Windows programs take a fixed offset (wine_driver sets it):
+# Windows makes a local file time UTC with the zone's offset of today
+# (LocalFileTimeToFileTime), unzip with the offset at the file's date, and
+# in a zone with summer time they differ by an hour for half of all dates. A
+# fixed offset other than 0 still shows a missing or wrong conversion.
+HOST_TIME_ZONE = "CET-1CEST,M3.5.0,M10.5.0/3"
+WINDOWS_TIME_ZONE = "XYZ-1"
+
+
+def use_time_zone(zone):
+    os.environ["TZ"] = zone
+    time.tzset()
+
+
+use_time_zone(HOST_TIME_ZONE)
 
 REPO_DIR = Path(__file__).resolve().parents[2]
 BIN_DIR = Path(os.environ.get("SFX_BIN_DIR", REPO_DIR / "build" / "bin"))
@@ -196,9 +210,19 @@ def tree_snapshot(root):
     return snapshot
 
 
+# Called after every case of a ScratchFolderTest with whether it failed; a
+# text one returns is printed on stderr (wine_driver: the programs' traces).
+_case_end_hooks = []
+
+
+def after_each_case(hook):
+    _case_end_hooks.append(hook)
+
+
 class ScratchFolderTest(unittest.TestCase):
-    """A test class with a scratch folder, removed afterwards; each case
-    gets a subfolder of its own, named after it."""
+    """A test class with a scratch folder, removed afterwards unless the
+    environment has SFX_KEEP_WORK=1; each case gets a subfolder of its own,
+    named after it."""
 
     @classmethod
     def setUpClass(cls):
@@ -206,7 +230,21 @@ class ScratchFolderTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.work)
+        if os.environ.get("SFX_KEEP_WORK") == "1":
+            print(f"\n{cls.__name__}: work folder kept: {cls.work}", file=sys.stderr)
+        else:
+            shutil.rmtree(cls.work)
+
+    def run(self, result=None):
+        result = result or self.defaultTestResult()
+        problems = len(result.failures) + len(result.errors)
+        super().run(result)
+        failed = len(result.failures) + len(result.errors) > problems
+        for hook in _case_end_hooks:
+            report = hook(failed)
+            if report:
+                print(f"\n{self.id()} failed; {report}", file=sys.stderr)
+        return result
 
     def case_folder(self, what):
         folder = self.work / "".join(c if c.isalnum() else "_" for c in what)

@@ -4,9 +4,11 @@ fields, the PE headers, and the image patched the way damage would leave it."""
 
 import re
 import struct
+import zipfile
 import zlib
+from pathlib import Path
 
-from sfxtest import REPO_DIR
+from sfxtest import REPO_DIR, make_stub
 
 FORMAT_HEADER = REPO_DIR / "stub" / "base" / "sfx_format.h"
 
@@ -39,18 +41,31 @@ def read_marker(header=FORMAT_HEADER):
     return c_string_bytes(define.group(1))
 
 
-MARKER = read_marker()
-# Byte offsets of configuration block fields, and one flag.
-FIELD_IMAGE_CRC = 8
-FIELD_ARCHIVE_START = 12
-FIELD_PAYLOAD_HEADER = 16
-FIELD_END_RECORD = 20
-FIELD_TOTAL_SIZE = 24
-FIELD_FLAGS = 28
-FIELD_ENTRY_POINT = 54
-FLAG_CRC_SKIP_HEADERS = 0x800
+def read_constants(header=FORMAT_HEADER):
+    """{"kFieldArchiveStart": 12, "SFX_CRC_SKIP_HEADERS": 0x800, ...}: every
+    enumerator and "const int" of the header given as a number, as the stub
+    and the builder take them."""
+    text = header.read_text(encoding="ascii")
+    lines = re.findall(r"^\s*(?:const int )?(k\w+|SFX_\w+) = (0x[0-9A-Fa-f]+|\d+)[,;]?",
+                       text, re.M)
+    return {name: int(value, 0) for name, value in lines}
 
-NT_HEADERS_SIZE = 248
+
+MARKER = read_marker()
+_FORMAT = read_constants()
+# Byte offsets of configuration block fields, and one flag.
+FIELD_IMAGE_CRC = _FORMAT["kFieldImageCrc"]
+FIELD_ARCHIVE_START = _FORMAT["kFieldArchiveStart"]
+FIELD_PAYLOAD_HEADER = _FORMAT["kFieldPayloadHeader"]
+FIELD_END_RECORD = _FORMAT["kFieldEndRecord"]
+FIELD_TOTAL_SIZE = _FORMAT["kFieldTotalSize"]
+FIELD_FLAGS = _FORMAT["kFieldFlags"]
+FIELD_ENTRY_POINT = _FORMAT["kFieldEntryPoint"]
+FLAG_CRC_SKIP_HEADERS = _FORMAT["SFX_CRC_SKIP_HEADERS"]
+FLAG_SPANNED = _FORMAT["SFX_SPANNED"]
+FLAG_VOLUMES_EXE = _FORMAT["SFX_VOLUMES_EXE"]
+
+NT_HEADERS_SIZE = _FORMAT["kNtHeadersSize"]
 TIME_STAMP_IN_NT_HEADERS = 8
 
 
@@ -105,3 +120,43 @@ def section_raw_range(image, name):
             size, start = struct.unpack_from("<II", image, entry + 16)
             return start, start + size
     raise AssertionError(f"no section {name}")
+
+
+def stub_with_archive(archive, out, *options):
+    """A self-extracting file OUT that carries ARCHIVE exactly as it is, for
+    names and entries that mksfx refuses but the stub must handle safely: a
+    file built around a one-entry archive, whose archive is replaced by
+    ARCHIVE with its offsets moved to their place and the block resealed."""
+    placeholder = out.with_name(out.name + ".placeholder.zip")
+    with zipfile.ZipFile(placeholder, "w") as zf:
+        zf.writestr("placeholder.txt", b"x")
+    make_stub(placeholder, out, *options)
+    placeholder.unlink()
+    image = out.read_bytes()
+    start = config_word(image, FIELD_ARCHIVE_START)
+    zip_bytes = bytearray(Path(archive).read_bytes())
+    end = zip_bytes.rindex(b"PK\x05\x06")
+    entries, size, offset = struct.unpack_from("<HII", zip_bytes, end + 10)
+    total = 0
+    at = offset
+    for _ in range(entries):
+        uncompressed, name, extra, comment = struct.unpack_from("<I3H", zip_bytes, at + 24)
+        local = struct.unpack_from("<I", zip_bytes, at + 42)[0]
+        struct.pack_into("<I", zip_bytes, at + 42, local + start)
+        total += uncompressed
+        at += 46 + name + extra + comment
+    struct.pack_into("<I", zip_bytes, end + 16, offset + start)
+    image = image[:start] + bytes(zip_bytes)
+    image = patched(image, config_start(image) + FIELD_TOTAL_SIZE, struct.pack("<I", total))
+    image = with_config_word(image, FIELD_END_RECORD, start + end)
+    out.write_bytes(image)
+    return out
+
+
+def spanned_program(archive, out, flags):
+    """A program for a spanned set cut by hand: OUT built from ARCHIVE, with
+    FLAGS (FLAG_SPANNED and others) set in its block and the block resealed,
+    as mksfx refuses the spanned flag outside the sets it writes itself."""
+    image = make_stub(archive, out).read_bytes()
+    out.write_bytes(with_config_word(image, FIELD_FLAGS, flags))
+    return out

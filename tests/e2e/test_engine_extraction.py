@@ -11,7 +11,7 @@ from sfxtest import (ScratchFolderTest, engine_extract, file_entry_count, info_z
                      info_zip_to_pipe, make_source_tree, make_stub, mixed_bytes,
                      python_zipfile, run, seven_zip, tree_snapshot, unzip_extract,
                      write_zip)
-from stub_image import patched
+from stub_image import patched, stub_with_archive
 
 ARCHIVE_MAKERS = [
     ("Info-ZIP, deflated", info_zip()),
@@ -136,7 +136,8 @@ class ReportsDamage(ScratchFolderTest):
             with self.subTest(what):
                 case = self.case_folder(what)
                 write_zip(case / "archive.zip", entries)
-                image = make_stub(case / "archive.zip", case / "out.exe")
+                # mksfx refuses the unsafe names: the archive is put in as it is.
+                image = stub_with_archive(case / "archive.zip", case / "out.exe")
                 if change:
                     image.write_bytes(change(image.read_bytes()))
 

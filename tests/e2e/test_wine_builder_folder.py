@@ -105,18 +105,32 @@ class FolderBuilds(PublisherFolderCase):
         self.assertEqual(self.stub_tree(exe, case / "stub"), expected)
 
     def test_encrypted_folder_build_extracts_with_the_password(self):
-        case = self.case_folder("encrypted")
-        write_file(case / "password", (PASSWORD + "\n").encode())
-        exe = make_stub(self.source, case / "out.exe", "--encrypt",
-                        "--password-file", str(case / "password"))
-        expected = self.unzip_tree(exe, case / "unzip", "-P", PASSWORD)
-        self.assertEqual(expected, contents(self.source))
-        with zipfile.ZipFile(exe) as archive:
-            self.assertTrue(all(info.flag_bits & 1 for info in archive.infolist()
-                                if not info.is_dir()))
-        files = sum(1 for name in expected if not name.endswith("/"))
-        self.assertEqual(self.stub_tree_with_password(exe, case / "stub", PASSWORD, files),
-                         expected)
+        # AES-256 by default, which Info-ZIP unzip cannot read: 7-Zip is the
+        # oracle there.
+        # Short case names: the folder holds a name of the greatest length.
+        for name, options, method in (("aes", [], 99),
+                                      ("zc", ["--encryption", "zipcrypto"], None)):
+            with self.subTest(options=options):
+                case = self.case_folder(name)
+                write_file(case / "password", (PASSWORD + "\n").encode())
+                exe = make_stub(self.source, case / "out.exe", "--encrypt",
+                                "--password-file", str(case / "password"), *options)
+                if method == 99:
+                    run(["7zz", "x", "-bso0", "-p" + PASSWORD, "-o" + str(case / "unzip"),
+                         str(exe)])
+                    expected = contents(case / "unzip")
+                else:
+                    expected = self.unzip_tree(exe, case / "unzip", "-P", PASSWORD)
+                self.assertEqual(expected, contents(self.source))
+                with zipfile.ZipFile(exe) as archive:
+                    files = [info for info in archive.infolist() if not info.is_dir()]
+                    self.assertTrue(all(info.flag_bits & 1 for info in files))
+                    self.assertTrue(all(info.compress_type == (method or info.compress_type)
+                                        for info in files))
+                count = sum(1 for name in expected if not name.endswith("/"))
+                self.assertEqual(
+                    self.stub_tree_with_password(exe, case / "stub", PASSWORD, count),
+                    expected)
 
     def test_password_refused_on_the_command_line_alone(self):
         case = self.case_folder("no password")
@@ -199,6 +213,9 @@ class SignedBuilds(PublisherFolderCase):
     def test_signed_build_with_headers_outside_the_crc_extracts(self):
         case = self.case_folder("headers outside")
         signed = self.signed(case, "--crc-skip-headers")
+        # The signature follows the end record, where the stub's walk ends.
+        verdict = run([str(BIN_DIR / "mksfx"), "--verify", str(signed)])
+        self.assertEqual(verdict.stdout, f"{signed}: valid\n")
         run(["unzip", "-q", str(signed), "-d", str(case / "unzip")])
         with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
             stub_run.wait()
@@ -211,6 +228,10 @@ class SignedBuilds(PublisherFolderCase):
         # --crc-skip-headers.
         case = self.case_folder("whole image")
         signed = self.signed(case)
+        verdict = run([str(BIN_DIR / "mksfx"), "--verify", str(signed)], check=False)
+        self.assertEqual(verdict.returncode, 1)
+        self.assertIn("probably by signing it: build with --crc-skip-headers",
+                      verdict.stdout)
         with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
             self.assertEqual(answer_box(IDOK, stub_run), HEADER_CORRUPT)
             stub_run.wait()

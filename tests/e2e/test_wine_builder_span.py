@@ -2,10 +2,8 @@
 drive A:, the test changing disks at the prompts: the files extracted match
 what unzip extracts from the set joined again by zip itself."""
 
-import os
 import random
 import shutil
-import time
 import unittest
 
 from sfxtest import (BIN_DIR, SUMMER_TIME, mixed_bytes, run, run_shell, tree_snapshot,
@@ -13,10 +11,6 @@ from sfxtest import (BIN_DIR, SUMMER_TIME, mixed_bytes, run, run_shell, tree_sna
 from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDCANCEL, IDOK, StubRun, press,
                          wait_for_box, windows_path)
 
-# Windows converts file times with today's offset, unzip with the offset at
-# the file's date: a fixed offset keeps the two alike (see test_wine_stub).
-os.environ["TZ"] = "XYZ-1"
-time.tzset()
 
 FLOPPY_144 = 1457664
 CLUSTER_144 = 512

@@ -10,14 +10,14 @@ import zipfile
 
 from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run, tree_snapshot, unzip_extract,
                      write_file, write_zip)
-from wine_driver import (ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
+from stub_image import stub_with_archive
+from wine_driver import (ABORTED, ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, IDCANCEL, IDNO, IDOK, IDYES, MAIN_DIALOG,
                          PASSWORD_DIALOG, RUN_ARCHIVER, STATUS_LINE, StubRun, UNZIP,
                          WineStubCase, answer_box, control_text, enter_password,
-                         forget_archiver, main_dialog_open, press, set_text, wait_for,
+                         forget_archiver, main_dialog_open, press, set_text, succeeded, wait_for,
                          wait_for_file, window_controls, windows_path, wine_command)
 
-ABORTED = "Unzip Aborted"
 HELP_TEXT = ("To unzip all files in {} press the \"Unzip\" button. Files will be "
              "unzipped to the folder specified in the \"Unzip To Folder\" field. "
              "This folder will be created if it does not exist.\n\nYou can also "
@@ -32,24 +32,7 @@ def contents(root):
     return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
 
 
-def succeeded(count):
-    return f"{count} file(s) unzipped successfully"
-
-
 class WineCase(WineStubCase):
-
-    def unattended(self, exe, dest, buttons=(), trace_window_texts=False):
-        """Runs EXE /auto DEST (a Unix path, or a Windows one as text),
-        answering its boxes with BUTTONS in turn; the ended StubRun and the
-        texts of the boxes answered."""
-        folder = dest if isinstance(dest, str) else windows_path(dest)
-        with StubRun(exe, "/auto", folder,
-                     trace_window_texts=trace_window_texts) as stub_run:
-            answered = [answer_box(button, stub_run) for button in buttons]
-            self.finish(stub_run)
-        self.assertEqual(stub_run.exit_code, 0)
-        self.assertEqual(len(stub_run.boxes), len(buttons), stub_run.boxes)
-        return stub_run, answered
 
     def assertNothingBeside(self, dest, expected=("archive.zip", "out.exe")):
         """Nothing but the test's own files beside an empty or missing DEST."""
@@ -102,9 +85,11 @@ class DestinationFolders(WineCase):
         exe = self.stub_for(case, [("sub/inner.txt", b"inner\n")])
         write_file(case / "dest" / "sub", OLD)
 
+        # The path in the way is named, not the file that would go below it.
         _, boxes = self.unattended(exe, case / "dest", [IDOK])
-        target = windows_path(case / "dest" / "sub" / "inner.txt")
-        self.assertEqual(boxes, [f"Can't create output file: {target}"])
+        in_the_way = windows_path(case / "dest" / "sub")
+        self.assertEqual(boxes, [f'Could not create "{in_the_way}" - unzip operation '
+                                 'cancelled.'])
         self.assertEqual((case / "dest" / "sub").read_bytes(), OLD)
 
     def test_existing_file(self):
@@ -154,7 +139,9 @@ class EntryNames(WineCase):
         for number, name in enumerate(UNSAFE_NAMES):
             with self.subTest(name):
                 case = self.case_folder(f"unsafe {number}")
-                exe = self.stub_for(case, [(name, b"escaped\n")])
+                # mksfx refuses them: the archive is put in as it is.
+                exe = stub_with_archive(write_zip(case / "archive.zip", [(name, b"escaped\n")]),
+                                        case / "out.exe")
                 try:
                     _, boxes = self.unattended(exe, case / "dest", [IDOK])
                     self.assertEqual(boxes, [unsafe_name_message(name)])

@@ -9,17 +9,15 @@ import os
 import struct
 import time
 import unittest
+import unittest.mock
 import zlib
 
-from sfxtest import BIN_DIR, REPO_DIR, ScratchFolderTest, make_stub
-from wine_driver import (BOX_CAPTION, IDNO, IDOK, StubRun, answer_box, press,
-                         screenshot, wait_for, windows_path, wine_command)
+from sfxtest import BIN_DIR, REPO_DIR, make_stub, run
+from stub_image import stub_with_archive
+from wine_driver import (BOX_CAPTION, IDNO, IDOK, StubRun, WineStubCase, answer_box,
+                         press, screenshot, wait_for, windows_path, wine_command)
 
 SCREENSHOTS = REPO_DIR / "build" / "screenshots"
-# A zone without summer time: Windows turns local file times into UTC with
-# the bias of today, not of the file's date.
-os.environ["TZ"] = "XYZ-1"
-time.tzset()
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
@@ -56,30 +54,25 @@ def unsafe_name_message(name):
             "operation cancelled.")
 
 
-class NameCase(ScratchFolderTest):
+class NameCase(WineStubCase):
 
-    def extract(self, what, entries, buttons=(), exe_name="out.exe"):
+    def extract(self, what, entries, buttons=(), as_is=False, exe_name="out.exe"):
         """Runs a stub of ENTRIES, named EXE_NAME, unattended into a fresh
         folder, answering its boxes with BUTTONS; the folder and the texts
-        of the boxes."""
+        of the boxes. AS_IS puts the archive in as it is, names that mksfx
+        refuses included."""
         case = self.case_folder(what)
         archive = write_named_archive(case / "archive.zip", entries)
-        exe = make_stub(archive, case / exe_name)
+        exe = (stub_with_archive if as_is else make_stub)(archive, case / exe_name)
         dest = case / "dest"
-        with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
-            for button in buttons:
-                answer_box(button, stub_run)
-            stub_run.wait()
-        self.assertEqual(stub_run.exit_code, 0)
-        boxes = stub_run.boxes
-        self.assertEqual(len(boxes), len(buttons), boxes)
-        return dest, boxes
+        stub_run, _ = self.unattended(exe, dest, buttons)
+        return dest, stub_run.boxes
 
     def assertRefusedWithNothingCreated(self, names):
         for number, name in enumerate(names):
             with self.subTest(name):
                 dest, boxes = self.extract(f"refused {number}", [(name, b"data\n")],
-                                           [IDOK])
+                                           [IDOK], as_is=True)
                 self.assertEqual(boxes, [unsafe_name_message(name)])
                 self.assertFalse(dest.exists())
                 self.assertEqual({p.name for p in dest.parent.iterdir()},
@@ -183,16 +176,6 @@ class Utf8Names(NameCase):
         self.check_landed(dest, {name: w98 for name, (_, w98) in UTF8_NAMES.items()
                                  if w98})
 
-def link_cjk_font():
-    """Windows draws characters its dialog font lacks with the CJK fonts it
-    links to it; the prefix's links name Windows fonts Wine does not have,
-    so WenQuanYi Micro Hei (fonts-wqy-microhei) is linked instead, for the
-    screenshot. Wine reads the links when its server starts."""
-    for font in ("Tahoma", "MS Shell Dlg"):
-        wine_command("reg", "add", "HKLM\\Software\\Microsoft\\Windows NT\\"
-                     "CurrentVersion\\FontLink\\SystemLink", "/v", font,
-                     "/t", "REG_MULTI_SZ", "/d", "wqy-microhei.ttc,WenQuanYi Micro Hei", "/f")
-
 
 class OverwriteQuestion(NameCase):
 
@@ -206,7 +189,6 @@ class OverwriteQuestion(NameCase):
         dest = case / "dest"
         dest.mkdir()
         (dest / name).write_bytes(b"old\n")
-        link_cjk_font()
         with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
             wait_for(BOX_CAPTION, stub_run)
             SCREENSHOTS.mkdir(exist_ok=True)
@@ -216,6 +198,53 @@ class OverwriteQuestion(NameCase):
         self.assertEqual(stub_run.boxes, [
             f"File {windows_path(dest)}\\{name} already exists.  Overwrite file?"])
         self.assertEqual((dest / name).read_bytes(), b"old\n")
+
+
+# Names as Japanese Windows tools store them: code page 932, no flag, from an
+# MS-DOS host. None has a trail byte 0x5C ('\\' in ASCII): those need the
+# program's double-byte handling of separators.
+CP932_NAMES = ["\u65e5\u672c.txt", "\u8cc7\u6599/", "\u8cc7\u6599/\u4e00\u89a7.txt"]
+
+
+class CodePage932Names(NameCase):
+
+    def mksfx(self, case, *options):
+        return run([str(BIN_DIR / "mksfx"), *options, "-o", str(case / "out.exe"),
+                    str(case / "archive.zip")], check=False)
+
+    def test_names_of_a_japanese_archive_land_exactly(self):
+        case = self.case_folder("cp932")
+        entries = [(name.encode("cp932"), b"" if name.endswith("/") else name.encode())
+                   for name in CP932_NAMES]
+        self.assertFalse(any(b"\\" in name for name, _ in entries))
+        write_named_archive(case / "archive.zip", entries)
+        built = self.mksfx(case)
+        self.assertEqual(built.returncode, 0, built.stderr)
+        self.assertIn("--name-codepage 932", built.stderr)
+
+        built = self.mksfx(case, "--name-codepage", "932")
+        self.assertEqual(built.returncode, 0, built.stderr)
+        # Only the list of names that Windows 95, 98 and Me write changed.
+        self.assertTrue(built.stderr.startswith(
+            "mksfx: warning: Windows 95, 98 and Me write these names changed"), built.stderr)
+        self.assertNotIn("--name-codepage", built.stderr)
+        with unittest.mock.patch.dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8"):
+            with StubRun(case / "out.exe", "/auto", windows_path(case / "dest")) as stub_run:
+                stub_run.wait()
+        self.assertEqual((stub_run.exit_code, stub_run.boxes), (0, []))
+        dest = case / "dest"
+        self.assertEqual({p.relative_to(dest).as_posix() + ("/" if p.is_dir() else ""):
+                          p.read_bytes() if p.is_file() else b"" for p in dest.rglob("*")},
+                         {name: data for name, (_, data) in zip(CP932_NAMES, entries)})
+
+    def test_a_trail_byte_read_as_a_separator_is_refused(self):
+        case = self.case_folder("cp932 separator")
+        write_named_archive(case / "archive.zip", [("\u8868.txt".encode("cp932"), b"x")])
+        built = self.mksfx(case)
+        self.assertEqual(built.returncode, 1)
+        self.assertIn("--name-codepage 932", built.stderr)
+        self.assertIn("holds '\\'", built.stderr)
+        self.assertEqual(self.mksfx(case, "--name-codepage", "932").returncode, 0)
 
 
 if __name__ == "__main__":

@@ -3,22 +3,17 @@ program starts as A:\\SETUP.EXE, drive A: is one folder per disk (its label
 in .windows-label), and disks are changed while the program's disk prompt
 is up."""
 
-import os
 import random
-import time
 import unittest
 import zipfile
 from collections import namedtuple
 
-from sfxtest import make_stub, mixed_bytes, tree_snapshot, unzip_extract, write_zip
-from stub_image import FIELD_ARCHIVE_START, config_word
+from sfxtest import mixed_bytes, tree_snapshot, unzip_extract, write_zip
+from stub_image import (FIELD_ARCHIVE_START, FLAG_SPANNED, FLAG_VOLUMES_EXE,
+                        config_word, spanned_program)
 from wine_driver import (BOX_CAPTION, FloppyDriveTest, IDABORT, IDCANCEL, IDIGNORE, IDNO,
                          IDOK, IDRETRY, StubRun, press, wait_for_box, windows_path)
 
-# A fixed offset: Windows converts file times with today's offset, unzip with
-# the offset at the file's date (see test_wine_stub).
-os.environ["TZ"] = "XYZ-1"
-time.tzset()
 
 BIG = "big.bin"
 ENTRIES = [
@@ -122,8 +117,8 @@ class Spanned(FloppyDriveTest):
         """Disk folders by number."""
         if case.extension == "EXE":
             # Disk 1 holds the program itself, its archive cut at the first cut.
-            built = make_stub(self.archive, folder / "built.exe", "--spanned",
-                               "--volumes-exe").read_bytes()
+            built = spanned_program(self.archive, folder / "built.exe",
+                                    FLAG_SPANNED | FLAG_VOLUMES_EXE).read_bytes()
             start = config_word(built, FIELD_ARCHIVE_START)
             first, data = built[:start], built[start:]
             self.assertEqual(data[:self.central], self.bytes[:self.central])
@@ -143,7 +138,7 @@ class Spanned(FloppyDriveTest):
             (disk / ".windows-label").write_text(label)
             disks[number] = disk
         if case.extension == "ZIP":
-            make_stub(self.decoy, disks[1] / "SETUP.EXE", "--spanned")
+            spanned_program(self.decoy, disks[1] / "SETUP.EXE", FLAG_SPANNED)
         return disks
 
     def odd_disk(self, folder, label, copy_of):

@@ -3,30 +3,24 @@ damaged images, the information text and the startup message, the command
 line, the main dialog, the abort question of the busy loop and the meter,
 seen through message boxes, dialog texts, Wine's traces and the screen."""
 
-import os
 import random
-import time
+import re
 import unittest
 import zipfile
 
-from sfxtest import (ScratchFolderTest, file_entry_count, info_zip, make_source_tree,
+from sfxtest import (REPO_DIR, file_entry_count, info_zip, make_source_tree,
                      make_stub, mixed_bytes, place, python_zipfile, seven_zip,
                      tree_snapshot, unzip_extract, write_file, write_zip)
 from stub_image import (FIELD_ARCHIVE_START, FIELD_END_RECORD, FIELD_ENTRY_POINT,
                         FIELD_PAYLOAD_HEADER, FIELD_TOTAL_SIZE, TIME_STAMP_IN_NT_HEADERS,
                         config_word, flipped, nt_headers_start, section_raw_range,
                         with_config_word)
-from wine_driver import (BOX_CAPTION, CONTROL_IDS, IDCANCEL, IDNO, IDOK, IDYES, StubRun, click,
-                         dialog_texts, dialog_title, meter_on_screen, press, press_later,
+from wine_driver import (ABORTED, BOX_CAPTION, CONTROL_IDS, IDCANCEL, IDNO, IDOK, IDYES, StubRun,
+                         WineStubCase, click, succeeded,
+                         dialog_texts, dialog_title, meter_on_screen, press,
                          send, show_control, wait_for_box, wait_for_path, wait_for_window,
                          window_rect, windows_path)
 
-# Windows makes a local file time UTC with the zone's offset of today
-# (LocalFileTimeToFileTime), unzip with the offset at the file's date: in a
-# zone with summer time they differ by an hour for half of all dates. A
-# fixed offset other than 0 still shows a missing or wrong conversion.
-os.environ["TZ"] = "XYZ-1"
-time.tzset()
 
 HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
                   "bad disk or file transfer error")
@@ -35,15 +29,10 @@ DAMAGED = ("Zip file is damaged, truncated, or has been changed since it was "
 INCOMPLETE = ("This is an incomplete self-extractor;\n"
               "please re-create the file and try again.")
 ABORT_QUESTION = "Abort unzip operation?"
-ABORTED = "Unzip Aborted"
 INTRO_ID, FOLDER_ID, STATUS_ID = (CONTROL_IDS[name] for name in
                                   ("kIntroductionText", "kFolderField", "kStatusLine"))
 # Images of these tests propose this folder, relative to their own folder.
 OUT = "out"
-
-
-def succeeded(count):
-    return f"{count} file(s) unzipped successfully"
 
 
 def overwrite_question(name):
@@ -55,25 +44,8 @@ def introduction(name):
             "the Unzip button.")
 
 
-class StubTest(ScratchFolderTest):
+class StubTest(WineStubCase):
     """Runs of the stub with a scratch folder of their own."""
-
-    def start_unzip(self, image):
-        """Waits for the image's dialog and presses Unzip; returns the title."""
-        title = dialog_title(image)
-        self.assertTrue(wait_for_window(title, 30), f"no dialog {title!r}")
-        self.addCleanup(press_later(title, IDOK).wait, 60)
-        return title
-
-    def finish_unzip(self, run, title, count):
-        """Answers the success box of a run, closes the dialog and returns the
-        status line it showed."""
-        wait_for_box(succeeded(count))
-        press(BOX_CAPTION, IDOK)
-        status = dialog_texts(title)[STATUS_ID]
-        press(title, IDCANCEL)
-        self.assertEqual(run.wait(), 0)
-        return status
 
 
 class UnattendedRuns(StubTest):
@@ -205,11 +177,12 @@ class StartupBoxes(WithSample):
         case = self.case_folder("info")
         image = self.sample_image(case, "--info", "Made by the tests",
                                   "--startup-message", "Go on?")
-        # "-info" counts anywhere, here inside the folder of AUTO.
-        box, shown = self.run_to_one_box(image, "/auto", windows_path(case / "my-info"))
+        # "-info" counts as a word of its own anywhere, here after AUTO's folder.
+        box, shown = self.run_to_one_box(image, "/auto", windows_path(case / "dest"),
+                                         "-info")
         self.assertEqual(box, ("Made by the tests", [IDOK]))
         self.assertEqual(shown, ["Made by the tests"])
-        self.assertFalse((case / "my-info").exists())
+        self.assertFalse((case / "dest").exists())
 
     MESSAGE = "Unpack the sample?"
     # what, builder options, caption, buttons, answer, goes on
@@ -339,7 +312,16 @@ def zero_entries():
     ]
 
 
-METER_AT_ONCE = 0x80000  # end-record offset from which the meter shows at once
+def read_large_archive_end(source=REPO_DIR / "stub" / "ui" / "main_dialog.cc"):
+    """The main dialog's kLargeArchiveEnd: the end-record offset from which
+    the meter shows at once."""
+    match = re.search(r"^const int32_t kLargeArchiveEnd = (0x[0-9A-Fa-f]+|\d+);",
+                      source.read_text(), re.M)
+    assert match, f"no kLargeArchiveEnd in {source}"
+    return int(match.group(1), 0)
+
+
+METER_AT_ONCE = read_large_archive_end()
 
 
 def existing_targets(case, *names):

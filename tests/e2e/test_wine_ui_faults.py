@@ -1,15 +1,17 @@
 """The real stub under Wine, where its windows once misled the user: the main
-window closed in the middle of a run, a folder after AUTO too long to hold,
-and the Japanese font that the meter asks for."""
+window closed in the middle of a run, Browse and Unzip sent in the middle of
+a run, a folder after AUTO too long to hold or holding the letters of
+"-info", and the fonts that the meter and the dialogs ask for on Japanese,
+Korean and Chinese systems."""
 
 import time
 import unittest
 import zipfile
 
 from sfxtest import ScratchFolderTest, make_stub, tree_snapshot
-from wine_driver import (BOX_CAPTION, CLOSE, IDNO, IDOK, IDYES, MAIN_DIALOG, StubRun,
-                         UNZIP, answer_box, boxbot, main_dialog_open, press, press_later,
-                         wait_for, wait_for_box, wait_for_path, wait_for_window,
+from wine_driver import (BOX_CAPTION, BROWSE, CLOSE, FOLDER_BROWSER, FOLDER_FIELD, IDNO,
+                         IDOK, IDYES, MAIN_DIALOG, StubRun, UNZIP, answer_box, boxbot,
+                         main_dialog_open, press, press_later, set_text, wait_for, wait_for_box, wait_for_path, wait_for_window,
                          windows_path)
 
 ABORT_QUESTION = "Abort unzip operation?"
@@ -17,11 +19,13 @@ ABORTED = "Unzip Aborted"
 FOLDER_TOO_LONG = ("The folder given on the command line is longer than 260 "
                    "characters.  Nothing was unzipped.")
 
-WM_CLOSE, WM_SYSKEYDOWN, WM_SYSCOMMAND = 0x10, 0x104, 0x112
+WM_CLOSE, WM_COMMAND, WM_SYSKEYDOWN, WM_SYSCOMMAND = 0x10, 0x111, 0x104, 0x112
 SC_CLOSE, VK_F4 = 0xF060, 0x73
 # Alt+F4 as the keyboard queues it: context bit (Alt held) and F4's scan code.
 ALT_F4_LPARAM = 0x20000000 | 0x3E << 16 | 1
 SHIFTJIS_CHARSET = 128
+# The character sets of Japanese, Korean, Simplified and Traditional Chinese.
+CJK_CHARSETS = (SHIFTJIS_CHARSET, 129, 134, 136)
 
 
 def succeeded(count):
@@ -146,6 +150,26 @@ class ClosingDuringARun(ScratchFolderTest):
             self.assertEqual((case / "out" / name).stat().st_size, ZEROS)
         self.assertEqual((case / "out" / "last.txt").read_bytes(), b"last\n")
 
+    def test_browse_and_unzip_sent_during_a_run_do_nothing(self):
+        # Another program can send both, whatever the buttons show.
+        case = self.case_folder("browse and unzip")
+        with StubRun(self.exe_in(case)) as stub_run:
+            self.start_run(case, stub_run)
+            # A folder typed now is neither this run's nor a second run's.
+            set_text(MAIN_DIALOG, FOLDER_FIELD, windows_path(case / "moved"))
+            post(MAIN_DIALOG, WM_COMMAND, BROWSE)
+            post(MAIN_DIALOG, WM_COMMAND, UNZIP)
+            # Messages arrive in order: once the question for this close is
+            # up, both commands above have been handled.
+            close_by_message()
+            self.assertEqual(answer_box(IDYES, stub_run), ABORT_QUESTION)
+            self.assertFalse(wait_for_window(FOLDER_BROWSER, 0))
+            self.assertEqual(stub_run.wait(), 0)
+        self.assertEqual(stub_run.boxes, [ABORT_QUESTION])
+        self.assertFalse((case / "moved").exists())
+        self.assertEqual({p.name for p in (case / "out").iterdir()},
+                         {"first.txt", "zeros.bin"})
+
 
 # --- a folder after AUTO too long to hold -----------------------------------------------
 
@@ -180,6 +204,23 @@ class FolderTooLong(ScratchFolderTest):
                 self.assertFalse((case / "default").exists())
 
 
+# --- "-info" inside a folder after AUTO ------------------------------------------------
+
+class InfoLettersInAFolder(ScratchFolderTest):
+
+    def test_folder_holding_the_letters_is_the_destination(self):
+        case = self.case_folder("info in the folder")
+        archive = case / "small.zip"
+        with zipfile.ZipFile(archive, "w") as zf:
+            zf.writestr("a.txt", b"a\n")
+        exe = make_stub(archive, case / "small.exe")
+        dest = case / "my-info" / "dest"
+        with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
+            self.assertEqual(stub_run.wait(), 0)
+        self.assertEqual(stub_run.boxes, [])
+        self.assertEqual((dest / "a.txt").read_bytes(), b"a\n")
+
+
 # --- the meter's font -----------------------------------------------------------------
 
 def font_for(face, charset, text):
@@ -196,6 +237,14 @@ class MeterFont(unittest.TestCase):
         chosen, missing = font_for("MS Sans Serif", SHIFTJIS_CHARSET,
                                    "Unzipping README_2.txt")
         self.assertEqual(missing, 0, f"no Latin letters in {chosen!r}")
+
+    def test_dialog_labels_are_drawn_on_every_cjk_system(self):
+        # The dialogs ask for "MS Sans Serif" in the system's character set.
+        for charset in CJK_CHARSETS:
+            with self.subTest(charset=charset):
+                chosen, missing = font_for("MS Sans Serif", charset,
+                                           "Unzip To Folder: Browse...")
+                self.assertEqual(missing, 0, f"no Latin letters in {chosen!r}")
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ with the dialog, their windows read and answered through boxbot.exe, the
 texts they showed read back from Wine's trace, the prefix's registry and
 drive A:, and the Xvfb screen (pictures of the dialog, mouse clicks)."""
 
+import atexit
 import os
 import re
 import signal
@@ -12,9 +13,37 @@ import time
 from collections import namedtuple
 from pathlib import Path
 
-from sfxtest import BIN_DIR, REPO_DIR, ScratchFolderTest, make_stub, run, write_zip
+from sfxtest import (BIN_DIR, REPO_DIR, WINDOWS_TIME_ZONE, ScratchFolderTest, after_each_case,
+                     make_stub, run, use_time_zone, write_zip)
+
+# Every module that runs Windows programs works in the fixed offset
+# (sfxtest's note on time zones).
+use_time_zone(WINDOWS_TIME_ZONE)
 
 WINE_RUN = REPO_DIR / "scripts" / "wine-run.sh"
+WINE_STOP = REPO_DIR / "scripts" / "wine-stop.sh"
+
+
+_wine_used = False
+
+
+def _under_wine(*args):
+    """The command line that runs a Windows program with ARGS under the
+    project's prefix and display, which the first one starts."""
+    global _wine_used
+    _wine_used = True
+    return [str(WINE_RUN), *map(str, args)]
+
+
+def _stop_wine():
+    """Ends the prefix's wineserver and Xvfb when this module's run started
+    them. Under ctest the Wine modules share them (SFX_WINE_SHARED=1), and
+    the wine_shutdown test ends them after the last."""
+    if _wine_used and os.environ.get("SFX_WINE_SHARED") != "1":
+        subprocess.run([str(WINE_STOP)], check=False)
+
+
+atexit.register(_stop_wine)
 
 # Where the kernel runs no i386 code, Wine's 32-bit side runs under QEMU's
 # user-mode emulator (scripts/install-deps.sh registers it): several times
@@ -84,7 +113,7 @@ def wine_prefix():
 
 def wine_command(*args):
     """Runs a Windows program (reg, cmd...) under the prefix; its result."""
-    return run([str(WINE_RUN), *map(str, args)], check=False)
+    return run(_under_wine(*args), check=False)
 
 
 # --- boxbot: windows read and answered -------------------------------------------
@@ -111,7 +140,7 @@ def _parse_control(line):
 
 
 def _boxbot_command(*args):
-    return [str(WINE_RUN), str(BIN_DIR / "boxbot.exe"), *map(str, args)]
+    return _under_wine(BIN_DIR / "boxbot.exe", *args)
 
 
 def _boxbot(*args, timeout=60):
@@ -245,6 +274,24 @@ def traced_texts(trace, event):
 
 # --- runs --------------------------------------------------------------------------
 
+# The runs of the current test case that have ended, for its failure report.
+_ended_runs = []
+
+
+def _report_traces(failed):
+    """After a failed case: each program run's command line, exit code and
+    Wine's trace, so that the failure can be read without running it again."""
+    runs = list(_ended_runs)
+    _ended_runs.clear()
+    if not failed or not runs:
+        return None
+    return "the programs it ran, with Wine's trace:\n" + "\n".join(
+        f"--- {run.program} {' '.join(run.args)}: exit {run.exit_code}\n"
+        f"{run.trace or '(Wine traced nothing)'}" for run in runs)
+
+
+after_each_case(_report_traces)
+
 class StubRun:
     """One run of a Windows program under Wine, as a context manager:
     leaving it ends whatever of the run is still alive, by process id.
@@ -252,12 +299,17 @@ class StubRun:
 
     After wait(): exit_code, trace (Wine's trace output), boxes (the text of
     every message box shown) and window_texts (every text set on any window,
-    with trace_window_texts; the status line's texts are among them)."""
+    with trace_window_texts; the status line's texts are among them).
 
-    def __init__(self, program, *args, environment=None, trace_window_texts=False):
+    LOCALE (such as "ja_JP.UTF-8") is the Unix locale the program runs in,
+    from which Wine takes its ANSI code page (932 for Japanese)."""
+
+    def __init__(self, program, *args, environment=None, trace_window_texts=False,
+                 locale=None):
         self.program = program if isinstance(program, str) else windows_path(program)
         self.args = [str(a) for a in args]
         self.environment = environment
+        self.locale = locale
         self.channels = "-all,+msgbox" + (",+win" if trace_window_texts else "")
         self.process = None
         self.exit_code = None
@@ -277,8 +329,10 @@ class StubRun:
 
     def __enter__(self):
         env = dict(os.environ, WINEDEBUG=self.channels)
+        if self.locale:
+            env.update(LANG=self.locale, LC_ALL=self.locale)
         self.process = subprocess.Popen(
-            [str(WINE_RUN), *self._command()], env=env, stdout=subprocess.PIPE,
+            _under_wine(*self._command()), env=env, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, text=True, errors="replace")
         return self
 
@@ -289,6 +343,8 @@ class StubRun:
         """Waits for the program to end; its exit code."""
         _, self.trace = self.process.communicate(timeout=wine_seconds(seconds))
         self.exit_code = self.process.returncode
+        if self not in _ended_runs:
+            _ended_runs.append(self)
         self.boxes = traced_texts(self.trace, "msgbox:MSGBOX_OnInit")
         self.window_texts = traced_texts(self.trace, "win:set_window_text")
         return self.exit_code
@@ -307,10 +363,15 @@ class StubRun:
             self._kill_stub_processes()
             self.process.send_signal(signal.SIGTERM)
         try:
-            self.process.communicate(timeout=wine_seconds(60))
+            _, trace = self.process.communicate(timeout=wine_seconds(60))
         except subprocess.TimeoutExpired:
             self.process.kill()
-            self.process.communicate()
+            _, trace = self.process.communicate()
+        if self.trace is None:
+            self.trace = trace
+            self.exit_code = self.process.returncode
+        if self not in _ended_runs:
+            _ended_runs.append(self)
         return False
 
     def _kill_stub_processes(self):
@@ -351,6 +412,14 @@ def enter_password(password, stub_run):
     press(PASSWORD_DIALOG, IDOK)
 
 
+# The status line after a run.
+ABORTED = "Unzip Aborted"
+
+
+def succeeded(count):
+    return f"{count} file(s) unzipped successfully"
+
+
 def main_dialog_open():
     return wait_for_window(MAIN_DIALOG, 0)
 
@@ -376,6 +445,37 @@ class WineStubCase(ScratchFolderTest):
         except Exception:
             open_box = message_text(BOX_CAPTION) if wait_for_window(BOX_CAPTION, 0) else None
             raise AssertionError(f"the program did not end; open box: {open_box!r}")
+
+    def unattended(self, exe, dest, buttons=(), trace_window_texts=False):
+        """Runs EXE /auto DEST (a Unix path, or a Windows one as text),
+        answering its boxes with BUTTONS in turn, and checks that it ended
+        with 0 having shown those boxes only; the ended StubRun and the
+        texts of the boxes answered."""
+        folder = dest if isinstance(dest, str) else windows_path(dest)
+        with StubRun(exe, "/auto", folder,
+                     trace_window_texts=trace_window_texts) as stub_run:
+            answered = [answer_box(button, stub_run) for button in buttons]
+            self.finish(stub_run)
+        self.assertEqual(stub_run.exit_code, 0)
+        self.assertEqual(len(stub_run.boxes), len(buttons), stub_run.boxes)
+        return stub_run, answered
+
+    def start_unzip(self, image):
+        """Waits for the image's dialog and presses Unzip; returns the title."""
+        title = dialog_title(image)
+        self.assertTrue(wait_for_window(title, 30), f"no dialog {title!r}")
+        self.addCleanup(press_later(title, IDOK).wait, 60)
+        return title
+
+    def finish_unzip(self, run, title, count):
+        """Answers the success box of a run started with start_unzip, closes
+        the dialog and returns the status line it showed."""
+        wait_for_box(succeeded(count))
+        press(BOX_CAPTION, IDOK)
+        status = dialog_texts(title)[STATUS_LINE]
+        press(title, IDCANCEL)
+        self.assertEqual(run.wait(), 0)
+        return status
 
 
 # --- files the programs write --------------------------------------------------------
@@ -440,10 +540,10 @@ class FloppyDriveTest(ScratchFolderTest):
     def point_drive(cls, folder):
         """Puts the disk FOLDER into drive A:; None empties the drive."""
         if folder:
-            run([str(WINE_RUN), str(cls.drive_tool), "a", str(folder)])
+            run(_under_wine(cls.drive_tool, "a", folder))
         else:
             # Wine may report a removal that it made as a failure.
-            run([str(WINE_RUN), str(cls.drive_tool), "a"], check=False)
+            run(_under_wine(cls.drive_tool, "a"), check=False)
             if os.path.lexists(cls.link):
                 raise AssertionError("drive A: is still defined")
 

@@ -54,15 +54,15 @@ void EngineTest::SetUp() {
   PrepareProcessOnce();
   ResetSession();
   g_process.spanned = g_process.exeVolumes = 0;
-  g_password = nullptr;
+  g_process.password = nullptr;
   g_process.overwriteFiles = 1;
 }
 
 void EngineTest::TearDown() {
   if (g_process.archiveFile) CloseFile(g_process.archiveFile);
   g_process.archiveFile = 0;
-  free(g_password);
-  g_password = nullptr;
+  free(g_process.password);
+  g_process.password = nullptr;
   std::error_code ignored;
   fs::remove_all(temp_, ignored);
 }

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include "base/byte_order.h"
+#include "decode/winzip_aes.h"
 
 static void Put16(std::string* out, uint32_t value) {
   uint8_t field[2];
@@ -67,16 +68,50 @@ static std::string Encrypt(const ZipEntryRecipe& entry, const std::string& data,
   return out;
 }
 
+// WinZip AES with the program's own cipher: the decoder's tests pin it to
+// published vectors and to 7-Zip's output. The salt is fixed.
+static std::string EncryptAes(const ZipEntryRecipe& entry, std::string data) {
+  std::string salt = NoiseBytes((size_t)WinZipAesSaltLength(entry.aesStrength), 7);
+  uint8_t check[kPasswordCheckSize], code[kAuthenticationCodeSize];
+  WinZipAes stream;
+  StartWinZipAes(&stream, (const uint8_t*)entry.password.data(),
+                 (uint32_t)entry.password.size(), entry.aesStrength,
+                 (const uint8_t*)salt.data(), check);
+  WinZipAesEncrypt(&stream, (uint8_t*)&data[0], (uint32_t)data.size());
+  FinishWinZipAes(&stream, code);
+  return salt + std::string((char*)check, sizeof check) + data +
+         std::string((char*)code, sizeof code);
+}
+
+static bool IsAes(const ZipEntryRecipe& entry) {
+  return entry.aesStrength != 0 && !entry.password.empty();
+}
+
+// AE-2 stores no CRC.
 static uint32_t EntryCrc(const ZipEntryRecipe& entry) {
-  return entry.crcOverride ? entry.crc : Crc32Of(entry.data);
+  if (entry.crcOverride) return entry.crc;
+  return IsAes(entry) && entry.aesVersion == 2 ? 0 : Crc32Of(entry.data);
 }
 
 std::string EntryPayload(const ZipEntryRecipe& entry) {
   std::string data = entry.compressedOverride ? entry.compressed
                      : entry.method == 8      ? DeflateRaw(entry.data)
                                               : entry.data;
+  if (IsAes(entry)) return EncryptAes(entry, data);
   if (!entry.password.empty()) data = Encrypt(entry, data, EntryCrc(entry));
   return data;
+}
+
+// What the headers hold of an AES entry: method 99, and its field after any
+// other extra data.
+static ZipEntryRecipe HeaderView(const ZipEntryRecipe& entry) {
+  if (!IsAes(entry)) return entry;
+  ZipEntryRecipe view = entry;
+  view.method = kWinZipAesMethod;
+  view.extra += std::string("\x01\x99\x07\x00", 4);
+  view.extra += {(char)entry.aesVersion, 0, 'A', 'E', (char)entry.aesStrength,
+                 (char)entry.method, 0};
+  return view;
 }
 
 static uint16_t GeneralFlags(const ZipEntryRecipe& entry) {
@@ -100,9 +135,10 @@ static void PutCommonFields(std::string* out, const ZipEntryRecipe& entry,
 std::string BuildZip(const std::vector<ZipEntryRecipe>& entries, bool withDirectory,
                      const std::string& comment, uint32_t base) {
   std::string archive, directory;
-  for (const ZipEntryRecipe& entry : entries) {
+  for (const ZipEntryRecipe& recipe : entries) {
     uint32_t offset = base + (uint32_t)archive.size();
-    std::string payload = EntryPayload(entry);
+    std::string payload = EntryPayload(recipe);
+    const ZipEntryRecipe entry = HeaderView(recipe);
     uint32_t crc = EntryCrc(entry);
     archive += "PK\x03\x04";
     Put16(&archive, 20);

@@ -14,6 +14,8 @@ struct ZipEntryRecipe {
   bool descriptor = false;          // general purpose bit 3, 16-byte descriptor
   bool utf8Name = false;            // general purpose bit 11
   std::string password;             // non-empty: traditional encryption
+  int aesStrength = 0;              // 1-3 with a password: WinZip AES instead,
+  int aesVersion = 2;               // AE-1 or AE-2, `method` inside method 99
   uint16_t dosTime = 0x6000;        // 12:00:00
   uint16_t dosDate = 0x5A21;        // 2025-01-01
   std::string extra;

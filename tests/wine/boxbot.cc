@@ -13,6 +13,9 @@
 //                                  (an edit field: typing through Xvfb is
 //                                  unreliable)
 //   boxbot show CAPTION ID         shows the control with that id (SW_SHOW)
+//   boxbot shown CAPTION ID [SECONDS]
+//                                  exit 0 once the control with that id is
+//                                  visible, 1 when it was not within SECONDS
 //   boxbot send CAPTION ID MESSAGE WPARAM
 //                                  sends MESSAGE (a number, 0x for hex) to the
 //                                  control with lParam 0 and prints the result
@@ -172,6 +175,16 @@ int ShowControl(HWND window, int id) {
   return 0;
 }
 
+bool WaitUntilShown(HWND window, int id, double seconds) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    HWND control = GetDlgItem(window, id);
+    if (control && IsWindowVisible(control)) return true;
+    if (GetTickCount() - start >= seconds * 1000) return false;
+    Sleep(kPollMs);
+  }
+}
+
 int SendToControl(HWND window, int id, UINT message, WPARAM wparam) {
   HWND control = FindControl(window, id);
   if (!control) return 1;
@@ -219,7 +232,8 @@ int CountMissingGlyphs(const char* face, BYTE charset, const char* text) {
 int Usage() {
   fputs("usage: boxbot wait CAPTION [SECONDS] | text CAPTION | "
         "press CAPTION ID | close CAPTION | settext CAPTION ID TEXT | "
-        "show CAPTION ID | send CAPTION ID MESSAGE WPARAM | "
+        "show CAPTION ID | shown CAPTION ID [SECONDS] | "
+        "send CAPTION ID MESSAGE WPARAM | "
         "post CAPTION MESSAGE WPARAM LPARAM | glyphs FACE CHARSET TEXT\n",
         stderr);
   return 2;
@@ -267,6 +281,13 @@ int main(int argc, char** argv) {
   if (command == "show" && argc == 4) {
     int id = atoi(argv[3]);
     return WithWindow(caption, [id](HWND window) { return ShowControl(window, id); });
+  }
+  if (command == "shown" && (argc == 4 || argc == 5)) {
+    int id = atoi(argv[3]);
+    double seconds = argc == 5 ? atof(argv[4]) : kDefaultWaitSeconds;
+    return WithWindow(caption, [id, seconds](HWND window) {
+      return WaitUntilShown(window, id, seconds) ? 0 : 1;
+    });
   }
   if (command == "send" && argc == 6) {
     int id = atoi(argv[3]);

@@ -1,0 +1,36 @@
+// Files the builder writes under a temporary name beside their final place,
+// and what a signal that ends the builder must undo. A temporary file (or
+// folder, with what it holds) is removed when its owner goes out of scope
+// without Keep(); a file also when SIGINT, SIGTERM or SIGHUP ends the
+// process, so that no half-written file stays behind; a terminal whose echo
+// was turned off gets it back then.
+#pragma once
+
+#include <termios.h>
+
+#include <filesystem>
+#include <string>
+
+class TemporaryFile {
+ public:
+  // A name beside `beside`: its name, `suffix` and a random number, which no
+  // file has yet. Nothing is created.
+  TemporaryFile(const std::filesystem::path& beside, const std::string& suffix);
+  ~TemporaryFile();  // removes the file or folder unless kept
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // The file was renamed into place: nothing is left to remove.
+  void Keep();
+
+ private:
+  std::filesystem::path path_;
+  int slot_;  // in the signal's list of files to remove
+  bool kept_ = false;
+};
+
+// While a terminal's settings are changed: `saved` (for the terminal `fd`) is
+// restored if a signal ends the process before ForgetTerminal().
+void RestoreTerminalOnSignal(int fd, const struct termios& saved);
+void ForgetTerminal();
