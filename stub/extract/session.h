@@ -92,7 +92,7 @@ struct RunState {
   // An AES entry of this run has passed its authentication code: the
   // password is right, and a later check value that fails means damage.
   int passwordProven;
-  char entryName[kNameBufferSize];    // as stored, in the ANSI code page
+  char entryName[kNameBufferSize];    // in the run's form (utf8_names.h)
   // A UTF-8 name as stored, and whether its conversion replaced anything.
   char storedName[kNameBufferSize];
   int entryNameChanged;
