@@ -1,10 +1,8 @@
 #include "builder/aes_encrypt.h"
 
-#include <errno.h>
-#include <sys/random.h>
-
 #include "base/clear_secret.h"
 #include "builder/build_error.h"
+#include "builder/host_os.h"
 #include "builder/traditional_encrypt.h"
 #include "builder/little_endian.h"
 
@@ -24,17 +22,6 @@ bool ParseEncryptionScheme(const std::string& name, EncryptionScheme* scheme) {
     return false;
   }
   return true;
-}
-
-std::string SystemRandomBytes(size_t count) {
-  std::string bytes(count, '\0');
-  for (size_t done = 0; done < count;) {
-    ssize_t got = getrandom(&bytes[done], count - done, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw BuildError("the system's random source gives no bytes");
-    done += static_cast<size_t>(got);
-  }
-  return bytes;
 }
 
 AesEncryptor::AesEncryptor(const std::string& password)

@@ -54,10 +54,6 @@ bool FindAesField(const std::string& extra, AesField* field);
 std::string EncryptionName(uint16_t flags, uint16_t method,
                            const std::string& extra);
 
-// `count` bytes from the system's random source (getrandom). Throws
-// BuildError when it gives none.
-std::string SystemRandomBytes(size_t count);
-
 // "" when the self-extractor can decrypt an encrypted method-99 entry with
 // this local extra field and compressed size (salt, check value and code
 // included), else why not.

@@ -4,6 +4,7 @@
 
 #include "builder/archive_names.h"
 #include "builder/build_error.h"
+#include "builder/host_os.h"
 #include "builder/folder_zip.h"
 #include "builder/password_input.h"
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 ArchiveInput::ArchiveInput(const BuildRequest& request)
     : path_(request.archivePath) {
   std::error_code error;
-  if (fs::is_directory(request.archivePath, error)) {
+  if (fs::is_directory(PathOf(request.archivePath), error)) {
     BuildFromFolder(request);
     return;
   }
@@ -20,7 +21,7 @@ ArchiveInput::ArchiveInput(const BuildRequest& request)
     throw BuildError("--encrypt needs a folder as input: the entries of an "
                      "archive are taken as they are");
   }
-  if (fs::is_regular_file(request.archivePath, error)) NormaliseNames(request);
+  if (fs::is_regular_file(PathOf(request.archivePath), error)) NormaliseNames(request);
 }
 
 void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
@@ -32,16 +33,16 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
                    ? AskPassword()
                    : ReadPasswordFile(request.passwordFile);
   }
-  temporary_ = std::make_unique<TemporaryFile>(request.outputPath, ".zip");
+  temporary_ = std::make_unique<TemporaryFile>(PathOf(request.outputPath), ".zip");
   WriteFolderZip(entries, password, {temporary_->path(), request.outputPath},
                  request.encryption);
-  path_ = temporary_->path().string();
+  path_ = TextOf(temporary_->path());
   encrypted_ = !password.empty();
 }
 
 void ArchiveInput::NormaliseNames(const BuildRequest& request) {
   const std::string& archivePath = request.archivePath;
-  std::ifstream in(archivePath, std::ios::binary);
+  std::ifstream in(PathOf(archivePath), std::ios::binary);
   if (!in) throw SystemError(archivePath, "cannot open the file");
   if (request.nameCodePage == 437 && request.warnings) {
     std::string hint = ForFile(archivePath, [&] { return DoubleByteNameHint(in); });
@@ -50,12 +51,12 @@ void ArchiveInput::NormaliseNames(const BuildRequest& request) {
     }
   }
   if (!ForFile(archivePath, [&] { return HasNamesToNormalise(in); })) return;
-  temporary_ = std::make_unique<TemporaryFile>(request.outputPath, ".zip");
+  temporary_ = std::make_unique<TemporaryFile>(PathOf(request.outputPath), ".zip");
   std::ofstream out(temporary_->path(), std::ios::binary | std::ios::trunc);
   if (!out) throw SystemError(request.outputPath, "cannot create a file beside it");
   ForFile(archivePath,
           [&] { NormaliseArchiveNames(in, out, request.nameCodePage); });
   out.close();
   if (!out) throw SystemError(request.outputPath, "cannot write a file beside it");
-  path_ = temporary_->path().string();
+  path_ = TextOf(temporary_->path());
 }

@@ -1,29 +1,7 @@
 # The builder: mksfx and its tests (host side only).
-add_library(sfx_builder STATIC
-  ${CMAKE_SOURCE_DIR}/builder/aes_encrypt.cc
-  ${CMAKE_SOURCE_DIR}/builder/archive_check.cc
-  ${CMAKE_SOURCE_DIR}/builder/archive_input.cc
-  ${CMAKE_SOURCE_DIR}/builder/archive_names.cc
-  ${CMAKE_SOURCE_DIR}/builder/entry_name_check.cc
-  ${CMAKE_SOURCE_DIR}/builder/folder_zip.cc
-  ${CMAKE_SOURCE_DIR}/builder/inspect.cc
-  ${CMAKE_SOURCE_DIR}/builder/local_header_fill.cc
-  ${CMAKE_SOURCE_DIR}/builder/make_sfx.cc
-  ${CMAKE_SOURCE_DIR}/builder/mksfx_options.cc
-  ${CMAKE_SOURCE_DIR}/builder/name_encoding.cc
-  ${CMAKE_SOURCE_DIR}/builder/password_input.cc
-  ${CMAKE_SOURCE_DIR}/builder/payload_header_writer.cc
-  ${CMAKE_SOURCE_DIR}/builder/sfx_image.cc
-  ${CMAKE_SOURCE_DIR}/builder/span_layout.cc
-  ${CMAKE_SOURCE_DIR}/builder/span_size.cc
-  ${CMAKE_SOURCE_DIR}/builder/span_writer.cc
-  ${CMAKE_SOURCE_DIR}/builder/split_join.cc
-  ${CMAKE_SOURCE_DIR}/builder/temporary_file.cc
-  ${CMAKE_SOURCE_DIR}/builder/traditional_encrypt.cc
-  ${CMAKE_SOURCE_DIR}/builder/zip_shift.cc
-  ${CMAKE_SOURCE_DIR}/stub/decode/aes.cc
-  ${CMAKE_SOURCE_DIR}/stub/decode/sha1.cc
-  ${CMAKE_SOURCE_DIR}/stub/decode/winzip_aes.cc)
+include(${CMAKE_SOURCE_DIR}/builder/sources.cmake)
+add_library(sfx_builder STATIC ${SFX_BUILDER_SOURCES}
+  ${CMAKE_SOURCE_DIR}/builder/host_os_posix.cc)
 # "builder/..." for the builder's own headers, "payload/..." for the block
 # layout it shares with the stub.
 target_include_directories(sfx_builder PUBLIC ${CMAKE_SOURCE_DIR}

@@ -1,12 +1,10 @@
 #include "builder/entry_name_check.h"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <cctype>
 #include <map>
 #include <set>
 
+#include "builder/host_os.h"
 #include "builder/name_encoding.h"
 #include "extract/reserved_names.h"
 
@@ -138,19 +136,11 @@ std::string WhyNotAFolderPath(const std::string& folder) {
   return "";
 }
 
-// The C library's towupper in the C.UTF-8 locale is the simple mapping.
 std::string WindowsNameKey(const std::string& name) {
-  static const locale_t kUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   std::string plain = WithoutLeadingSeparator(name);
   std::string key;
   for (size_t at = 0; at < plain.size();) {
-    uint32_t code = NextCodePoint(plain, &at);
-    if (kUtf8) {
-      code = static_cast<uint32_t>(towupper_l(static_cast<wint_t>(code), kUtf8));
-    } else if (code < 0x80) {
-      code = static_cast<uint32_t>(std::toupper(static_cast<int>(code)));
-    }
-    AppendUtf8(code, &key);
+    AppendUtf8(SimpleUpperCase(NextCodePoint(plain, &at)), &key);
   }
   if (!key.empty() && key.back() == '/') key.pop_back();
   return key;

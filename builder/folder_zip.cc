@@ -1,6 +1,5 @@
 #include "builder/folder_zip.h"
 
-#include <sys/stat.h>
 #include <time.h>
 #include <zlib.h>
 
@@ -11,6 +10,7 @@
 #include "builder/aes_encrypt.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
+#include "builder/host_os.h"
 #include "builder/little_endian.h"
 #include "builder/name_encoding.h"
 #include "builder/traditional_encrypt.h"
@@ -34,7 +34,7 @@ const size_t kChunk = 1 << 16;
 // pinned to the nearest end.
 void DosTimeOf(time_t when, uint16_t* dosTime, uint16_t* dosDate) {
   struct tm local;
-  localtime_r(&when, &local);
+  LocalTimeOf(when, &local);
   if (local.tm_year < 80) {
     local = tm{};
     local.tm_year = 80, local.tm_mday = 1;
@@ -54,22 +54,29 @@ std::string Refusal(const std::string& name, const std::string& why) {
 }
 
 // "" for a regular file or folder, else why it cannot go in the archive.
-std::string WhyNotAFileOrFolder(const struct stat& status) {
-  if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return "";
-  if (S_ISLNK(status.st_mode)) return "is a symbolic link";
+std::string WhyNotAFileOrFolder(const PathFacts& facts) {
+  if (facts.kind == PathKind::kFile || facts.kind == PathKind::kFolder) {
+    return "";
+  }
+  if (facts.kind == PathKind::kLink) return "is a symbolic link";
   return "is neither a regular file nor a folder";
 }
 
+// The entry's name in the archive: its path below the root, with '/'.
+std::string NameBelow(const fs::path& root, const fs::path& path) {
+  return path.lexically_relative(root).generic_u8string();
+}
+
 FolderEntry DescribeEntry(const fs::path& root, const fs::path& path,
-                          const struct stat& status) {
+                          const PathFacts& facts) {
   FolderEntry entry;
   entry.path = path;
-  entry.folder = S_ISDIR(status.st_mode);
-  entry.name = path.lexically_relative(root).generic_string();
+  entry.folder = facts.kind == PathKind::kFolder;
+  entry.name = NameBelow(root, path);
   if (entry.folder) entry.name += '/';
-  entry.size = entry.folder ? 0 : static_cast<uint64_t>(status.st_size);
-  entry.mode = static_cast<uint32_t>(status.st_mode);
-  DosTimeOf(status.st_mtime, &entry.dosTime, &entry.dosDate);
+  entry.size = facts.size;
+  entry.mode = facts.unixMode;
+  DosTimeOf(facts.modified, &entry.dosTime, &entry.dosDate);
   return entry;
 }
 
@@ -197,20 +204,20 @@ class ZipFileWriter {
 template <typename Each>
 void ZipFileWriter::ReadChunks(const FolderEntry& entry, Each each) {
   std::ifstream in(entry.path, std::ios::binary);
-  if (!in) throw SystemError(entry.path.string(), "cannot open the file");
+  if (!in) throw SystemError(TextOf(entry.path), "cannot open the file");
   std::vector<char> buffer(kChunk);
   uint64_t total = 0;
   bool more = true;
   while (more) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) throw SystemError(entry.path.string(), "cannot read the file");
+    if (in.bad()) throw SystemError(TextOf(entry.path), "cannot read the file");
     size_t got = static_cast<size_t>(in.gcount());
     total += got;
     more = got == buffer.size();
     if (!each(buffer.data(), got, !more)) return;
   }
   if (total != entry.size) {
-    throw BuildError(entry.path.string() + ": the file changed while it was read");
+    throw BuildError(TextOf(entry.path) + ": the file changed while it was read");
   }
 }
 
@@ -328,7 +335,7 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     }
     position_ = dataStart + record.compressed;
     if (record.compressed > kMaxZipValue) {
-      throw BuildError(entry.path.string() + ": too large to store");
+      throw BuildError(TextOf(entry.path) + ": too large to store");
     }
     // AE-2: method 99 outside, the real one in the field, no CRC.
     if (!record.extra.empty()) {
@@ -370,7 +377,7 @@ void ZipFileWriter::Finish() {
 
 std::vector<FolderEntry> ListFolder(const std::string& folder,
                                     const std::string& destination) {
-  fs::path root(folder);
+  fs::path root = PathOf(folder);
   std::vector<FolderEntry> entries;
   std::vector<std::string> refused;  // sorted at the end, for a stable report
   std::error_code error;
@@ -378,22 +385,25 @@ std::vector<FolderEntry> ListFolder(const std::string& folder,
   fs::path path = root;  // the last one met: the folder a failed step entered
   for (; !error && walk != end; walk.increment(error)) {
     path = walk->path();
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0) {
-      refused.push_back(Refusal(path.lexically_relative(root).generic_string(),
-                                "cannot be read"));
+    std::string name = NameBelow(root, path);
+    PathFacts facts;
+    std::string reason;
+    if (!InspectPath(path, &facts, &reason)) {
+      // A name that Windows refuses may be why the system cannot read it.
+      std::string why = WhyNotExtractable(name, destination);
+      refused.push_back(Refusal(
+          name, why.empty() ? "cannot be read (" + reason + ")" : why));
       continue;
     }
-    std::string name = path.lexically_relative(root).generic_string();
-    std::string why = WhyNotAFileOrFolder(status);
+    std::string why = WhyNotAFileOrFolder(facts);
     if (why.empty()) {
-      entries.push_back(DescribeEntry(root, path, status));
+      entries.push_back(DescribeEntry(root, path, facts));
       why = WhyEntryRefused(entries.back(), destination);
     }
     if (!why.empty()) refused.push_back(Refusal(name, why));
   }
   if (error) {
-    throw BuildError(path.string() + ": cannot read the folder (" +
+    throw BuildError(TextOf(path) + ": cannot read the folder (" +
                      error.message() + ")");
   }
   if (entries.empty() && refused.empty()) {

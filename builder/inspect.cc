@@ -10,6 +10,7 @@
 #include "builder/archive_check.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/host_os.h"
 #include "builder/little_endian.h"
 #include "builder/name_encoding.h"
 #include "builder/payload_header_writer.h"
@@ -83,7 +84,7 @@ uint64_t FindMarker(std::istream& in, uint64_t size) {
 }
 
 void OpenImage(const std::string& path, Image* image) {
-  image->in.open(path, std::ios::binary);
+  image->in.open(PathOf(path), std::ios::binary);
   if (!image->in) throw BuildError("cannot open the file");
   image->in.seekg(0, std::ios::end);
   std::streamoff size = image->in.tellg();

@@ -1,7 +1,5 @@
 #include "builder/make_sfx.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +10,7 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/entry_name_check.h"
+#include "builder/host_os.h"
 #include "builder/temporary_file.h"
 #include "builder/zip_shift.h"
 
@@ -21,11 +20,11 @@ namespace {
 
 std::ifstream OpenInput(const std::string& path) {
   std::error_code error;
-  if (!fs::exists(path, error)) throw BuildError(path + ": file not found");
-  if (!fs::is_regular_file(path, error)) {
+  if (!fs::exists(PathOf(path), error)) throw BuildError(path + ": file not found");
+  if (!fs::is_regular_file(PathOf(path), error)) {
     throw BuildError(path + ": not a regular file");
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) throw SystemError(path, "cannot open the file");
   return in;
 }
@@ -38,23 +37,25 @@ StubImage LoadStub(const std::string& path) {
   return ForFile(path, [&] { return ParseStub(bytes.str()); });
 }
 
-std::string KindOf(mode_t mode) {
-  if (S_ISLNK(mode)) return "a symbolic link";
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a regular file";
+std::string KindOf(PathKind kind) {
+  switch (kind) {
+    case PathKind::kLink: return "a symbolic link";
+    case PathKind::kFolder: return "a folder";
+    case PathKind::kFifo: return "a FIFO";
+    case PathKind::kDevice: return "a device";
+    default: return "not a regular file";
+  }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code error;
-  return fs::equivalent(a, b, error);
+  return fs::equivalent(PathOf(a), PathOf(b), error);
 }
 
 bool LiesInside(const std::string& path, const std::string& folder) {
   std::error_code error;
-  fs::path inner = fs::weakly_canonical(path, error);
-  fs::path outer = fs::canonical(folder, error);
+  fs::path inner = fs::weakly_canonical(PathOf(path), error);
+  fs::path outer = fs::canonical(PathOf(folder), error);
   if (error) return false;
   fs::path relative = inner.lexically_relative(outer);
   return !relative.empty() && *relative.begin() != "..";
@@ -64,10 +65,15 @@ bool LiesInside(const std::string& path, const std::string& folder) {
 // archive or anything inside the folder being archived.
 void CheckOutputPath(const BuildRequest& request) {
   const std::string& output = request.outputPath;
-  struct stat status;
-  if (lstat(output.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode)) {
-      throw BuildError(output + ": is " + KindOf(status.st_mode) +
+  PathFacts facts;
+  std::string reason;
+  if (!InspectPath(PathOf(output), &facts, &reason)) {
+    throw BuildError(output + ": cannot look at the output file (" + reason +
+                     ")");
+  }
+  if (facts.kind != PathKind::kMissing) {
+    if (facts.kind != PathKind::kFile) {
+      throw BuildError(output + ": is " + KindOf(facts.kind) +
                        "; -o replaces regular files only");
     }
     if (SameFile(output, request.stubPath)) {
@@ -78,11 +84,9 @@ void CheckOutputPath(const BuildRequest& request) {
       throw BuildError(output + ": is the input archive; choose another "
                                 "output file");
     }
-  } else if (errno != ENOENT) {
-    throw SystemError(output, "cannot look at the output file");
   }
   std::error_code error;
-  if (fs::is_directory(request.archivePath, error) &&
+  if (fs::is_directory(PathOf(request.archivePath), error) &&
       LiesInside(output, request.archivePath)) {
     throw BuildError(output + ": lies inside the input folder " +
                      request.archivePath + ", which would then hold it; "
@@ -110,7 +114,7 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
   std::error_code error;
   fs::rename(temporary, output, error);
   if (error) {
-    throw BuildError(output.string() + ": cannot replace the file (" +
+    throw BuildError(TextOf(output) + ": cannot replace the file (" +
                      error.message() + ")");
   }
 }
@@ -158,12 +162,24 @@ void MakeSelfExtractor(const BuildRequest& request) {
   });
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
+  // Signing rewrites the PE headers, which the image CRC then leaves out.
+  bool signing = !request.sign.certificate.empty();
+  if (signing) options.flags |= SFX_CRC_SKIP_HEADERS;
   std::string prefix = ComposeImagePrefix(
       stub, header, {shifted.endRecordOffset, shifted.totalUncompressed},
       options);
 
-  TemporaryFile temporary(request.outputPath, ".tmp");
+  TemporaryFile temporary(PathOf(request.outputPath), ".tmp");
   WriteImage(temporary.path(), request.outputPath, prefix, archive, shifted);
-  ReplaceOutput(temporary.path(), request.outputPath);
-  temporary.Keep();
+  if (!signing) {
+    ReplaceOutput(temporary.path(), PathOf(request.outputPath));
+    temporary.Keep();
+    return;
+  }
+  TemporaryFile signedImage(PathOf(request.outputPath), ".signed");
+  ForFile(request.outputPath, [&] {
+    SignImage(request.sign, TextOf(temporary.path()), TextOf(signedImage.path()));
+  });
+  ReplaceOutput(signedImage.path(), PathOf(request.outputPath));
+  signedImage.Keep();
 }

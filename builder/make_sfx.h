@@ -7,6 +7,7 @@
 #include "builder/aes_encrypt.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
+#include "builder/signing.h"
 
 struct BuildRequest {
   std::string stubPath;
@@ -19,6 +20,7 @@ struct BuildRequest {
   unsigned nameCodePage = 437;  // of archive names without the UTF-8 flag
   std::ostream* warnings = nullptr;  // where warnings go; nowhere when null
   EncryptionScheme encryption = EncryptionScheme::kAes256;
+  SignRequest sign;  // no certificate: the file is not signed
 };
 
 // Writes the self-extracting file at outputPath. The file is written beside
@@ -26,6 +28,8 @@ struct BuildRequest {
 // failure no output is left behind and an existing file at outputPath is
 // untouched. Refuses an output path that is not a new or a regular file, or
 // is the stub, the archive or inside the folder given, and the spanned-set
-// flag (MakeSpannedSet writes those). Throws BuildError with a message
-// naming the file at fault.
+// flag (MakeSpannedSet writes those). With a certificate in `sign`, the file
+// is built with SFX_CRC_SKIP_HEADERS, signed, and its signature and the
+// stub's checks verified before it takes outputPath. Throws BuildError with
+// a message naming the file at fault.
 void MakeSelfExtractor(const BuildRequest& request);

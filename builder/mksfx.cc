@@ -1,13 +1,9 @@
 // mksfx: makes a self-extracting file from the stub and a ZIP archive.
-#include <langinfo.h>
-#include <locale.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <iostream>
 
 #include "builder/mksfx_options.h"
+#include "builder/host_os.h"
 #include "builder/inspect.h"
 #include "builder/make_sfx.h"
 #include "builder/span_writer.h"
@@ -16,31 +12,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The folder mksfx runs from. /proc/self/exe exists on Linux only;
-// elsewhere argv[0] has to do.
-fs::path OwnFolder(const char* argv0) {
-  std::error_code error;
-  fs::path self = fs::read_symlink("/proc/self/exe", error);
-  if (error) self = fs::absolute(argv0, error);
-  return self.parent_path();
-}
-
 // The stub installed with mksfx: beside it (a build or an unpacked folder),
 // else where `cmake --install` and the package put it.
 std::string DefaultStub(const char* argv0) {
-  fs::path folder = OwnFolder(argv0);
+  fs::path folder = OwnProgram(argv0).parent_path();
   fs::path beside = folder / "sfxstub.exe";
   std::error_code error;
-  if (fs::exists(beside, error)) return beside.string();
+  if (fs::exists(beside, error)) return TextOf(beside);
   fs::path installed = folder / ".." / "share" / "tarvex-sfx" / "sfxstub.exe";
-  return fs::exists(installed, error) ? installed.lexically_normal().string()
-                                      : beside.string();
-}
-
-// Standard output is a terminal whose locale's character set is UTF-8.
-bool TerminalTakesUtf8() {
-  setlocale(LC_CTYPE, "");
-  return isatty(STDOUT_FILENO) && strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  return TextOf(fs::exists(installed, error) ? installed.lexically_normal()
+                                             : beside);
 }
 
 // Prints what the checks found; 0 when the file is valid, else 1.
@@ -69,8 +50,8 @@ void PrintDisks(const std::vector<DiskFolder>& disks) {
 
 int main(int argc, char** argv) {
   try {
-    CommandLine line =
-        ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    PrepareConsole();
+    CommandLine line = ParseCommandLine(ProgramArguments(argc, argv));
     if (line.help) {
       std::cout << HelpText();
       return 0;
@@ -83,7 +64,7 @@ int main(int argc, char** argv) {
       std::cerr << "mksfx: warning: " << warning << "\n";
     }
     if (!line.listPath.empty()) {
-      ListSelfExtractor(line.listPath, std::cout, TerminalTakesUtf8());
+      ListSelfExtractor(line.listPath, std::cout, OutputTakesUtf8());
       return 0;
     }
     if (!line.verifyPath.empty()) return Verify(line.verifyPath);

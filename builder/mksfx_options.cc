@@ -98,6 +98,18 @@ void CheckCombinations(const CommandLine& line, bool volumesGiven) {
   if (request.archivePath.empty()) throw UsageError("no archive given");
   std::string why = WhyNotAFolderPath(request.texts.defaultFolder);
   if (!why.empty()) throw UsageError("--default-folder " + why);
+  const SignRequest& sign = request.sign;
+  if (sign.certificate.empty() != sign.key.empty()) {
+    throw UsageError("--sign and --key go together: the certificate and its "
+                     "private key");
+  }
+  if (!sign.timestampUrl.empty() && sign.certificate.empty()) {
+    throw UsageError("--timestamp needs --sign");
+  }
+  if (!sign.certificate.empty() && line.span.enabled) {
+    throw UsageError("--sign makes one file; a spanned set is signed volume "
+                     "by volume, after --span");
+  }
 }
 
 DiskSize ParseSpanSize(const std::string& text) {
@@ -169,6 +181,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.encrypt = true;
     } else if (arg == "--password-file") {
       request.passwordFile = value();
+    } else if (arg == "--sign") {
+      request.sign.certificate = value();
+    } else if (arg == "--key") {
+      request.sign.key = value();
+    } else if (arg == "--timestamp") {
+      request.sign.timestampUrl = value();
     } else if (arg == "--name-codepage") {
       request.nameCodePage = ParseCodePage(arg, value());
     } else if (arg == "--codepage") {
@@ -232,6 +250,12 @@ std::string HelpText() {
       "                          936 and 950 Chinese, 949 Korean, 866, 1250-1258)\n"
       "  --codepage CP           the Windows code page the texts are shown in\n"
       "                          (default 1252); they are given in UTF-8\n"
+      "  --sign CERT --key KEY   sign the file with Authenticode (osslsigncode):\n"
+      "                          CERT and KEY in PEM, the key not encrypted;\n"
+      "                          builds with --crc-skip-headers, verifies the\n"
+      "                          signature and the stub's checks, and writes -o\n"
+      "                          only when all passed\n"
+      "  --timestamp URL         with --sign: an RFC 3161 time-stamp server\n"
       "  --span SIZE             write a spanned set for disks of SIZE bytes\n"
       "                          (or 360K 720K 1.2M 1.44M 2.88M): -o names the\n"
       "                          folder (or FOLDER/NAME.EXE; NAME is SETUP)\n"

@@ -1,8 +1,8 @@
 #include "builder/name_encoding.h"
 
-#include <iconv.h>
 #include <zlib.h>
 
+#include "builder/host_os.h"
 #include "builder/little_endian.h"
 
 namespace {
@@ -125,36 +125,10 @@ std::string Cp437ToUtf8(const std::string& text) {
   return out;
 }
 
-namespace {
-
-// Converts all of `text` with iconv; false on any byte it cannot convert.
-bool Convert(const std::string& text, const std::string& from,
-             const std::string& to, std::string* out) {
-  iconv_t converter = iconv_open(to.c_str(), from.c_str());
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  std::string input = text;
-  std::string output(text.size() * 4 + 4, '\0');
-  char* in = &input[0];
-  size_t inLeft = input.size();
-  char* at = &output[0];
-  size_t outLeft = output.size();
-  bool whole = iconv(converter, &in, &inLeft, &at, &outLeft) != static_cast<size_t>(-1) &&
-               iconv(converter, nullptr, nullptr, &at, &outLeft) != static_cast<size_t>(-1);
-  iconv_close(converter);
-  if (!whole) return false;
-  output.resize(output.size() - outLeft);
-  *out = output;
-  return true;
-}
-
-std::string IconvName(unsigned codePage) { return "CP" + std::to_string(codePage); }
-
-}  // namespace
-
 bool IsKnownCodePage(unsigned codePage) {
   std::string ignored;
-  return Convert("a", IconvName(codePage), "UTF-8", &ignored) &&
-         Convert("a", "UTF-8", IconvName(codePage), &ignored);
+  return ConvertFromCodePage("a", codePage, &ignored) &&
+         ConvertToCodePage("a", codePage, &ignored);
 }
 
 bool CodePageToUtf8(const std::string& text, unsigned codePage, std::string* utf8) {
@@ -162,11 +136,11 @@ bool CodePageToUtf8(const std::string& text, unsigned codePage, std::string* utf
     *utf8 = Cp437ToUtf8(text);
     return true;
   }
-  return Convert(text, IconvName(codePage), "UTF-8", utf8);
+  return ConvertFromCodePage(text, codePage, utf8);
 }
 
 bool Utf8ToCodePage(const std::string& utf8, unsigned codePage, std::string* text) {
-  return IsValidUtf8(utf8) && Convert(utf8, "UTF-8", IconvName(codePage), text);
+  return IsValidUtf8(utf8) && ConvertToCodePage(utf8, codePage, text);
 }
 
 bool LooksDoubleByte(const std::string& name) {

@@ -1,13 +1,9 @@
 #include "builder/password_input.h"
 
-#include <stdio.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "builder/build_error.h"
-#include "builder/temporary_file.h"
+#include "builder/host_os.h"
 
 namespace {
 
@@ -18,33 +14,19 @@ void CheckPassword(const std::string& password) {
   if (!why.empty()) throw BuildError("the password " + why);
 }
 
-// One line from the terminal with echo off; the terminal is restored even
-// when reading fails.
-std::string ReadHidden(FILE* terminal, const char* prompt) {
-  fputs(prompt, terminal);
-  fflush(terminal);
-  int fd = fileno(terminal);
-  struct termios saved, quiet;
-  bool hidden = tcgetattr(fd, &saved) == 0;
-  if (hidden) {
-    quiet = saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    RestoreTerminalOnSignal(fd, saved);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
+// One line typed at the terminal with echo off.
+std::string ReadHidden(const char* prompt) {
+  std::string line;
+  switch (ReadHiddenLine(prompt, &line)) {
+    case HiddenRead::kRead:
+      return line;
+    case HiddenRead::kNothingTyped:
+      throw BuildError("no password was typed");
+    case HiddenRead::kNoTerminal:
+      break;
   }
-  char line[1024];
-  bool got = fgets(line, sizeof line, terminal) != nullptr;
-  if (hidden) {
-    tcsetattr(fd, TCSAFLUSH, &saved);
-    ForgetTerminal();
-  }
-  fputs("\n", terminal);
-  if (!got) throw BuildError("no password was typed");
-  std::string text(line);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-    text.pop_back();
-  }
-  return text;
+  throw BuildError("--encrypt needs a terminal to ask for the password, "
+                   "or --password-file");
 }
 
 }  // namespace
@@ -66,7 +48,7 @@ std::string WhyPasswordRefused(const std::string& password) {
 }
 
 std::string ReadPasswordFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   std::string line;
   if (!in) throw SystemError(path, "cannot open the password file");
   if (!std::getline(in, line) && !in.eof()) {
@@ -78,20 +60,9 @@ std::string ReadPasswordFile(const std::string& path) {
 }
 
 std::string AskPassword() {
-  FILE* terminal = fopen("/dev/tty", "r+");
-  if (!terminal) {
-    throw BuildError("--encrypt needs a terminal to ask for the password, "
-                     "or --password-file");
-  }
-  try {
-    std::string first = ReadHidden(terminal, "Password: ");
-    CheckPassword(first);
-    std::string again = ReadHidden(terminal, "Password again: ");
-    if (again != first) throw BuildError("the two passwords differ");
-    fclose(terminal);
-    return first;
-  } catch (...) {
-    fclose(terminal);
-    throw;
-  }
+  std::string first = ReadHidden("Password: ");
+  CheckPassword(first);
+  std::string again = ReadHidden("Password again: ");
+  if (again != first) throw BuildError("the two passwords differ");
+  return first;
 }

@@ -13,6 +13,7 @@
 #include "builder/archive_input.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/host_os.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/split_join.h"
@@ -229,13 +230,13 @@ struct SetPlace {
 
 // FOLDER/NAME.EXE names the program; anything else is the folder.
 SetPlace PlaceOfSet(const std::string& output) {
-  fs::path path(output);
-  std::string extension = path.extension().string();
+  fs::path path = PathOf(output);
+  std::string extension = TextOf(path.extension());
   for (char& c : extension)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (extension != ".exe") return {path, "SETUP"};
   fs::path folder = path.parent_path();
-  return {folder.empty() ? fs::path(".") : folder, path.stem().string()};
+  return {folder.empty() ? fs::path(".") : folder, TextOf(path.stem())};
 }
 
 void WriteBytes(const fs::path& path, const std::string& first,
@@ -244,7 +245,7 @@ void WriteBytes(const fs::path& path, const std::string& first,
   out.write(first.data(), static_cast<std::streamsize>(first.size()));
   out.write(second.data(), static_cast<std::streamsize>(second.size()));
   out.close();
-  if (!out) throw SystemError(path.string(), "cannot write the file");
+  if (!out) throw SystemError(TextOf(path), "cannot write the file");
 }
 
 std::vector<DiskFolder> WriteDisks(const fs::path& folder,
@@ -256,17 +257,17 @@ std::vector<DiskFolder> WriteDisks(const fs::path& folder,
   std::string labels;
   for (size_t i = 0; i < volumes.size(); ++i) {
     DiskFolder disk{"disk" + std::to_string(i + 1), DiskLabel(i + 1), {}};
-    fs::path path = folder / disk.folder;
+    fs::path path = folder / PathOf(disk.folder);
     fs::create_directory(path);
     std::string volume = name + (exeVolumes ? ".EXE" : ".ZIP");
     if (i == 0 && exeVolumes) {
-      WriteBytes(path / volume, program, volumes[i]);
+      WriteBytes(path / PathOf(volume), program, volumes[i]);
     } else {
       if (i == 0) {
         disk.files.push_back(name + ".EXE");
-        WriteBytes(path / disk.files.back(), program);
+        WriteBytes(path / PathOf(disk.files.back()), program);
       }
-      WriteBytes(path / volume, volumes[i]);
+      WriteBytes(path / PathOf(volume), volumes[i]);
     }
     disk.files.push_back(volume);
     labels += disk.folder + "\t" + disk.label + "\n";
@@ -283,8 +284,8 @@ void CheckFreeNames(const fs::path& folder, size_t disks) {
     names.push_back("disk" + std::to_string(i));
   for (const std::string& name : names) {
     std::error_code error;
-    if (fs::exists(folder / name, error)) {
-      throw BuildError((folder / name).string() +
+    if (fs::exists(folder / PathOf(name), error)) {
+      throw BuildError(TextOf(folder / PathOf(name)) +
                        " already exists; remove it or choose another folder");
     }
   }
@@ -299,12 +300,12 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
   std::error_code error;
   if (fs::exists(place.folder, error) &&
       !fs::is_directory(place.folder, error)) {
-    throw BuildError(place.folder.string() + " exists and is not a folder");
+    throw BuildError(TextOf(place.folder) + " exists and is not a folder");
   }
   CheckFreeNames(place.folder, volumes.size());
   bool madeFolder = fs::create_directories(place.folder, error);
   if (error) {
-    throw BuildError(place.folder.string() + ": cannot create the folder (" +
+    throw BuildError(TextOf(place.folder) + ": cannot create the folder (" +
                      error.message() + ")");
   }
   TemporaryFile temporary(place.folder / ".mksfx-", "");
@@ -321,7 +322,7 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
     fs::remove_all(temporary.path(), error);
     if (madeFolder) fs::remove(place.folder, error);
     if (dynamic_cast<const BuildError*>(&failure)) throw;
-    throw BuildError(place.folder.string() + ": cannot write the set (" +
+    throw BuildError(TextOf(place.folder) + ": cannot write the set (" +
                      failure.what() + ")");
   }
 }
@@ -336,7 +337,7 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
   });
   std::error_code error;
   std::unique_ptr<ArchiveInput> folderZip;
-  if (fs::is_directory(request.archivePath, error) || request.encrypt) {
+  if (fs::is_directory(PathOf(request.archivePath), error) || request.encrypt) {
     folderZip = std::make_unique<ArchiveInput>(request);
   }
   SpanSource source = ForFile(request.archivePath, [&] {

@@ -7,6 +7,7 @@
 
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/host_os.h"
 
 namespace fs = std::filesystem;
 
@@ -16,7 +17,7 @@ namespace {
 fs::path PartPath(const fs::path& last, unsigned number) {
   std::string suffix = std::to_string(number);
   if (suffix.size() < 2) suffix.insert(0, "0");
-  return fs::path(last).replace_extension(".z" + suffix);
+  return fs::path(last).replace_extension(PathOf(".z" + suffix));
 }
 
 [[noreturn]] void RefuseSet(const std::string& path, const std::string& why) {
@@ -47,7 +48,7 @@ std::string ReadArchiveJoined(const std::string& path) {
   std::vector<uint64_t> starts;
   for (unsigned number = 1; number <= parts; ++number) {
     starts.push_back(joined.size());
-    joined += ReadWholeFile(PartPath(path, number).string());
+    joined += ReadWholeFile(TextOf(PartPath(PathOf(path), number)));
   }
   starts.push_back(joined.size());
   joined += last;
@@ -85,10 +86,10 @@ std::string ReadArchiveJoined(const std::string& path) {
 
 std::string ReadWholeFile(const std::string& path) {
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
+  if (!fs::is_regular_file(PathOf(path), error)) {
     throw BuildError(path + ": file not found");
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in.is_open()) throw SystemError(path, "cannot open the file");
   std::ostringstream bytes;
   bytes << in.rdbuf();

@@ -6,8 +6,6 @@
 // was turned off gets it back then.
 #pragma once
 
-#include <termios.h>
-
 #include <filesystem>
 #include <string>
 
@@ -29,8 +27,3 @@ class TemporaryFile {
   int slot_;  // in the signal's list of files to remove
   bool kept_ = false;
 };
-
-// While a terminal's settings are changed: `saved` (for the terminal `fd`) is
-// restored if a signal ends the process before ForgetTerminal().
-void RestoreTerminalOnSignal(int fd, const struct termios& saved);
-void ForgetTerminal();

@@ -80,6 +80,19 @@ ExternalProject_Add(windows
   INSTALL_COMMAND ""
   DEPENDS sfx_resources)
 
+# The builder for Windows (cmake/windows_builder.cmake): mksfx.exe beside
+# the stub.
+ExternalProject_Add(windows_builder
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows-builder
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-x86_64.cmake
+             -DCMAKE_BUILD_TYPE=Release
+             -DSFX_WINDOWS_BUILDER=ON
+             -DSFX_BIN_DIR=${SFX_BIN_DIR}
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  DEPENDS windows)
+
 set(SFX_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run.sh)
 add_test(NAME wine_engine_tests
   COMMAND ${SFX_WINE_RUN} ${SFX_BIN_DIR}/engine_tests.exe)

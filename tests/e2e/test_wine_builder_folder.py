@@ -3,6 +3,7 @@ the tree the stub writes is the tree unzip writes from the same file, for a
 plain build, an encrypted one, names beyond ASCII, and a build signed with
 osslsigncode after it was made."""
 
+import os
 import struct
 import subprocess
 import unittest
@@ -236,6 +237,41 @@ class SignedBuilds(PublisherFolderCase):
             self.assertEqual(answer_box(IDOK, stub_run), HEADER_CORRUPT)
             stub_run.wait()
         self.assertFalse((case / "stub").exists())
+
+    def test_sign_in_one_step(self):
+        case = self.case_folder("one step")
+        out = case / "out.exe"
+        run([str(BIN_DIR / "mksfx"), "--sign", str(self.cert), "--key", str(self.key),
+             "-o", str(out), str(self.source)])
+        verified = run(["osslsigncode", "verify", "-CAfile", str(self.cert), str(out)])
+        self.assertIn("Succeeded", verified.stdout)
+        verdict = run([str(BIN_DIR / "mksfx"), "--verify", str(out)])
+        self.assertEqual(verdict.stdout, f"{out}: valid\n")
+        run(["unzip", "-q", str(out), "-d", str(case / "unzip")])
+        with StubRun(out, "/auto", windows_path(case / "stub")) as stub_run:
+            stub_run.wait()
+        self.assertEqual(stub_run.boxes, [])
+        self.assertEqual(contents(case / "stub"), contents(case / "unzip"))
+        self.assertEqual(sorted(p.name for p in case.iterdir()), ["out.exe", "stub", "unzip"])
+
+    def test_sign_refuses_without_its_tool_or_with_a_bad_certificate(self):
+        case = self.case_folder("sign refused")
+        garbage = case / "garbage.pem"
+        garbage.write_text("not a certificate\n")
+        no_tool = dict(os.environ, PATH=str(case))  # osslsigncode is nowhere on it
+        cases = [  # certificate, environment, what the message says
+            (self.cert, no_tool, "osslsigncode cannot be started"),
+            (garbage, None, "signing failed"),
+        ]
+        for cert, env, message in cases:
+            with self.subTest(message=message):
+                made = subprocess.run(
+                    [str(BIN_DIR / "mksfx"), "--sign", str(cert), "--key", str(self.key),
+                     "-o", str(case / "out.exe"), str(self.source)],
+                    capture_output=True, text=True, env=env)
+                self.assertEqual(made.returncode, 1, made.stderr)
+                self.assertIn(message, made.stderr)
+                self.assertEqual(sorted(p.name for p in case.iterdir()), ["garbage.pem"])
 
 
 if __name__ == "__main__":

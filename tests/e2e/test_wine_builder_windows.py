@@ -1,0 +1,161 @@
+"""mksfx.exe, the builder for 64-bit Windows, against mksfx on Linux: the
+same cases run by both programs, each from a copy of the same inputs, must
+give the same exit status, the same output and, where nothing random goes
+in, byte-identical files; what the Windows builder makes extracts exactly
+with the stub. mksfx.exe runs from the unpacked Windows package, with the
+stub beside it, as a publisher gets it; Wine runs it in a 64-bit prefix of
+its own."""
+
+import fcntl
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+import zipfile
+from pathlib import Path
+
+from sfxtest import (BIN_DIR, SUMMER_TIME, WINTER_TIME, mixed_bytes, run, tree_snapshot,
+                     write_file)
+from wine_driver import WineStubCase
+
+PREFIX64 = BIN_DIR.parent / "wineprefix64"
+WINE64 = "/usr/lib/wine/wine64"
+PASSWORD = "Correct horse 7"
+
+# Names beyond ASCII in every width UTF-8 has, nested folders, an empty
+# folder and a read-only file.
+SOURCE_FILES = {
+    "readme.txt": (b"read me\n", SUMMER_TIME),
+    "caf\u00e9/\u00dcbung-\u20ac.txt": (b"accents\n", WINTER_TIME),
+    "\u65e5\u672c\u8a9e/\u30c7\u30fc\u30bf.bin": (mixed_bytes(70000, 3), SUMMER_TIME),
+    "\u65e5\u672c\u8a9e/\u6df1\u3044/\U0001F600.txt": (b"emoji\n", WINTER_TIME),
+    "locked.txt": (b"read-only\n", SUMMER_TIME),
+}
+
+
+def make_source(root):
+    for name, (data, mtime) in SOURCE_FILES.items():
+        write_file(root / name, data, mtime)
+    (root / "empty").mkdir()
+    for path in root.rglob("*"):
+        path.chmod(0o755 if path.is_dir() else 0o644)
+    (root / "locked.txt").chmod(0o444)
+
+
+def contents(folder):
+    """What a case left in its folder: each file's digest (a file made now
+    has the time of now, which differs between the two runs)."""
+    return {name: entry and entry[0] for name, entry in tree_snapshot(folder).items()}
+
+
+def ensure_prefix64():
+    """Makes the 64-bit prefix once; a second caller waits for the first."""
+    ready = PREFIX64 / ".sfx-ready"
+    PREFIX64.parent.mkdir(parents=True, exist_ok=True)
+    with open(f"{PREFIX64}.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not ready.exists():
+            subprocess.run([WINE64, "wineboot", "-i"], env=wine64_env(),
+                           stdin=subprocess.DEVNULL, capture_output=True, check=True)
+            ready.write_text("1")
+
+
+def wine64_env():
+    env = dict(os.environ, WINEPREFIX=str(PREFIX64), WINEARCH="win64",
+               WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    env.pop("DISPLAY", None)  # a console program: no window, no display
+    return env
+
+
+def unpack_windows_package(folder):
+    """The Windows package as CPack makes it, unpacked; its mksfx.exe."""
+    made = run(["cpack", "-G", "ZIP", "-B", str(folder / "package")],
+               cwd=BIN_DIR.parent / "windows-builder")
+    packages = list((folder / "package").glob("*.zip"))
+    if len(packages) != 1:
+        raise AssertionError(f"no package: {made.stdout}{made.stderr}")
+    with zipfile.ZipFile(packages[0]) as package:
+        package.extractall(folder / "unpacked")
+    programs = list((folder / "unpacked").rglob("mksfx.exe"))
+    assert len(programs) == 1, programs
+    assert (programs[0].parent / "sfxstub.exe").is_file()
+    return programs[0]
+
+
+class WindowsBuilder(WineStubCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        ensure_prefix64()
+        cls.windows_mksfx = unpack_windows_package(cls.work)
+        cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=wine64_env())
+
+    def run_both(self, what, *args):
+        """Runs mksfx with ARGS on Linux and on Windows, each in a folder of
+        its own holding the same inputs; both folders and both results."""
+        results, folders = [], []
+        for side in ("linux", "windows"):
+            folder = self.case_folder(f"{what} {side}")
+            make_source(folder / "in")
+            write_file(folder / "pw.txt", (PASSWORD + "\n").encode())
+            for name in ("CON.txt", "a?.txt", "ok.txt"):
+                write_file(folder / "bad" / name, b"x")
+            if side == "linux":
+                command, env = [str(BIN_DIR / "mksfx")], None
+            else:
+                command, env = [WINE64, str(self.windows_mksfx)], wine64_env()
+            result = subprocess.run(command + list(args), cwd=folder, env=env,
+                                    capture_output=True, stdin=subprocess.DEVNULL)
+            results.append((result.returncode,
+                            result.stdout.replace(b"\r\n", b"\n").decode("utf-8"),
+                            result.stderr.replace(b"\r\n", b"\n").decode("utf-8")))
+            folders.append(folder)
+        return folders, results
+
+    # One line a case: the arguments, then the exit status both must give.
+    CASES = [
+        (("-o", "out.exe", "in"), 0),
+        (("--span", "1.44M", "-o", "set", "in"), 0),
+        (("-o", "out.exe", "bad"), 1),
+        (("-o", "out.exe", "missing"), 1),
+        (("--password-file", "pw.txt", "-o", "out.exe", "in"), 2),
+        (("--no-such-option",), 2),
+        (("--verify", "pw.txt"), 1),
+    ]
+
+    def test_both_builders_answer_alike(self):
+        for args, status in self.CASES:
+            with self.subTest(args=args):
+                folders, (linux, windows) = self.run_both(" ".join(args), *args)
+                self.assertEqual(windows, linux)
+                self.assertEqual(linux[0], status, linux)
+                made = [contents(folder) for folder in folders]
+                self.assertEqual(made[1], made[0])
+
+    def test_the_windows_build_lists_verifies_and_extracts_exactly(self):
+        folders, results = self.run_both("build", "-o", "out.exe", "in")
+        self.assertEqual([status for status, _, _ in results], [0, 0])
+        linux, windows = (folder / "out.exe" for folder in folders)
+        self.assertEqual(windows.read_bytes(), linux.read_bytes())
+        for option in ("--list", "--verify"):
+            listed = [run([str(BIN_DIR / "mksfx"), option, str(image)]).stdout
+                      .replace(str(image), "IMAGE") for image in (linux, windows)]
+            self.assertEqual(listed[1], listed[0])
+        dest = folders[1] / "dest"
+        self.unattended(windows, dest)
+        self.assertEqual(tree_snapshot(dest), tree_snapshot(folders[1] / "in"))
+
+    def test_an_encrypted_build_from_windows_opens_with_its_password(self):
+        folders, results = self.run_both("encrypt", "--encrypt", "--password-file",
+                                         "pw.txt", "-o", "out.exe", "in")
+        self.assertEqual(results[1], results[0])
+        image = folders[1] / "out.exe"
+        run(["7zz", "t", f"-p{PASSWORD}", str(image)])
+        run([str(BIN_DIR / "mksfx"), "--verify", str(image)])
+
+
+if __name__ == "__main__":
+    unittest.main()
