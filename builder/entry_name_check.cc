@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "builder/host_os.h"
 #include "builder/name_encoding.h"
 #include "extract/reserved_names.h"
 
@@ -136,9 +137,23 @@ std::string WhyNotAFolderPath(const std::string& folder) {
 }
 
 std::string WindowsNameKey(const std::string& name) {
-  std::string key = Upper(WithoutLeadingSeparator(name));
+  std::string plain = WithoutLeadingSeparator(name);
+  std::string key;
+  for (size_t at = 0; at < plain.size();) {
+    AppendUtf8(SimpleUpperCase(NextCodePoint(plain, &at)), &key);
+  }
   if (!key.empty() && key.back() == '/') key.pop_back();
   return key;
+}
+
+std::string NameOnWestern9x(const std::string& name) {
+  std::string written;
+  for (size_t at = 0; at < name.size();) {
+    size_t start = at;
+    uint32_t code = NextCodePoint(name, &at);
+    written += InCodePage1252(code) ? name.substr(start, at - start) : "_";
+  }
+  return written;
 }
 
 namespace {

@@ -31,9 +31,15 @@ std::string WhyNotAFolderPath(const std::string& folder);
 // leading separator, as unzip does.
 std::string WithoutLeadingSeparator(const std::string& name);
 
-// Windows compares names without regard to ASCII case: the key under which
-// two names land on the same file there.
+// Windows compares names by upper-casing every character with the Unicode
+// simple case mapping, with no normal forms: the key under which two names
+// (valid UTF-8) land on the same file there.
 std::string WindowsNameKey(const std::string& name);
+
+// The name the self-extractor writes on Windows 95, 98 and Me with a Western
+// code page (1252), which lack the wide calls: every character the code page
+// lacks becomes '_'. Other code pages keep other characters.
+std::string NameOnWestern9x(const std::string& name);
 
 struct NameRefusal {
   size_t index;  // of the refused name in the list given

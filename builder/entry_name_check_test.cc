@@ -77,3 +77,44 @@ TEST(EntryNameCheck, WindowsNameKeyIgnoresCaseAndFolderSlash) {
 }
 
 }  // namespace
+
+// As Windows compares names: every character upper-cased by the Unicode
+// simple case mapping, with no normal forms.
+TEST(EntryNameCheck, WindowsNameKeyUsesTheSimpleCaseMapping) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"caf\xC3\xA9.txt", "CAF\xC3\x89.txt", true},       // café, CAFÉ
+      {"\xCE\xA9.txt", "\xCF\x89.txt", true},             // Ω, ω
+      {"\xD0\xB4\xD0\xB0", "\xD0\x94\xD0\x90", true},   // да, ДА
+      {"\xEF\xBD\x81", "\xEF\xBC\xA1", true},             // fullwidth a, A
+      {"stra\xC3\x9F" "e", "STRASSE", false},               // ß has no simple capital
+      {"e\xCC\x81", "\xC3\xA9", false},                    // decomposed, precomposed é
+      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x81", false},   // two emoji
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.same, WindowsNameKey(c.a) == WindowsNameKey(c.b)) << c.a << " " << c.b;
+  }
+  std::vector<NameRefusal> clashes =
+      FindNameClashes({"caf\xC3\xA9.txt", "b", "CAF\xC3\x89.txt"});
+  ASSERT_EQ(1u, clashes.size());
+  EXPECT_EQ(2u, clashes[0].index);
+  EXPECT_NE(std::string::npos, clashes[0].why.find("over 'caf\xC3\xA9.txt'"));
+  EXPECT_TRUE(FindNameClashes({"x/", "y"}).empty());
+}
+
+TEST(EntryNameCheck, NameOnWestern9xReplacesWhatCodePage1252Lacks) {
+  struct Case {
+    const char* name;
+    const char* written;
+  } cases[] = {
+      {"plain.txt", "plain.txt"},
+      {"na\xC3\xAFve-\xE2\x82\xAC.txt", "na\xC3\xAFve-\xE2\x82\xAC.txt"},  // naïve-€
+      {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__.txt"},                          // 日本
+      {"\xF0\x9F\x98\x80", "_"},                                          // emoji
+      {"\xEF\xBC\x8E\xEF\xBC\x8F", "__"},                                 // U+FF0E U+FF0F
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.written, NameOnWestern9x(c.name)) << c.name;
+}

@@ -82,3 +82,8 @@ bool ConvertFromCodePage(const std::string& text, unsigned codePage,
                          std::string* utf8);
 bool ConvertToCodePage(const std::string& utf8, unsigned codePage,
                        std::string* text);
+
+// The character upper-cased by the Unicode simple case mapping, as Windows
+// compares names (POSIX: the C library in C.UTF-8; Windows: the system's
+// invariant mapping); ASCII alone where the mapping is not at hand.
+uint32_t SimpleUpperCase(uint32_t code);

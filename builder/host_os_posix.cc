@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wctype.h>
 
 #include "builder/build_error.h"
 #include "builder/host_os.h"
@@ -229,4 +230,10 @@ bool ConvertFromCodePage(const std::string& text, unsigned codePage,
 bool ConvertToCodePage(const std::string& utf8, unsigned codePage,
                        std::string* text) {
   return Convert(utf8, "UTF-8", IconvName(codePage), text);
+}
+
+uint32_t SimpleUpperCase(uint32_t code) {
+  static const locale_t kUtf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  if (kUtf8) return static_cast<uint32_t>(towupper_l(static_cast<wint_t>(code), kUtf8));
+  return code >= 'a' && code <= 'z' ? code - 0x20 : code;
 }

@@ -339,3 +339,19 @@ bool ConvertToCodePage(const std::string& utf8, unsigned codePage,
                       &(*text)[0], size, nullptr, &defaulted);
   return !defaulted;
 }
+
+uint32_t SimpleUpperCase(uint32_t code) {
+  wchar_t units[2], upper[2];
+  int count = code > 0xFFFF ? 2 : 1;
+  if (count == 2) {
+    units[0] = static_cast<wchar_t>(0xD800 + ((code - 0x10000) >> 10));
+    units[1] = static_cast<wchar_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+  } else {
+    units[0] = static_cast<wchar_t>(code);
+  }
+  if (LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, units, count, upper, 2) != count) {
+    return code;
+  }
+  if (count == 1) return upper[0];
+  return 0x10000 + ((uint32_t{upper[0]} - 0xD800) << 10) + (uint32_t{upper[1]} - 0xDC00);
+}

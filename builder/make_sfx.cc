@@ -3,12 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <iostream>
 #include <sstream>
 
 #include "builder/archive_check.h"
 #include "builder/archive_input.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
+#include "builder/entry_name_check.h"
 #include "builder/host_os.h"
 #include "builder/open_command.h"
 #include "builder/temporary_file.h"
@@ -132,6 +134,25 @@ void CheckOpenCommand(const BuildRequest& request, std::istream& archive) {
   }
 }
 
+// Names that Windows 95, 98 and Me write changed are listed, since there the
+// self-extractor stops rather than let one changed name land on a file it
+// wrote. (Names that are one file on Windows are refused by CheckArchive.)
+void ListNamesChangedOn9x(std::istream& archive) {
+  std::string changed;
+  for (const WalkedEntry& entry :
+       WalkLocalHeaders(archive, 0, StreamSize(archive)).entries) {
+    std::string written = NameOnWestern9x(entry.name);
+    if (written != entry.name) {
+      changed += "\n  '" + entry.name + "' as '" + written + "'";
+    }
+  }
+  if (!changed.empty()) {
+    std::cerr << "mksfx: warning: Windows 95, 98 and Me write these names "
+                 "changed (as shown with a Western code page; Windows NT and "
+                 "later write every name whole):" << changed << "\n";
+  }
+}
+
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
@@ -152,6 +173,7 @@ void MakeSelfExtractor(const BuildRequest& request) {
   ForFile(request.archivePath, [&] {
     CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
                  LocalFields::kAsWritten, request.texts.defaultFolder);
+    ListNamesChangedOn9x(archive);
   });
   CheckOpenCommand(request, archive);
   ImageOptions options = request.options;

@@ -182,6 +182,16 @@ const RefusedBuild kRefusedBuilds[] = {
     {"data prepended, offsets adjusted",
      "(printf junk; cat good.zip) >adjusted.zip && zip -q -A adjusted.zip",
      "stub.exe", "adjusted.zip", "out.exe", 0, "does not begin"},
+    {"archive with names one file on Windows",
+     "python3 -c \"import zipfile; z = zipfile.ZipFile('cases.zip', 'w'); "
+     "z.writestr('caf\u00e9.txt', 'lower'); z.writestr('CAF\u00c9.txt', 'upper'); "
+     "z.close()\"",
+     "stub.exe", "cases.zip", "out.exe", 0,
+     "entry 2 (\"CAF\xC3\x89.txt\"): would be written over 'caf\xC3\xA9.txt' "
+     "on Windows, where case does not count in names"},
+    {"folder with Greek names one file on Windows",
+     "mkdir -p greek && touch greek/\xCE\xA9.txt greek/\xCF\x89.txt", "stub.exe",
+     "greek", "out.exe", 0, "would be written over"},
     {"title too long", "", "stub.exe", "good.zip", "out.exe", 65,
      "the title is 65 bytes long"},
     {"output folder missing", "", "stub.exe", "good.zip", "none/out.exe", 0,

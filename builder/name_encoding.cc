@@ -29,26 +29,49 @@ const uint16_t kCp437High[128] = {
 // Windows NTFS and VFAT.
 bool IsOemHost(uint8_t host) { return host == 0 || host == 11 || host == 14; }
 
-void AppendUtf8(uint32_t code, std::string* out) {
-  if (code < 0x80) {
-    out->push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | code >> 6));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | code >> 12));
-    out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
 uint32_t Crc(const std::string& text) {
   return static_cast<uint32_t>(
       crc32(0, reinterpret_cast<const Bytef*>(text.data()),
             static_cast<uInt>(text.size())));
 }
 
+// Code page 1252 at 0x80-0x9F; its five undefined bytes stand for the
+// control characters of the same value, as on Windows.
+const uint16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
 }  // namespace
+
+void AppendUtf8(uint32_t code, std::string* out) {
+  int follow = code < 0x80 ? 0 : code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+  static const uint8_t kLeads[] = {0, 0xC0, 0xE0, 0xF0};
+  out->push_back(static_cast<char>(kLeads[follow] | code >> (6 * follow)));
+  for (int i = follow - 1; i >= 0; --i) {
+    out->push_back(static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F)));
+  }
+}
+
+uint32_t NextCodePoint(const std::string& text, size_t* at) {
+  uint8_t lead = static_cast<uint8_t>(text[*at]);
+  size_t follow = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
+  uint32_t code = follow ? lead & (0x3F >> follow) : lead;
+  for (size_t i = 1; i <= follow && *at + i < text.size(); ++i) {
+    code = code << 6 | (static_cast<uint8_t>(text[*at + i]) & 0x3F);
+  }
+  *at += follow + 1;
+  return code;
+}
+
+bool InCodePage1252(uint32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return true;
+  for (uint16_t high : kCp1252High) {
+    if (high == code) return true;
+  }
+  return false;
+}
 
 bool IsPlainAscii(const std::string& text) {
   for (char c : text) {

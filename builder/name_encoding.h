@@ -18,6 +18,11 @@ bool IsValidUtf8(const std::string& text);
 // The length of the well-formed UTF-8 sequence at `at` (1 for ASCII), or 0.
 size_t Utf8SequenceLength(const std::string& text, size_t at);
 std::string Cp437ToUtf8(const std::string& text);
+void AppendUtf8(uint32_t code, std::string* out);
+// The character of valid UTF-8 `text` at *at, moving *at past it.
+uint32_t NextCodePoint(const std::string& text, size_t* at);
+// Whether Windows code page 1252 (Western systems) holds the character.
+bool InCodePage1252(uint32_t code);
 
 // Windows code pages by number, converted by the system's iconv ("CP932").
 // Whether iconv knows `codePage` both ways.

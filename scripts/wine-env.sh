@@ -103,6 +103,9 @@ sfx_ensure_display() {
 # leaves that folder empty here: Marlett, which fonts-wine ships in Wine's
 # data folder, is found nowhere, and the close button draws as the letter
 # "r". So the prefix gets a copy.
+# Windows draws characters its dialog font lacks with the CJK fonts it links
+# to it; the prefix's links name Windows fonts Wine does not have, so
+# WenQuanYi Micro Hei is linked instead (a name such as 日本語.txt in a box).
 SFX_MARLETT=/usr/share/wine/fonts/marlett.ttf
 sfx_configure_prefix() {
   local substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
@@ -116,12 +119,17 @@ sfx_configure_prefix() {
     wine reg add "$substitutes" /v "MS Sans Serif,$charset" \
       /d "WenQuanYi Micro Hei,$charset" /f || return 1
   done
+  local font
+  for font in Tahoma 'MS Shell Dlg'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+      /v "$font" /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f || return 1
+  done
 }
 
 # Creates and configures the prefix once (again, on the prefix as it is,
 # when the settings above change); a second caller waits for the first to
 # finish.
-SFX_PREFIX_VERSION=5
+SFX_PREFIX_VERSION=6
 sfx_ensure_prefix() {
   local ready="$WINEPREFIX/.sfx-ready"
   [ "$(cat "$ready" 2>/dev/null)" = "$SFX_PREFIX_VERSION" ] && return 0

@@ -5,7 +5,9 @@
 // whose complete mark is 0. The password, when given, is the file's
 // first line, as if typed into the password dialog. Prints the text of every
 // box the program would show (the success line included); exit status 0 on
-// success, 2 after an abort or when the image cannot be prepared.
+// success, 2 after an abort or when the image cannot be prepared. Names are
+// written whole, as on the NT family; DESTDIR is taken as the program takes a
+// folder, in the ANSI code page (1252 on the host).
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -73,6 +75,9 @@ int main(int argc, char** argv) {
   g_process.config = &block;
   CopyText(g_process.programPath, argv[1], kPathBufferSize);
   g_process.overwriteFiles = 1;
+  // The host names every character: names are written whole, as on the NT
+  // family.
+  g_process.wideNames = PrepareWideNames();
   g_ui.echo = true;
 
   if (RunGuarded(PrepareSession) != 0) return 2;

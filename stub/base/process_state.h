@@ -33,6 +33,9 @@ struct ProcessState {
   int unattended;
   // The ExitCode (base/report.h) the process ends with, as things stand.
   int exitCode;
+  // Non-zero where the system has the wide calls (the NT family): runs work
+  // on UTF-8 names (g_utf8Names), and what they show is UTF-8.
+  int wideNames;
   // The configuration block read (payload/config_block.h).
   const ConfigBlock* config;
   // The decoded message catalogue (payload/catalogue.h), or null.

@@ -7,6 +7,7 @@
 #include "extract/streams.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "base/format_text.h"
 #include "base/abort.h"
 #include "base/process_state.h"
@@ -14,25 +15,32 @@
 
 // Longest target path a file can be created at (MAX_PATH less the NUL).
 const size_t kMaxTargetLength = 259;
-const int kQuestionSize = 320;
+// The question with a whole target path, UTF-8 included.
+const int kQuestionSize = kTargetPathSize + 64;
 
 static char UpperCase(char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // The port numbers Windows reserves after COM and LPT: the digits, and the
-// superscripts one, two and three of code page 1252.
+// superscripts one, two and three of code page 1252 (in a UTF-8 run, the
+// last byte of their two).
 static bool IsPortDigit(char c) {
   return (c >= '0' && c <= '9') || c == '\xB9' || c == '\xB2' || c == '\xB3';
 }
 
 // True when the component (up to its end) is `word` followed by nothing, an
 // extension, or trailing blanks or dots; kPortDigitMark in the word is a
-// port digit. Only single-byte characters match: on a double-byte code page
-// 0xB2 may begin a character.
+// port digit. Only single-byte characters match, but for a UTF-8 run's
+// two-byte superscripts: on a double-byte code page 0xB2 may begin a
+// character.
 static bool IsDeviceName(const char* component, const char* end,
                          const char* word) {
   const char* p = component;
   for (; *word; word++, p++) {
-    if (p == end || NextCharacter(p) != p + 1) return false;
+    if (p == end) return false;
+    if (g_utf8Names && *word == kPortDigitMark && *p == '\xC2' && p + 1 < end)
+      p++;
+    else if (NextCharacter(p) != p + 1)
+      return false;
     if (*word == kPortDigitMark) {
       if (!IsPortDigit(*p)) return false;
     } else if (UpperCase(*p) != *word) {
@@ -104,19 +112,26 @@ static void UseBackslashes(char* path) {
     if (*path == '/') *path = '\\';
 }
 
+// Windows counts a path's length in characters of its form: the ANSI code
+// page's bytes, or UTF-16 units.
+static size_t PathLength(const char* path) {
+  return g_utf8Names ? (size_t)Utf16Length(path) : strlen(path);
+}
+
 void ComposeTargetPath() {
   const char* name = g_session.entryName;
+  const char* folder = g_utf8Names ? g_session.destination : g_process.destinationFolder;
   char* target = g_session.targetPath;
   bool file = !NamesFolder(name);
-  if (file && !g_process.destinationFolder[0]) {
+  if (file && !folder[0]) {
     CopyText(target, name, kTargetPathSize);
     UseBackslashes(target);
     return;
   }
   const char* stored = SkipLeadingSeparator(name);
-  CopyText(target, g_process.destinationFolder, kTargetPathSize);
+  CopyText(target, folder, kTargetPathSize);
   if (target[0]) AppendSeparator(target, kTargetPathSize);
-  if (file && strlen(target) + strlen(stored) > kMaxTargetLength)
+  if (file && PathLength(target) + PathLength(stored) > kMaxTargetLength)
     ReportEntryRefused(kMsgPathTooLong);
   AppendText(target, stored, kTargetPathSize);
   if (file) UseBackslashes(target);
@@ -227,7 +242,7 @@ bool ConfirmOverwrite() {
     SetMeterPosition(CurrentProgressPercent());
     RefreshMeter();
   }
-  CopyText(s.outputPath, s.targetPath, kNameBufferSize);
+  CopyText(s.outputPath, s.targetPath, kTargetPathSize);
   char question[kQuestionSize];
   FormatText(question, kQuestionSize, MessageText(kMsgOverwriteQuestion),
              s.outputPath);

@@ -29,9 +29,10 @@ inline uint32_t RecordField32(const uint8_t* body, int field) {
   return ReadLittle32(body + field - kZipSignatureSize);
 }
 const int kNameBufferSize = 264;
-// A target path: the destination folder (260), a separator and a stored name
-// (200), with room to spare.
-const int kTargetPathSize = 520;
+// A target path: the destination folder (260 characters, up to three bytes
+// each in UTF-8), a separator and a stored name (200 bytes), with room to
+// spare.
+const int kTargetPathSize = 1040;
 const int kMaxEntryNameLength = 200;
 const uint32_t kBlockSize = 2048;    // InputBuffer chunk and OutputBlock size
 // The buffers are allocated with 20 bytes beyond what is used (the window of
@@ -98,8 +99,13 @@ struct RunState {
   // An AES entry of this run has passed its authentication code: the
   // password is right, and a later check value that fails means damage.
   int passwordProven;
-  char entryName[kNameBufferSize];    // as stored, in the ANSI code page
+  char entryName[kNameBufferSize];    // in the run's form (utf8_names.h)
+  // A UTF-8 name as stored, and whether its conversion replaced anything.
+  char storedName[kNameBufferSize];
+  int entryNameChanged;
   char targetPath[kTargetPathSize];   // where the entry goes
+  // The destination folder in UTF-8, for a UTF-8 run (g_utf8Names).
+  char destination[kTargetPathSize];
   uint32_t runningCrc;
   ReadAhead readAhead;
   InputBuffer input;
@@ -125,7 +131,7 @@ struct ExtractionSession : RunState {
   int entryEncrypted;
   // The name messages show; the meter and the status line show the last one
   // until the run names the next.
-  char outputPath[kNameBufferSize];
+  char outputPath[kTargetPathSize];
 };
 
 extern ExtractionSession g_session;

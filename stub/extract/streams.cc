@@ -244,9 +244,13 @@ void ReadEntryName(uint32_t length) {
   g_session.entryName[length] = 0;
 }
 
+// A UTF-8 run's boxes show UTF-8 texts: the program's path is converted.
 void ReportReadError(int code) {
+  const char* path = g_process.programPath;
+  char converted[kTargetPathSize];
+  if (g_utf8Names && AnsiToUtf8(path, converted, kTargetPathSize)) path = converted;
   FormatText(g_process.messageBuffer, kMessageBufferSize, MessageText(kMsgReadError),
-             g_process.programPath);
+             path);
   int used = (int)strlen(g_process.messageBuffer);
   FormatText(g_process.messageBuffer + used, kMessageBufferSize - used, " <%d>", code);
   ReportError(kExitDamagedArchive, g_process.messageBuffer);

@@ -1,50 +1,75 @@
 #include "extract/utf8_names.h"
 
+#include <string.h>
+
 #include "extract/session.h"
+#include "base/format_text.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 #include "base/process_state.h"
 
-const uint32_t kMalformed = 0xFFFFFFFF;
-
-// The character whose UTF-8 form starts at text, its length in *length; a
-// byte that starts no well-formed sequence is kMalformed, of length 1.
-static uint32_t DecodeCharacter(const uint8_t* text, int* length) {
-  static const uint32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-  uint8_t lead = text[0];
-  *length = 1;
-  if (lead < 0x80) return lead;
-  int following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-  if (following == 0 || lead >= 0xF8) return kMalformed;
-  uint32_t character = lead & (0x3F >> following);
-  for (int i = 1; i <= following; i++) {
-    if ((text[i] & 0xC0) != 0x80) return kMalformed;  // also at the NUL
-    character = character << 6 | (text[i] & 0x3F);
+// The character whose UTF-8 form starts at in (its length in *length) in
+// the run's form: its own bytes in a UTF-8 run, else the ANSI code page's.
+// A character the form cannot hold, and a malformed byte, is '_' alone, and
+// false from *exact. The count of bytes.
+static int CharacterInRunForm(const uint8_t* in, int* length, uint32_t* character,
+                              char bytes[4], bool* exact) {
+  *character = DecodeUtf8(in, length);
+  int count = 1;
+  bytes[0] = '_';
+  if (*character == kMalformedUtf8) {
+  } else if (g_utf8Names) {
+    memcpy(bytes, in, count = *length);
+  } else if (*character <= 0xFFFF) {  // no ANSI code page holds more
+    count = CharacterToAnsi((uint16_t)*character, bytes);
   }
-  if (character < kSmallest[following] || character > 0x10FFFF ||
-      (character >= 0xD800 && character <= 0xDFFF))
-    return kMalformed;
-  *length = following + 1;
-  return character;
+  *exact = *character == '_' || bytes[0] != '_' || count != 1;
+  return count;
 }
 
-void ConvertUtf8ToAnsi(const char* utf8, char* ansi, int size) {
+bool ConvertUtf8ToRunForm(const char* utf8, char* converted, int size) {
   const uint8_t* in = (const uint8_t*)utf8;
   int used = 0;
+  bool replaced = false;
   while (*in) {
     int length;
-    uint32_t character = DecodeCharacter(in, &length);
+    uint32_t character;
+    char bytes[4];
+    bool exact;
+    int count = CharacterInRunForm(in, &length, &character, bytes, &exact);
     in += length;
-    char bytes[2] = {'_', 0};
-    // No ANSI code page holds a character beyond the first 65536.
-    int count = character <= 0xFFFF ? CharacterToAnsi((uint16_t)character, bytes) : 1;
     if (used + count >= size) break;
-    for (int i = 0; i < count; i++) ansi[used++] = bytes[i];
+    replaced |= !exact;
+    for (int i = 0; i < count; i++) converted[used++] = bytes[i];
   }
-  ansi[used] = 0;
+  converted[used] = 0;
+  return replaced;
 }
 
-void ConvertEntryNameToAnsi() {
-  char converted[kNameBufferSize];
-  ConvertUtf8ToAnsi(g_session.entryName, converted, kNameBufferSize);
-  CopyText(g_session.entryName, converted, kNameBufferSize);
+void PrepareEntryName(bool storedInUtf8) {
+  ExtractionSession& s = g_session;
+  s.entryNameChanged = 0;
+  CopyText(s.storedName, s.entryName, kNameBufferSize);
+  if (storedInUtf8)
+    s.entryNameChanged = ConvertUtf8ToRunForm(s.storedName, s.entryName, kNameBufferSize);
+  else if (g_utf8Names)  // a name too long for the buffer in UTF-8 is cut
+    s.entryNameChanged = !AnsiToUtf8(s.storedName, s.entryName, kNameBufferSize);
+}
+
+void DescribeStoredName(char* text, int size) {
+  const uint8_t* in = (const uint8_t*)g_session.storedName;
+  text[0] = 0;
+  while (*in) {
+    int length;
+    uint32_t character;
+    char shown[12] = {};
+    bool exact;
+    CharacterInRunForm(in, &length, &character, shown, &exact);
+    if (character == kMalformedUtf8)
+      FormatText(shown, sizeof shown, "<0x%02x>", *in);
+    else if (!exact)
+      FormatText(shown, sizeof shown, "<U+%04x>", (unsigned)character);
+    AppendText(text, shown, size);
+    in += length;
+  }
 }

@@ -9,7 +9,7 @@
 
 static std::string Converted(const char* utf8, int size = 264) {
   char ansi[264];
-  ConvertUtf8ToAnsi(utf8, ansi, size);
+  ConvertUtf8ToRunForm(utf8, ansi, size);
   return ansi;
 }
 
@@ -60,7 +60,7 @@ TEST(Utf8Names, ResultStopsAtItsBufferBetweenCharacters) {
   EXPECT_EQ("a\xEF", Converted("a\xC3\xAF\xC3\xAF", 3));
   EXPECT_EQ("", Converted("\xE2\x82\xAC", 1));
   char guarded[6] = {'#', '#', '#', '#', '#', '#'};
-  ConvertUtf8ToAnsi("\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", guarded, 3);
+  ConvertUtf8ToRunForm("\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", guarded, 3);
   EXPECT_STREQ("\x80\x80", guarded);
   EXPECT_EQ('#', guarded[3]);
 }

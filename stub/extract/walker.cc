@@ -11,6 +11,7 @@
 #include "extract/streams.h"
 #include "extract/utf8_names.h"
 #include "extract/volumes.h"
+#include "extract/written_files.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/memory.h"
@@ -92,12 +93,14 @@ static void ReadStoredName(uint32_t length) {
 // ConfirmOverwrite may have created the file already.
 static void CreateOutputFile() {
   ExtractionSession& s = g_session;
-  CopyText(s.outputPath, s.targetPath, kNameBufferSize);
-  if (s.outputFile) return;
-  FileHandle file = CreateTruncated(s.targetPath);
-  if (file == kFileError)
-    ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFile, s.outputPath);
-  s.outputFile = file;
+  CopyText(s.outputPath, s.targetPath, kTargetPathSize);
+  if (!s.outputFile) {
+    FileHandle file = CreateTruncated(s.targetPath);
+    if (file == kFileError)
+      ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFile, s.outputPath);
+    s.outputFile = file;
+  }
+  RecordWrittenFile();
 }
 
 // Chunk by chunk, each already decrypted in place.
@@ -323,17 +326,19 @@ static void ProcessLocalEntry() {
   s.entryHasDescriptor = (s.entry.flags & kDescriptorFlag) != 0;
   ReadStoredName(s.entry.nameLength);
   ReadLocalExtraField();
-  if (s.entry.flags & kUtf8NameFlag) ConvertEntryNameToAnsi();
+  PrepareEntryName((s.entry.flags & kUtf8NameFlag) != 0);
   RefuseUnsafeEntryName();
-  CopyText(s.outputPath, s.entryName, kNameBufferSize);
+  CopyText(s.outputPath, s.entryName, kTargetPathSize);
   ComposeTargetPath();
   CreatePathFolders();
   // Whatever data a folder entry carries is passed over, so that the walk
   // goes on at the next record.
-  if (NamesFolder(s.entryName))
+  if (NamesFolder(s.entryName)) {
     PassOverEntryBytes(s.entry.compressedSize);
-  else
+  } else {
+    RefuseNameClash();
     ProcessFileEntry();
+  }
   if (!s.entryHasDescriptor) return;
   if (s.entryZip64)
     PassOverZip64Descriptor();
@@ -426,12 +431,22 @@ static void PositionArchive() {
 static void PositionAndWalk() {
   ShowBusyCursor(true);
   ForgetKnownFolders();
+  ForgetWrittenFiles();
   PositionArchive();
   WalkArchive();
 }
 
+// A UTF-8 run takes the destination folder, typed or given in the ANSI code
+// page, in UTF-8, converted once.
+static void PrepareDestination() {
+  g_utf8Names = g_process.wideNames != 0;
+  if (g_utf8Names)
+    AnsiToUtf8(g_process.destinationFolder, g_session.destination, kTargetPathSize);
+}
+
 int RunExtraction() {
   g_session.runActive = 1;
+  PrepareDestination();
   int code = RunGuarded(PositionAndWalk);
   ClearSecret(&g_session.aes, sizeof g_session.aes);
   ClearSecret(&g_session.keys, sizeof g_session.keys);
@@ -440,6 +455,7 @@ int RunExtraction() {
   if (code != 0) CloseOutputFile();
   ShowBusyCursor(false);
   g_session.runActive = 0;
+  g_utf8Names = false;
   return code;
 }
 

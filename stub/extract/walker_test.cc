@@ -3,6 +3,8 @@
 #include <string.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -514,4 +516,190 @@ TEST_F(WalkerTest, HostileZip64FieldsAreReadErrors) {
     std::string box = LastBox();
     EXPECT_EQ(box.size() - strlen(c.code), box.rfind(c.code)) << c.what << ": " << box;
   }
+}
+
+// Reads a file below the output folder by its UTF-8 name, on every system.
+static std::string ReadUtf8(const std::string& path) {
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+static size_t CountFiles(const std::string& folder) {
+  return (size_t)std::distance(std::filesystem::directory_iterator(folder),
+                               std::filesystem::directory_iterator());
+}
+
+// A name a run changed never lands on a file the run wrote, nor does a name
+// land on one a changed name wrote: the run ends before the second file is
+// created, naming the stored and the changed name, and the first file keeps
+// its own contents. Names equal as stored are treated as they always were.
+// ANSI runs change every character their code page lacks; UTF-8 runs (the
+// NT family) only malformed bytes. Each case runs with the box ticked, clear
+// and under /auto.
+TEST_F(WalkerTest, ChangedNamesNeverLandOnAFileTheRunWrote) {
+  const std::string kNihon = "\xE6\x97\xA5\xE6\x9C\xAC.txt";   // 日本.txt
+  const std::string kChugoku = "\xE4\xB8\xAD\xE5\x9B\xBD.txt"; // 中国.txt
+  enum { kAnsi = 1, kUtf8 = 2, kBoth = 3 };
+  struct Case {
+    const char* what;
+    int forms;
+    std::vector<ZipEntryRecipe> entries;
+    const char* shown;   // the message's stored and changed names; null: none
+    std::string file;
+    const char* left;    // what that file holds at the end
+    uint32_t extracted;
+  } cases[] = {
+      {"CJK made equal", kAnsi, {Utf8Entry(kNihon, "first"), Utf8Entry(kChugoku, "second")},
+       "\"<U+4e2d><U+56fd>.txt\" in the Zip file becomes \"__.txt\"", "__.txt", "first", 1},
+      {"CJK whole", kUtf8, {Utf8Entry(kNihon, "first"), Utf8Entry(kChugoku, "second")},
+       nullptr, kNihon, "first", 2},
+      {"letters made equal", kAnsi,
+       {Utf8Entry("a\xCE\xA9.txt", "first"), Utf8Entry("a\xCF\x89.txt", "second")},
+       "\"a<U+03c9>.txt\" in the Zip file becomes \"a_.txt\"", "a_.txt", "first", 1},
+      {"malformed made equal", kBoth,
+       {Utf8Entry("a\xFF.txt", "first"), Utf8Entry("a\xFE.txt", "second")},
+       "\"a<0xfe>.txt\" in the Zip file becomes \"a_.txt\"", "a_.txt", "first", 1},
+      {"changed onto unchanged", kBoth,
+       {Entry("a_.txt", "first", 0), Utf8Entry("a\xFF.txt", "second")},
+       "\"a<0xff>.txt\" in the Zip file becomes \"a_.txt\"", "a_.txt", "first", 1},
+      {"unchanged onto changed, other case", kBoth,
+       {Utf8Entry("a\xFF.txt", "first"), Entry("A_.TXT", "second", 0)},
+       "\"A_.TXT\" in the Zip file becomes \"A_.TXT\"", "a_.txt", "first", 1},
+      {"changed apart", kBoth,
+       {Utf8Entry("\xFF\xFF.txt", "first"), Utf8Entry("\xFF.txt", "second")},
+       nullptr, "__.txt", "first", 2},
+      {"unchanged twice, as always", kBoth,
+       {Entry("same", "first", 0), Entry("same", "second", 0)}, nullptr, "same", "second", 2},
+  };
+  struct Mode {
+    const char* what;
+    int overwrite, unattended;
+  } modes[] = {{"box ticked", 1, 0}, {"box clear", 0, 0}, {"/auto", 1, 1}};
+  for (int form : {kAnsi, kUtf8}) {
+    g_process.wideNames = form == kUtf8;
+    ASSERT_TRUE(PrepareWideNames());
+    for (const Mode& m : modes) {
+      for (const Case& c : cases) {
+        if (!(c.forms & form)) continue;
+        std::string what = std::string(form == kUtf8 ? "UTF-8, " : "ANSI, ") +
+                           m.what + ": " + c.what;
+        std::filesystem::remove_all(OutPath(""));
+        std::filesystem::create_directories(OutPath(""));
+        ResetScriptedUi();
+        ResetSession();
+        g_process.overwriteFiles = m.overwrite;
+        g_process.unattended = m.unattended;
+        // With the box clear the name stored twice asks, as it always did.
+        ScriptAnswer(kAnswerYes);
+        EXPECT_EQ(c.shown ? kAbortFailed : 0, Extract(c.entries)) << what;
+        EXPECT_EQ(c.extracted, g_session.filesExtracted) << what;
+        EXPECT_EQ(c.left, ReadUtf8(OutPath(c.file))) << what;
+        if (!c.shown) continue;
+        EXPECT_EQ(1u, CountFiles(OutPath(""))) << what;
+        EXPECT_EQ("The name " + std::string(c.shown) +
+                      " on this system, the name of a file this unzip operation "
+                      "has already written.  Unzip operation cancelled.",
+                  LastBox()) << what;
+        EXPECT_EQ(0, g_ui.answersUsed) << what;
+      }
+    }
+  }
+  g_process.wideNames = g_process.unattended = 0;
+}
+
+// A file already there before the run is no file the run wrote: a changed
+// name replaces it or asks about it as any name would.
+TEST_F(WalkerTest, ChangedNameOverAnEarlierFileIsTreatedAsAnyName) {
+  for (int overwrite : {1, 0}) {
+    WriteWholeFile(OutPath("__.txt"), "older");
+    g_process.overwriteFiles = overwrite;
+    ResetScriptedUi();
+    ScriptAnswer(kAnswerYes);
+    EXPECT_EQ(0, Extract({Utf8Entry("\xE6\x97\xA5\xE6\x9C\xAC.txt", "new")})) << overwrite;
+    EXPECT_EQ(overwrite ? 0 : 1, g_ui.answersUsed);
+    EXPECT_EQ("new", ReadOut("__.txt"));
+  }
+}
+
+class Utf8RunTest : public WalkerTest {
+ protected:
+  void SetUp() override {
+    WalkerTest::SetUp();
+    g_process.wideNames = 1;
+    ASSERT_TRUE(PrepareWideNames());
+  }
+  void TearDown() override {
+    g_process.wideNames = 0;
+    WalkerTest::TearDown();
+  }
+};
+
+// On the NT family every name is written whole: every script, characters
+// beyond U+FFFF, decomposed and precomposed accents, and look-alikes of '.',
+// '/', '\' and of device names as themselves, never as separators. A name
+// without bit 11 is taken in the ANSI code page (1252 here) as before.
+TEST_F(Utf8RunTest, EveryNameIsWrittenWhole) {
+  const std::vector<std::string> names = {
+      "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt",                 // 日本語
+      "\xE4\xB8\xAD\xE6\x96\x87/\xE6\x96\x87\xE4\xBB\xB6.txt",     // 中文/文件
+      "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4.txt",                 // 한국어
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC.txt",
+      "\xD0\xA0\xD1\x83\xD1\x81\xD1\x81\xD0\xBA\xD0\xB8\xD0\xB9.txt",
+      "\xD7\xA2\xD7\x91\xD7\xA8\xD7\x99\xD7\xAA.txt",             // עברית
+      "\xD8\xA7\xD9\x84\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A\xD8\xA9.txt",
+      "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80.txt",
+      "\xF0\x9F\x98\x80 emoji.txt",                               // U+1F600
+      "e\xCC\x81-decomposed.txt", "\xC3\xA9-precomposed.txt",
+      "\xEF\xBC\x8E\xEF\xBC\x8E\xEF\xBC\x8F" "escape",             // ．．／
+      "a\xE2\x88\x95" "b", "a\xEF\xBC\xBC" "b",                    // ∕ ＼
+      "\xEF\xBD\x83\xEF\xBD\x8F\xEF\xBD\x8E.txt",                 // ｃｏｎ
+  };
+  std::vector<ZipEntryRecipe> entries;
+  for (const std::string& name : names) entries.push_back(Utf8Entry(name, name));
+  entries.push_back(Entry("raw-\xE9.txt", "no flag", 0));
+  ASSERT_EQ(0, Extract(entries)) << LastBox();
+  EXPECT_EQ(names.size() + 1, g_session.filesExtracted);
+  for (const std::string& name : names) EXPECT_EQ(name, ReadUtf8(OutPath(name)));
+  EXPECT_EQ("no flag", ReadUtf8(OutPath("raw-\xC3\xA9.txt")));
+  // One folder, 中文, and every other name a file at the top.
+  EXPECT_EQ(names.size() + 1, CountFiles(OutPath("")));
+}
+
+TEST_F(Utf8RunTest, UnsafeNamesAreRefusedAsInTheAnsiForm) {
+  struct Case {
+    ZipEntryRecipe entry;
+    const char* shown;
+  } cases[] = {
+      {Utf8Entry("COM\xC2\xB9.txt", "x"), "COM\xC2\xB9.txt"},
+      {Utf8Entry("sub/lpt\xC2\xB3 .log", "x"), "sub/lpt\xC2\xB3 .log"},
+      {Utf8Entry("\xE6\x97\xA5/../x", "x"), "\xE6\x97\xA5/../x"},
+      {Utf8Entry("\xE6\x97\xA5:x", "x"), "\xE6\x97\xA5:x"},
+      {Utf8Entry("\xC0\xAE\xC0\xAE/lpt0", "x"), "____/lpt0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kAbortFailed, Extract({c.entry})) << c.shown;
+    EXPECT_EQ("Zip contains the unsafe file name \"" + std::string(c.shown) +
+                  "\".  It would be written outside the destination folder or "
+                  "to a device.  Unzip operation cancelled.",
+              LastBox());
+    EXPECT_TRUE(std::filesystem::is_empty(OutPath(""))) << c.shown;
+  }
+}
+
+// Windows counts a path's length in UTF-16 units, not in UTF-8 bytes: 日
+// is one unit of three bytes.
+TEST_F(Utf8RunTest, PathLengthsCountCharacters) {
+  std::string deep = OutPath(std::string(200 - OutPath("").size(), 'd'));
+  std::string kanji;
+  for (int i = 0; i < 40; i++) kanji += "\xE6\x97\xA5";
+  UseImage(BuildZip({Utf8Entry(kanji + ".txt", "fits")}));
+  CopyText(g_process.destinationFolder, deep.c_str(), kPathBufferSize);
+  EXPECT_EQ(0, RunExtraction()) << LastBox();  // 245 units, 325 bytes
+  EXPECT_EQ("fits", ReadUtf8(deep + "/" + kanji + ".txt"));
+  UseImage(BuildZip({Utf8Entry(kanji + kanji.substr(60) + ".txt", "too long")}));
+  CopyText(g_process.destinationFolder, deep.c_str(), kPathBufferSize);
+  EXPECT_EQ(kAbortFailed, RunExtraction());      // 265 units
+  EXPECT_EQ(0u, LastBox().find("The path for file")) << LastBox();
 }

@@ -12,7 +12,9 @@
 
 #include "platform/host_platform.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
 
+bool g_utf8Names;
 char g_hostDriveRoot[kHostPathSize];
 HostFaults g_hostFaults;
 
@@ -194,6 +196,9 @@ bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
 
 void ConvertOemToAnsi(char*, uint32_t) {}  // the host texts are ASCII
 
+// The host names every character.
+bool PrepareWideNames() { return true; }
+
 // Code page 1252 at 0x80-0x9F; the five bytes it leaves undefined stand for
 // the control characters of the same value, as on Windows.
 static const uint16_t kCp1252High[32] = {
@@ -201,6 +206,41 @@ static const uint16_t kCp1252High[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// NUL-terminated UTF-16 into UTF-8, writing at most size bytes with the NUL,
+// never cutting a character; a lone surrogate becomes '_'. (Win32 has
+// WideCharToMultiByte.)
+static void Utf16ToUtf8(const uint16_t* wide, char* utf8, int size) {
+  int used = 0;
+  for (; *wide; wide++) {
+    uint32_t character = *wide;
+    if (character >= 0xD800 && character <= 0xDBFF && wide[1] >= 0xDC00 &&
+        wide[1] <= 0xDFFF) {
+      character = 0x10000 + ((character - 0xD800) << 10) + (*++wide - 0xDC00);
+    } else if (character >= 0xD800 && character <= 0xDFFF) {
+      character = '_';
+    }
+    int following = character < 0x80 ? 0 : character < 0x800 ? 1
+                  : character < 0x10000 ? 2 : 3;
+    if (used + following + 1 >= size) break;
+    static const uint8_t kLeads[] = {0, 0xC0, 0xE0, 0xF0};
+    utf8[used++] = (char)(kLeads[following] | character >> (6 * following));
+    for (int i = following - 1; i >= 0; i--)
+      utf8[used++] = (char)(0x80 | ((character >> (6 * i)) & 0x3F));
+  }
+  if (size > 0) utf8[used] = 0;
+}
+
+// Code page 1252, as CharacterToAnsi.
+bool AnsiToUtf8(const char* ansi, char* utf8, int size) {
+  uint16_t wide[kHostPathSize];
+  int units = 0;
+  for (const unsigned char* p = (const unsigned char*)ansi; *p && units < kHostPathSize - 1; p++)
+    wide[units++] = *p >= 0x80 && *p < 0xA0 ? kCp1252High[*p - 0x80] : *p;
+  wide[units] = 0;
+  Utf16ToUtf8(wide, utf8, size);
+  return Utf16Length(utf8) == units;
+}
 
 int CharacterToAnsi(uint16_t character, char ansi[2]) {
   ansi[0] = '_';
@@ -211,6 +251,15 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
       if (kCp1252High[i] == character) ansi[0] = (char)(0x80 + i);
   }
   return 1;
+}
+
+// ASCII, and in the ANSI form the letters of code page 1252's upper half that
+// have a capital 0x20 below them.
+void FoldNameCase(char* path, int) {
+  for (unsigned char* p = (unsigned char*)path; *p; p++)
+    if ((*p >= 'a' && *p <= 'z') ||
+        (!g_utf8Names && *p >= 0xE0 && *p <= 0xFE && *p != 0xF7))
+      *p -= 0x20;
 }
 
 uint32_t g_hostCodePage;
@@ -227,6 +276,11 @@ static bool IsLeadByte(unsigned char c) {
 // As CharNextA: a lead byte before the NUL is a character of its own.
 const char* NextCharacter(const char* text) {
   if (!*text) return text;
+  if (g_utf8Names) {
+    int length;
+    DecodeUtf8((const uint8_t*)text, &length);
+    return text + length;
+  }
   if (IsLeadByte((unsigned char)text[0]) && text[1])
     return text + 2;
   return text + 1;

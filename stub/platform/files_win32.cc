@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/utf8.h"
+#include "platform/wide_calls_win32.h"
 
 static_assert(kBoxYesNoCancel == MB_YESNOCANCEL && kBoxIconError == MB_ICONERROR &&
                   kBoxTaskModal == MB_TASKMODAL && kAnswerNo == IDNO,
@@ -15,16 +17,59 @@ FileHandle OpenForSharedReading(const char* path) {
   return _lopen(path, OF_READ | OF_SHARE_DENY_NONE);
 }
 
-FileHandle CreateTruncated(const char* path) { return _lcreat(path, 0); }
+bool g_utf8Names;
+WideCalls g_wideCalls;
 
-// The access and sharing _lcreat asks for; a Win32 HFILE is the HANDLE.
+LPCWSTR WideText(const char* utf8, WCHAR* wide) {
+  Utf8ToUtf16(utf8, (uint16_t*)wide, kWideTextSize);
+  return wide;
+}
+
+// The calls in WideCalls order, each library's after the library's name
+// (in lower case); the three libraries are loaded with the program.
+static const char kWideCallNames[] =
+    "kernel32\0CreateFileW\0CreateDirectoryW\0GetFileAttributesW\0DeleteFileW\0"
+    "user32\0CharUpperW\0MessageBoxW\0SetDlgItemTextW\0gdi32\0ExtTextOutW\0";
+
+bool PrepareWideNames() {
+  void** slot = (void**)&g_wideCalls;
+  HMODULE library = 0;
+  for (const char* name = kWideCallNames; *name; name += lstrlenA(name) + 1) {
+    if (name[0] >= 'a')
+      library = GetModuleHandleA(name);
+    else if (!(*slot++ = (void*)GetProcAddress(library, name)))
+      return false;
+  }
+  return true;
+}
+
+// The access and sharing _lcreat asks for; a Win32 HFILE is the HANDLE, and
+// INVALID_HANDLE_VALUE is kFileError. CreateFileA and CreateFileW differ in
+// the name's type only.
+static FileHandle CreatePathFile(const char* path, DWORD disposition) {
+  typedef HANDLE(WINAPI * CreateFunction)(const void*, DWORD, DWORD,
+                                          LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
+  CreateFunction create = (CreateFunction)(void*)CreateFileA;
+  const void* name = path;
+  WCHAR wide[kWideTextSize];
+  if (g_utf8Names) {
+    create = (CreateFunction)(void*)g_wideCalls.createFile;
+    name = WideText(path, wide);
+  }
+  return (FileHandle)(INT_PTR)create(name, GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                                     disposition, FILE_ATTRIBUTE_NORMAL, 0);
+}
+
+FileHandle CreateTruncated(const char* path) {
+  return g_utf8Names ? CreatePathFile(path, CREATE_ALWAYS) : _lcreat(path, 0);
+}
+
 // Not every system says ERROR_FILE_EXISTS for a folder of that name, so any
 // other failure takes a second look.
 FileHandle CreateNew(const char* path, bool* exists) {
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, 0, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, 0);
-  if (file != INVALID_HANDLE_VALUE) return (FileHandle)(INT_PTR)file;
+  FileHandle file = CreatePathFile(path, CREATE_NEW);
+  if (file != kFileError) return file;
   DWORD error = GetLastError();
   *exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
             PathExists(path);
@@ -76,6 +121,13 @@ void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime) {
 }
 
 bool PathExists(const char* path, bool* isFolder) {
+  if (g_utf8Names) {
+    WCHAR wide[kWideTextSize];
+    DWORD attributes = g_wideCalls.getFileAttributes(WideText(path, wide));
+    if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+    if (isFolder) *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return true;
+  }
   WIN32_FIND_DATAA found;
   HANDLE search = FindFirstFileA(path, &found);
   if (search == INVALID_HANDLE_VALUE) return false;
@@ -84,10 +136,18 @@ bool PathExists(const char* path, bool* isFolder) {
   return true;
 }
 
-bool CreateFolder(const char* path) { return CreateDirectoryA(path, 0) != 0; }
+bool CreateFolder(const char* path) {
+  WCHAR wide[kWideTextSize];
+  return (g_utf8Names ? g_wideCalls.createDirectory(WideText(path, wide), 0)
+                      : CreateDirectoryA(path, 0)) != 0;
+}
 
 // Looked up by name, so that the import table stays as it was.
 bool RemoveFile(const char* path) {
+  if (g_utf8Names) {
+    WCHAR wide[kWideTextSize];
+    return g_wideCalls.deleteFile(WideText(path, wide)) != 0;
+  }
   typedef BOOL(WINAPI * DeleteFunction)(LPCSTR);
   DeleteFunction deleteFile = (DeleteFunction)(void*)GetProcAddress(
       GetModuleHandleA("kernel32.dll"), "DeleteFileA");
@@ -121,9 +181,40 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
   return length;
 }
 
+// UTF-8 through the system into size (at least 1) bytes: wide names are
+// used from Windows NT 4 on, which has CP_UTF8.
+static bool WideToUtf8(const WCHAR* wide, char* utf8, int size) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, size, 0, 0);
+  if (length == 0) utf8[0] = 0;
+  return length != 0;
+}
+
+bool AnsiToUtf8(const char* ansi, char* utf8, int size) {
+  WCHAR wide[kWideTextSize];
+  return MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, kWideTextSize) != 0 &&
+         WideToUtf8(wide, utf8, size);
+}
+
 // No code page has a lead byte below 0x80: names are mostly ASCII, and a
 // call for each of their bytes would show in runs of many small files.
 const char* NextCharacter(const char* text) {
-  if ((unsigned char)*text >= 0x80) return CharNextA(text);
-  return *text ? text + 1 : text;
+  if ((unsigned char)*text < 0x80) return *text ? text + 1 : text;
+  if (!g_utf8Names) return CharNextA(text);
+  int length;
+  DecodeUtf8((const uint8_t*)text, &length);
+  return text + length;
+}
+
+// CharUpperA is looked up: the program imports nothing it can do without.
+void FoldNameCase(char* path, int size) {
+  if (g_utf8Names) {
+    WCHAR wide[kWideTextSize];
+    g_wideCalls.charUpper((LPWSTR)WideText(path, wide));
+    WideToUtf8(wide, path, size);
+    return;
+  }
+  typedef LPSTR(WINAPI * UpperFunction)(LPSTR);
+  UpperFunction upper = (UpperFunction)(void*)GetProcAddress(
+      GetModuleHandleA("user32"), "CharUpperA");
+  if (upper) upper(path);
 }

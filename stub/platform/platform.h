@@ -12,6 +12,20 @@
 
 #include <stdint.h>
 
+// The encoding of a run's paths and texts. Set, on the NT family only, for
+// the length of a run: the paths given to CreateTruncated, CreateNew,
+// PathExists, CreateFolder, RemoveFile and FoldNameCase, the texts of
+// ShowMessageBox and the steps of NextCharacter are UTF-8, and every name
+// reaches the file system whole through the wide calls. Clear, they are in the ANSI code page,
+// as are the paths given to the other calls at all times.
+extern bool g_utf8Names;
+// Looks up the wide calls; true when the system has every one, so that runs
+// may set g_utf8Names (on the NT family only).
+bool PrepareWideNames();
+// A text in the ANSI code page into UTF-8, in at most size bytes with the
+// NUL; false when it had to be cut (never within a character).
+bool AnsiToUtf8(const char* ansi, char* utf8, int size);
+
 // A file handle as _lopen gives it. 0 marks "not open" in the program's
 // records; kFileError is the failure value of every call below. Counts and
 // positions have Win32's widths on every system, so that the host build
@@ -72,7 +86,8 @@ void SetFileDosTime(FileHandle file, uint16_t dosDate, uint16_t dosTime);
 // whether it is a folder.
 bool PathExists(const char* path, bool* isFolder = 0);
 bool CreateFolder(const char* path);
-// DeleteFileA: removes a file; false when it could not.
+// DeleteFileA (DeleteFileW for a UTF-8 run): removes a file; false when it
+// could not.
 bool RemoveFile(const char* path);
 // GetDriveTypeA of a root such as "C:\": 0 unknown, 1 no root, 2 removable...
 unsigned DriveType(const char* root);
@@ -85,6 +100,10 @@ void ConvertOemToAnsi(char* text, uint32_t length);
 // bytes and gives their count; a character the code page cannot hold exactly
 // becomes '_'.
 int CharacterToAnsi(uint16_t character, char ansi[2]);
+// Upper-cases a path in place, within size bytes, as the file system compares
+// names, so that two paths of the same file come out equal (CharUpperA, or
+// CharUpperW for a UTF-8 run, on Win32).
+void FoldNameCase(char* path, int size);
 // CharNextA: the start of the character after the one at text, a double-byte
 // character of the system's ANSI code page counting as one; at the NUL, text.
 const char* NextCharacter(const char* text);

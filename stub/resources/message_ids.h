@@ -47,7 +47,7 @@ enum MessageId {
   kMsgPathTooLong = 41,        // reserved number, used for over-long targets
   kMsgCommandFolderTooLong = 42,  // reserved number, used for AUTO folders
   kMsgNotAuthentic = 43,      // reserved number, used for AES entries
-  kMsgReserved44 = 44,
+  kMsgNameClash = 44,          // reserved number, used for names made equal
   kMsgInvalidDrive = 45,
   kMsgNoAssociation = 46,
   kMsgTmpAssignment = 47,

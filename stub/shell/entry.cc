@@ -92,11 +92,15 @@ static void ShowFinalBox(const char* text, unsigned style, int exitCode) {
 }
 
 // Systems of the 95 family need version 4; NT runs on any version, with the
-// folder browser only from version 4 on.
+// folder browser only from version 4 on. The NT family from version 4 on
+// writes every name whole through its wide calls; the 95 family has none of
+// them that work, whatever a call answers (Wine posing as Windows 98 answers
+// them all).
 static bool CheckSystemVersion(DWORD version) {
   g_win32.osSupported = 0;
   bool ninetyFiveFamily = (version & 0x80000000u) != 0;
   bool versionFour = (version & 0xFF) >= 4;
+  g_process.wideNames = !ninetyFiveFamily && versionFour && PrepareWideNames();
   if (ninetyFiveFamily && !versionFour) {
     ShowFinalBox(MessageText(kMsgNeedsWindows95), MB_OK, kExitCannotRun);
     return false;

@@ -1,5 +1,8 @@
 #include "ui/meter.h"
 
+#include "base/process_state.h"
+#include "platform/utf8.h"
+#include "platform/wide_calls_win32.h"
 #include "ui/progress_text.h"
 
 // What the meter shows: its two words and the progress text of the moment.
@@ -48,6 +51,11 @@ static void SwapColours(HDC dc) {
   SetBkColor(dc, text);
 }
 
+// ExtTextOutA, or ExtTextOutW for the text of a UTF-8 run (a name of any
+// script): the same call but for the text's type.
+typedef BOOL(WINAPI* TextOutFunction)(HDC, int, int, UINT, const RECT*, const void*,
+                                      UINT, const INT*);
+
 // The done part in the highlight colour, the rest in the highlight-text
 // colour, and one centred line of text whose colours swap at the boundary.
 static void DrawMeter(HWND meter, HDC dc, const MeterPicture& picture) {
@@ -63,14 +71,22 @@ static void DrawMeter(HWND meter, HDC dc, const MeterPicture& picture) {
   int width = client.right, height = client.bottom;
   RECT done = {0, 0, width * position / range, height};
   RECT rest = {done.right, 0, width, height};
+  TextOutFunction draw = (TextOutFunction)(void*)ExtTextOutA;
+  const void* text = picture.text;
+  UINT length = lstrlenA(picture.text);
+  WCHAR wide[kWideTextSize];
+  if (g_process.wideNames) {
+    draw = (TextOutFunction)(void*)g_wideCalls.extTextOut;
+    length = Utf8ToUtf16(picture.text, (uint16_t*)wide, kWideTextSize);
+    text = wide;
+  }
   SIZE letter;
-  const char* text = picture.text;
-  int length = lstrlenA(text);
   if (GetTextExtentPoint32A(dc, "X", 1, &letter)) {
     int y = (height - letter.cy) >> 2;
-    ExtTextOutA(dc, width / 2, y, ETO_OPAQUE | ETO_CLIPPED, &done, text, length, 0);
+    const UINT options = ETO_OPAQUE | ETO_CLIPPED;
+    draw(dc, width / 2, y, options, &done, text, length, 0);
     SwapColours(dc);
-    ExtTextOutA(dc, width / 2, y, ETO_OPAQUE | ETO_CLIPPED, &rest, text, length, 0);
+    draw(dc, width / 2, y, options, &rest, text, length, 0);
   }
   if (g_meter.font) SelectObject(dc, previousFont);
 }

@@ -6,14 +6,21 @@
 
 #include "base/report.h"
 #include "platform/platform.h"
+#include "platform/utf8.h"
+#include "platform/wide_calls_win32.h"
 #include "resources/control_ids.h"
 #include "shell/win_state.h"
 #include "ui/busy_loop.h"
 #include "ui/meter.h"
 #include "ui/progress_text.h"
 
+// A UTF-8 run's texts through the wide call; the caption is ASCII.
 int ShowMessageBox(const char* text, unsigned style) {
-  return MessageBoxA(g_win32.mainWindow, text, kProgramCaption, style);
+  if (!g_utf8Names) return MessageBoxA(g_win32.mainWindow, text, kProgramCaption, style);
+  WCHAR wide[kWideTextSize], caption[32];
+  Utf8ToUtf16(kProgramCaption, (uint16_t*)caption, 32);
+  return g_wideCalls.messageBox(g_win32.mainWindow, WideText(text, wide), caption,
+                                style);
 }
 
 bool PumpMessages() {
@@ -25,7 +32,16 @@ void ShowFileStatus() {
   if (g_win32.meterVisible) return;  // the meter names the file itself
   char text[kProgressTextSize];
   FormatProgressText(text);
-  SetDlgItemTextA(g_win32.mainWindow, kStatusLine, text);
+  // SetDlgItemTextA, or SetDlgItemTextW for a UTF-8 run's text.
+  typedef BOOL(WINAPI * SetTextFunction)(HWND, int, const void*);
+  SetTextFunction setText = (SetTextFunction)(void*)SetDlgItemTextA;
+  const void* shown = text;
+  WCHAR wide[kWideTextSize];
+  if (g_utf8Names) {
+    setText = (SetTextFunction)(void*)g_wideCalls.setDlgItemText;
+    shown = WideText(text, wide);
+  }
+  setText(g_win32.mainWindow, kStatusLine, shown);
   InvalidateRect(GetDlgItem(g_win32.mainWindow, kStatusLine), 0, FALSE);
 }
 

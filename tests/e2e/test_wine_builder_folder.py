@@ -41,12 +41,6 @@ def make_publisher_folder(root):
     return root
 
 
-def in_ansi_code_page(name):
-    """NAME as the stub writes it in the test prefix's ANSI code page (1252):
-    a character the code page cannot hold becomes '_'."""
-    return "".join(c if c.encode("cp1252", errors="ignore") else "_" for c in name)
-
-
 def raw_zip(entries):
     """A stored archive of (name bytes, host, extra, data) as tools on other
     systems write them: no bit 11, the host in "version made by"."""
@@ -153,7 +147,8 @@ class FolderBuilds(PublisherFolderCase):
 
 class NamesBeyondAscii(WineStubCase):
     """Names from a folder, from a code page 437 archive and from a Unicode
-    Path archive all reach the stub as UTF-8 with bit 11."""
+    Path archive all reach the stub as UTF-8 with bit 11, and the stub
+    writes them whole on the NT family, as unzip does."""
 
     def inputs(self, case):
         folder = case / "folder"
@@ -185,11 +180,9 @@ class NamesBeyondAscii(WineStubCase):
                 unzipped = contents(dest)
                 self.assertEqual({n for n in unzipped if not n.endswith("/")},
                                  set(UNICODE_NAMES))
-                expected = {in_ansi_code_page(n): v for n, v in unzipped.items()}
                 with StubRun(exe, "/auto", windows_path(case / f"{what} stub")) as stub_run:
                     stub_run.wait()
-                got = contents(case / f"{what} stub")
-                self.assertEqual(got, expected)
+                self.assertEqual(contents(case / f"{what} stub"), unzipped)
 
 
 class SignedBuilds(PublisherFolderCase):

@@ -1,18 +1,23 @@
 """The real stub under Wine: how entry names become file names. Empty names
-and device names are refused before anything is created, and names stored
-in UTF-8 (general purpose bit 11) land in the destination folder in the
-system's code page (1252 in the test prefix), with look-alikes of '.', '/'
-and '\\' kept apart from them."""
+and device names are refused before anything is created. Names stored in
+UTF-8 (general purpose bit 11) land in the destination folder whole on the
+NT family, and in the system's code page (1252 in the test prefix) on
+Windows 98, with look-alikes of '.', '/' and '\\' kept apart from them and
+no changed name landing on a file the run wrote."""
 
 import os
 import struct
+import time
 import unittest
 import unittest.mock
 import zlib
 
-from sfxtest import BIN_DIR, make_stub, run
+from sfxtest import BIN_DIR, REPO_DIR, make_stub, run
 from stub_image import stub_with_archive
-from wine_driver import IDOK, StubRun, WineStubCase, answer_box, windows_path
+from wine_driver import (BOX_CAPTION, IDNO, IDOK, StubRun, WineStubCase, answer_box,
+                         press, screenshot, wait_for, windows_path, wine_command)
+
+SCREENSHOTS = REPO_DIR / "build" / "screenshots"
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44
@@ -51,13 +56,14 @@ def unsafe_name_message(name):
 
 class NameCase(WineStubCase):
 
-    def extract(self, what, entries, buttons=(), as_is=False):
-        """Runs a stub of ENTRIES unattended into a fresh folder, answering
-        its boxes with BUTTONS; the folder and the texts of the boxes. AS_IS
-        puts the archive in as it is, names that mksfx refuses included."""
+    def extract(self, what, entries, buttons=(), as_is=False, exe_name="out.exe"):
+        """Runs a stub of ENTRIES, named EXE_NAME, unattended into a fresh
+        folder, answering its boxes with BUTTONS; the folder and the texts
+        of the boxes. AS_IS puts the archive in as it is, names that mksfx
+        refuses included."""
         case = self.case_folder(what)
         archive = write_named_archive(case / "archive.zip", entries)
-        exe = (stub_with_archive if as_is else make_stub)(archive, case / "out.exe")
+        exe = (stub_with_archive if as_is else make_stub)(archive, case / exe_name)
         dest = case / "dest"
         # A refused name ends the run with its own exit code.
         stub_run, _ = self.unattended(exe, dest, buttons, code=4 if buttons else 0)
@@ -96,38 +102,104 @@ class ReservedNames(NameCase):
         self.assertRefusedWithNothingCreated(RESERVED_NAMES)
 
 
-# Stored name, the name it gets in the destination folder.
+# Stored name; the name it gets on the NT family, which writes every name
+# whole; the name it gets on Windows 98, in code page 1252 with every
+# character the code page lacks as '_'. Under Windows 98 the last name,
+# changed, meets a name the run wrote: the run stops there.
 UTF8_NAMES = {
-    "na\u00efve-\u20ac.txt": "na\u00efve-\u20ac.txt",
-    "\u00fcber/stra\u00dfe.txt": "\u00fcber/stra\u00dfe.txt",
+    "\u65e5\u672c\u8a9e.txt": ("\u65e5\u672c\u8a9e.txt", "___.txt"),
+    "\u4e2d\u6587/\u6587\u4ef6.txt": ("\u4e2d\u6587/\u6587\u4ef6.txt", "__/__.txt"),
+    "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.txt":
+        ("\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac.txt", "________.txt"),
+    "\u0420\u0443\u0441\u0441\u043a\u0438\u0439.txt":
+        ("\u0420\u0443\u0441\u0441\u043a\u0438\u0439.txt", "_______.txt"),
+    "\u05e2\u05d1\u05e8\u05d9\u05ea.txt": ("\u05e2\u05d1\u05e8\u05d9\u05ea.txt", "_____.txt"),
+    "\u0639\u0631\u0628\u064a.txt": ("\u0639\u0631\u0628\u064a.txt", "____.txt"),
+    "\u0939\u093f\u0928\u094d\u0926\u0940.txt":
+        ("\u0939\u093f\u0928\u094d\u0926\u0940.txt", "______.txt"),
+    "\U0001f600.txt": ("\U0001f600.txt", "_.txt"),
+    "e\u0301-decomposed.txt": ("e\u0301-decomposed.txt", "e_-decomposed.txt"),
+    "\u00e9-precomposed.txt": ("\u00e9-precomposed.txt", "\u00e9-precomposed.txt"),
+    "na\u00efve-\u20ac.txt": ("na\u00efve-\u20ac.txt", "na\u00efve-\u20ac.txt"),
+    "\u00fcber/stra\u00dfe.txt": ("\u00fcber/stra\u00dfe.txt", "\u00fcber/stra\u00dfe.txt"),
     # Fullwidth full stops and solidus, a division slash, a fullwidth
     # reverse solidus: look-alikes, never '.', '/' or '\'.
-    "\uff0e\uff0e\uff0fescape-1.txt": "___escape-1.txt",
-    "..\u2215escape-2.txt": ".._escape-2.txt",
-    "..\uff3cescape-3.txt": ".._escape-3.txt",
+    "\uff0e\uff0e\uff0fescape-1.txt": ("\uff0e\uff0e\uff0fescape-1.txt", "___escape-1.txt"),
+    "..\u2215escape-2.txt": ("..\u2215escape-2.txt", ".._escape-2.txt"),
+    "..\uff3cescape-3.txt": ("..\uff3cescape-3.txt", ".._escape-3.txt"),
     # Fullwidth "con": a best fit would make it the console device.
-    "\uff43\uff4f\uff4e.txt": "___.txt",
-    "\u65e5\u672c.txt": "__.txt",
+    "\uff43\uff4f\uff4e.log": ("\uff43\uff4f\uff4e.log", "___.log"),
     # No flag, from an MS-DOS host: the builder reads code page 437.
-    b"caf\x82.txt": "caf\u00e9.txt",
-    b"raw-\x8b.txt": "raw-\u00ef.txt",
+    b"caf\x82.txt": ("caf\u00e9.txt", "caf\u00e9.txt"),
+    b"raw-\x8b.txt": ("raw-\u00ef.txt", "raw-\u00ef.txt"),
+    "\ud55c\uad6d\uc5b4.txt": ("\ud55c\uad6d\uc5b4.txt", None),
 }
+CLASH_MESSAGE = ("The name \"<U+d55c><U+ad6d><U+c5b4>.txt\" in the Zip file becomes "
+                 "\"___.txt\" on this system, the name of a file this unzip "
+                 "operation has already written.  Unzip operation cancelled.")
+
+
+def names_seen_by_windows(folder):
+    """Every file below FOLDER as Windows names it (listnames.exe, through
+    the wide calls), as paths relative to FOLDER with '/'."""
+    result = wine_command(BIN_DIR / "listnames.exe", windows_path(folder))
+    return set(result.stdout.splitlines())
 
 
 class Utf8Names(NameCase):
 
-    def test_names_land_in_the_folder_in_the_code_page(self):
-        entries = [(name, shown_name(name).encode()) for name in UTF8_NAMES]
-        dest, _ = self.extract("utf-8", entries)
-        landed = {p.relative_to(dest).as_posix(): p for p in dest.rglob("*")}
-        self.assertEqual({name: path.read_bytes() for name, path in landed.items()
-                          if path.is_file()},
+    def check_landed(self, dest, expected):
+        """Each stored name's file holds its stored name, under the name
+        EXPECTED gives it, as Windows lists it, with the archive's time."""
+        self.assertEqual(names_seen_by_windows(dest), set(expected.values()))
+        landed = {p.relative_to(dest).as_posix(): p for p in dest.rglob("*")
+                  if p.is_file()}
+        self.assertEqual({name: path.read_bytes() for name, path in landed.items()},
                          {target: shown_name(name).encode()
-                          for name, target in UTF8_NAMES.items()})
-        self.assertEqual({name for name, path in landed.items() if path.is_dir()},
-                         {"\u00fcber"})
+                          for name, target in expected.items()})
+        for path in landed.values():
+            self.assertEqual(time.localtime(path.stat().st_mtime)[:6],
+                             (2021, 7, 15, 14, 34, 44), path)
+
+    def test_names_land_whole_on_the_nt_family(self):
+        entries = [(name, shown_name(name).encode()) for name in UTF8_NAMES]
+        dest, _ = self.extract("nt", entries)
+        self.check_landed(dest, {name: nt for name, (nt, _) in UTF8_NAMES.items()})
         self.assertEqual({p.name for p in dest.parent.iterdir()},
                          {"archive.zip", "out.exe", "dest"})
+
+    def test_names_change_on_windows_98_and_overwrite_nothing(self):
+        entries = [(name, shown_name(name).encode()) for name in UTF8_NAMES]
+        wine_command("reg", "add", "HKCU\\Software\\Wine\\AppDefaults\\out98.exe",
+                     "/v", "Version", "/d", "win98", "/f")
+        dest, boxes = self.extract("98", entries, [IDOK], exe_name="out98.exe")
+        self.assertEqual(boxes, [CLASH_MESSAGE])
+        self.check_landed(dest, {name: w98 for name, (_, w98) in UTF8_NAMES.items()
+                                 if w98})
+
+
+class OverwriteQuestion(NameCase):
+
+    def test_question_names_the_file_whole(self):
+        """The question about an existing 日本語.txt shows its name; a
+        screenshot of it is kept in the build folder."""
+        case = self.case_folder("question")
+        name = "\u65e5\u672c\u8a9e.txt"
+        archive = write_named_archive(case / "archive.zip", [(name, b"new\n")])
+        exe = make_stub(archive, case / "out.exe")
+        dest = case / "dest"
+        dest.mkdir()
+        (dest / name).write_bytes(b"old\n")
+        with StubRun(exe, "/auto", windows_path(dest)) as stub_run:
+            wait_for(BOX_CAPTION, stub_run)
+            SCREENSHOTS.mkdir(exist_ok=True)
+            screenshot(SCREENSHOTS / "overwrite-question-utf8.png")
+            press(BOX_CAPTION, IDNO)
+            stub_run.wait()
+        self.assertEqual(stub_run.boxes, [
+            f"File {windows_path(dest)}\\{name} already exists.  Overwrite file?"])
+        self.assertEqual((dest / name).read_bytes(), b"old\n")
+
 
 # Names as Japanese Windows tools store them: code page 932, no flag, from an
 # MS-DOS host. None has a trail byte 0x5C ('\\' in ASCII): those need the
@@ -152,7 +224,11 @@ class CodePage932Names(NameCase):
         self.assertIn("--name-codepage 932", built.stderr)
 
         built = self.mksfx(case, "--name-codepage", "932")
-        self.assertEqual((built.returncode, built.stderr), (0, ""))
+        self.assertEqual(built.returncode, 0, built.stderr)
+        # Only the list of names that Windows 95, 98 and Me write changed.
+        self.assertTrue(built.stderr.startswith(
+            "mksfx: warning: Windows 95, 98 and Me write these names changed"), built.stderr)
+        self.assertNotIn("--name-codepage", built.stderr)
         with unittest.mock.patch.dict(os.environ, LANG="ja_JP.UTF-8", LC_ALL="ja_JP.UTF-8"):
             with StubRun(case / "out.exe", "/auto", windows_path(case / "dest")) as stub_run:
                 stub_run.wait()

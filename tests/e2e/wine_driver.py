@@ -567,6 +567,11 @@ def _on_display(*args):
     return subprocess.run(args, env=env, capture_output=True, check=True).stdout
 
 
+def screenshot(path):
+    """The whole screen into the image file PATH."""
+    _on_display("import", "-window", "root", str(path))
+
+
 Rect = namedtuple("Rect", "x y width height")
 
 

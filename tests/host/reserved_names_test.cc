@@ -1,6 +1,6 @@
 // The stub and the builder refuse the same device names: the stub a stored
-// name in the ANSI code page (1252 here), the builder the UTF-8 name it is
-// about to store. Both read kReservedDeviceNames; each spells the port digits
+// name in the ANSI code page (1252 here) or, in a UTF-8 run, in UTF-8, the
+// builder the UTF-8 name it is about to store. Both read kReservedDeviceNames; each spells the port digits
 // of its own encoding, which this test holds together.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "builder/entry_name_check.h"
 #include "extract/paths.h"
 #include "extract/reserved_names.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -33,6 +34,13 @@ bool StubRefuses(const std::string& name) {
   return IsUnsafeEntryName(name.c_str());
 }
 
+bool StubRefusesInUtf8Run(const std::string& name) {
+  g_utf8Names = true;
+  bool refused = IsUnsafeEntryName(name.c_str());
+  g_utf8Names = false;
+  return refused;
+}
+
 bool BuilderRefuses(const std::string& name) {
   return !WhyNotExtractable(name, "").empty();
 }
@@ -47,14 +55,17 @@ TEST(ReservedNames, BothSidesRefuseEveryDeviceNameAndTakeItsNearMisses) {
         std::string ansi = pattern.substr(0, at) + name.ansi + pattern.substr(at + 1);
         std::string utf8 = pattern.substr(0, at) + name.utf8 + pattern.substr(at + 1);
         EXPECT_TRUE(StubRefuses(ansi)) << ansi;
+        EXPECT_TRUE(StubRefusesInUtf8Run(utf8)) << utf8;
         EXPECT_TRUE(BuilderRefuses(utf8)) << utf8;
       }
       for (const char* suffix : {"X", "1", "_"}) {
         Spelling longer = {name.ansi + suffix, name.utf8 + suffix};
         EXPECT_FALSE(StubRefuses(longer.ansi)) << longer.ansi;
+        EXPECT_FALSE(StubRefusesInUtf8Run(longer.utf8)) << longer.utf8;
         EXPECT_FALSE(BuilderRefuses(longer.utf8)) << longer.utf8;
         Spelling prefixed = {suffix + name.ansi, suffix + name.utf8};
         EXPECT_FALSE(StubRefuses(prefixed.ansi)) << prefixed.ansi;
+        EXPECT_FALSE(StubRefusesInUtf8Run(prefixed.utf8)) << prefixed.utf8;
         EXPECT_FALSE(BuilderRefuses(prefixed.utf8)) << prefixed.utf8;
       }
     }

@@ -21,3 +21,8 @@ add_library(planted SHARED ${CMAKE_CURRENT_LIST_DIR}/planted_dll.cc)
 set_target_properties(planted PROPERTIES PREFIX "")
 target_compile_options(planted PRIVATE -Wall -Wextra -Os)
 target_link_options(planted PRIVATE -static -s)
+
+# listnames prints the files below a folder as the wide calls name them.
+add_executable(listnames ${CMAKE_CURRENT_LIST_DIR}/listnames.cc)
+target_compile_options(listnames PRIVATE -Wall -Wextra -Os)
+target_link_options(listnames PRIVATE -static -s)
