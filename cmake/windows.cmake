@@ -61,10 +61,10 @@ add_executable(sfxstub WIN32 ${SFX_ENGINE_SOURCES} ${SFX_STUB_SOURCES}
 target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/stub)
 # Zero-filled globals stay in .bss: -fdata-sections would give each its own
 # initialised section and bytes in the file.
-target_compile_options(sfxstub PRIVATE -Os -fno-exceptions -fno-rtti
+target_compile_options(sfxstub PRIVATE -Os -flto -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
   -fno-stack-protector -fno-ident -Wall -Wextra)
-target_link_options(sfxstub PRIVATE -nostdlib -nostartfiles -mwindows -s
+target_link_options(sfxstub PRIVATE -Os -flto -nostdlib -nostartfiles -mwindows -s
   -Wl,--gc-sections -Wl,-e,_ProcessEntry@0 -Wl,--enable-stdcall-fixup
   -Wl,-Map=${CMAKE_BINARY_DIR}/sfxstub.map)
 target_link_libraries(sfxstub PRIVATE stub_zlib kernel32 user32 gdi32 advapi32
