@@ -60,7 +60,9 @@ add_executable(sfxstub WIN32 ${SFX_ENGINE_SOURCES} ${SFX_STUB_SOURCES}
                ${SFX_GENERATED_RESOURCES})
 target_include_directories(sfxstub PRIVATE ${CMAKE_SOURCE_DIR}/stub)
 # Zero-filled globals stay in .bss: -fdata-sections would give each its own
-# initialised section and bytes in the file.
+# initialised section and bytes in the file. Link-time optimisation inlines
+# and drops across modules (some 3.5 KB); the primitives keep their own
+# options above, which the optimiser records per function.
 target_compile_options(sfxstub PRIVATE -Os -flto -fno-exceptions -fno-rtti
   -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
   -fno-stack-protector -fno-ident -Wall -Wextra)

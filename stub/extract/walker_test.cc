@@ -28,6 +28,15 @@ class WalkerTest : public EngineTest {
     g_process.password = (char*)calloc(strlen(password) + 1, 1);
     strcpy(g_process.password, password);
   }
+  // The entry is refused by the name SHOWN, and nothing is created.
+  void ExpectRefusedAsUnsafe(const ZipEntryRecipe& entry, const std::string& shown) {
+    EXPECT_EQ(kAbortFailed, Extract({entry})) << shown;
+    EXPECT_EQ("Zip contains the unsafe file name \"" + shown +
+                  "\".  It would be written outside the destination folder or "
+                  "to a device.  Unzip operation cancelled.",
+              LastBox());
+    EXPECT_TRUE(std::filesystem::is_empty(OutPath(""))) << shown;
+  }
 };
 
 static ZipEntryRecipe Entry(const std::string& name, const std::string& data,
@@ -306,12 +315,14 @@ TEST_F(WalkerTest, OverwriteQuestionOnlyWhenTheTargetIsThere) {
     EXPECT_EQ(0u, LastBox().find(c.box)) << c.what << ": " << LastBox();
     // The message names the path in the way.
     std::string inTheWay = c.inTheWay == kFileForItsFolder ? "sub" : name;
-    if (!c.encrypted && c.code == kAbortFailed)
+    if (!c.encrypted && c.code == kAbortFailed) {
       EXPECT_NE(std::string::npos, LastBox().find(TargetPath(inTheWay))) << c.what;
-    if (c.left)
+    }
+    if (c.left) {
       EXPECT_EQ(c.left, ReadOut(name)) << c.what;
-    else
+    } else {
       EXPECT_FALSE(std::filesystem::is_regular_file(OutPath(name))) << c.what;
+    }
   }
 }
 
@@ -346,14 +357,7 @@ TEST_F(WalkerTest, RefusedNamesCreateNothing) {
       {Utf8Entry("\xC0\xAE\xC0\xAE/lpt0", "x"), "____/lpt0"},
   };
   g_process.overwriteFiles = 0;  // a device that looks like an existing file asks
-  for (const Case& c : cases) {
-    EXPECT_EQ(kAbortFailed, Extract({c.entry})) << c.shown;
-    EXPECT_EQ("Zip contains the unsafe file name \"" + std::string(c.shown) +
-                  "\".  It would be written outside the destination folder or "
-                  "to a device.  Unzip operation cancelled.",
-              LastBox());
-    EXPECT_TRUE(std::filesystem::is_empty(OutPath(""))) << c.shown;
-  }
+  for (const Case& c : cases) ExpectRefusedAsUnsafe(c.entry, c.shown);
 }
 
 // What the window is told through a run of three files, the last one already
@@ -678,14 +682,7 @@ TEST_F(Utf8RunTest, UnsafeNamesAreRefusedAsInTheAnsiForm) {
       {Utf8Entry("\xE6\x97\xA5:x", "x"), "\xE6\x97\xA5:x"},
       {Utf8Entry("\xC0\xAE\xC0\xAE/lpt0", "x"), "____/lpt0"},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(kAbortFailed, Extract({c.entry})) << c.shown;
-    EXPECT_EQ("Zip contains the unsafe file name \"" + std::string(c.shown) +
-                  "\".  It would be written outside the destination folder or "
-                  "to a device.  Unzip operation cancelled.",
-              LastBox());
-    EXPECT_TRUE(std::filesystem::is_empty(OutPath(""))) << c.shown;
-  }
+  for (const Case& c : cases) ExpectRefusedAsUnsafe(c.entry, c.shown);
 }
 
 // Windows counts a path's length in UTF-16 units, not in UTF-8 bytes: 日

@@ -8,6 +8,7 @@
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "base/process_state.h"
+#include "base/report.h"
 
 // An open-addressed set of the written targets' keys: the CRC-32 of the path
 // as the file system compares it, with bit 1 set so that no key is 0 (an
