@@ -286,9 +286,9 @@ std::string HelpText() {
             std::to_string(option.limit) + ")\n";
   }
   help +=
-      "  All four together take at most " + std::to_string(kMaxTextsTogether) +
-      " bytes (" + std::to_string(kMaxPayloadHeader) +
-      " with the header's five NULs).\n"
+      "  All of them take at most " + std::to_string(kMaxPayloadHeader) +
+      " bytes together, with a NUL each\n"
+      "  and one of a reserved empty text.\n"
       "\nFlags (each ORs its bit into the flags; texts never set flags):\n";
   for (const ConfigFlagInfo& flag : kConfigFlags) {
     std::string name = flag.option;

@@ -37,11 +37,10 @@ std::string ComposePayloadHeader(const PayloadTexts& texts) {
     header += '\0';
   }
   if (header.size() > kMaxPayloadHeader) {
-    throw BuildError("the texts take " + std::to_string(header.size() - 5) +
-                     " bytes together; at most " +
-                     std::to_string(kMaxTextsTogether) + " fit (" +
-                     std::to_string(kMaxPayloadHeader) +
-                     " with the header's five NULs)");
+    throw BuildError("the texts take " + std::to_string(header.size()) +
+                     " bytes with their " + std::to_string(strings.size()) +
+                     " NULs; the header holds at most " +
+                     std::to_string(kMaxPayloadHeader));
   }
   return header;
 }

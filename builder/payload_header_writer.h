@@ -31,8 +31,6 @@ const size_t kMaxOpenParameters = 256;
 const size_t kMaxAbout = 515;
 // The whole block, NULs included: the stub's work area.
 const size_t kMaxPayloadHeader = 1256;
-// The four texts together, without the five NULs (the reserved string's too).
-const size_t kMaxTextsTogether = kMaxPayloadHeader - 5;
 static_assert(kMaxDefaultFolder + 1 == kDefaultFolderSize, "default folder");
 static_assert(kMaxStartupMessage + 1 == kStartupMessageSize, "startup message");
 static_assert(kMaxTitle + 1 == kCustomTitleSize, "title");

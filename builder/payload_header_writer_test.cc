@@ -78,6 +78,14 @@ TEST(PayloadHeader, WholeBlockIsLimitedToTheStubsWorkArea) {
 
   texts.info += 'i';
   EXPECT_THROW(ComposePayloadHeader(texts), BuildError);
+
+  // The file to open brings the three strings after the fifth, with their
+  // NULs: eight in all.
+  texts.info = std::string(410, 'i');
+  texts.openCommand = "a";
+  EXPECT_EQ(ComposePayloadHeader(texts).size(), 1256u);
+  texts.info += 'i';
+  EXPECT_THROW(ComposePayloadHeader(texts), BuildError);
 }
 
 }  // namespace
