@@ -4,7 +4,7 @@
 
 #include "extract/reserved_names.h"
 #include "extract/session.h"
-#include "extract/streams.h"
+#include "extract/progress.h"
 #include "payload/catalogue.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"

@@ -6,6 +6,7 @@
 #include "decode/inflate.h"
 #include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
+#include "extract/file_times.h"
 #include "extract/paths.h"
 #include "extract/session.h"
 #include "extract/streams.h"
