@@ -7,6 +7,7 @@
 #include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
 #include "extract/file_times.h"
+#include "extract/overwrite_question.h"
 #include "extract/paths.h"
 #include "extract/session.h"
 #include "extract/streams.h"
