@@ -6,6 +6,7 @@ set(SFX_BUILDER_SOURCES
   builder/archive_input.cc
   builder/archive_names.cc
   builder/entry_name_check.cc
+  builder/folder_list.cc
   builder/folder_zip.cc
   builder/inspect.cc
   builder/local_header_fill.cc
