@@ -20,6 +20,7 @@ set(SFX_BUILDER_SOURCES
   builder/signing.cc
   builder/span_layout.cc
   builder/span_size.cc
+  builder/span_volumes.cc
   builder/span_writer.cc
   builder/split_join.cc
   builder/temporary_file.cc
