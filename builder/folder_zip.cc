@@ -1,6 +1,5 @@
 #include "builder/folder_zip.h"
 
-#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,7 +8,6 @@
 
 #include "builder/aes_encrypt.h"
 #include "builder/build_error.h"
-#include "builder/entry_name_check.h"
 #include "builder/host_os.h"
 #include "builder/little_endian.h"
 #include "builder/name_encoding.h"
@@ -28,61 +26,6 @@ const uint16_t kMethodStored = 0;
 const uint16_t kMethodDeflated = 8;
 const uint32_t kDosFolderAttribute = 0x10;
 const size_t kChunk = 1 << 16;
-
-// MS-DOS times cover 1980 to 2107 in 2-second steps; times outside are
-// pinned to the nearest end.
-void DosTimeOf(time_t when, uint16_t* dosTime, uint16_t* dosDate) {
-  struct tm local;
-  LocalTimeOf(when, &local);
-  if (local.tm_year < 80) {
-    local = tm{};
-    local.tm_year = 80, local.tm_mday = 1;
-  } else if (local.tm_year > 207) {
-    local = tm{};
-    local.tm_year = 207, local.tm_mon = 11, local.tm_mday = 31;
-    local.tm_hour = 23, local.tm_min = 59, local.tm_sec = 58;
-  }
-  *dosTime = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 |
-                                    local.tm_sec / 2);
-  *dosDate = static_cast<uint16_t>((local.tm_year - 80) << 9 |
-                                    (local.tm_mon + 1) << 5 | local.tm_mday);
-}
-
-std::string Refusal(const std::string& name, const std::string& why) {
-  return "\n  " + name + ": " + why;
-}
-
-// "" for a regular file or folder, else why it cannot go in the archive.
-std::string WhyNotAFileOrFolder(const PathFacts& facts) {
-  if (facts.kind == PathKind::kFile || facts.kind == PathKind::kFolder) {
-    return "";
-  }
-  if (facts.kind == PathKind::kLink) return "is a symbolic link";
-  return "is neither a regular file nor a folder";
-}
-
-// The entry's name in the archive: its path below the root, with '/'.
-std::string NameBelow(const fs::path& root, const fs::path& path) {
-  return path.lexically_relative(root).generic_u8string();
-}
-
-FolderEntry DescribeEntry(const fs::path& root, const fs::path& path,
-                          const PathFacts& facts) {
-  FolderEntry entry;
-  entry.path = path;
-  entry.folder = facts.kind == PathKind::kFolder;
-  entry.name = NameBelow(root, path);
-  if (entry.folder) entry.name += '/';
-  entry.size = facts.size;
-  entry.mode = facts.unixMode;
-  DosTimeOf(facts.modified, &entry.dosTime, &entry.dosDate);
-  return entry;
-}
-
-std::string WhyEntryRefused(const FolderEntry& entry,
-                            const std::string& destination) {
-  return WhyNotExtractable(entry.name, destination);
-}
 
 // A value too large for its 32-bit field, which then says all ones.
 bool Overflows(uint64_t value) { return value >= kAllOnes32; }
@@ -384,61 +327,6 @@ void ZipFileWriter::Finish() {
 }
 
 }  // namespace
-
-std::vector<FolderEntry> ListFolder(const std::string& folder,
-                                    const std::string& destination) {
-  fs::path root = PathOf(folder);
-  std::vector<FolderEntry> entries;
-  std::vector<std::string> refused;  // sorted at the end, for a stable report
-  std::error_code error;
-  fs::recursive_directory_iterator walk(root, error), end;
-  fs::path path = root;  // the last one met: the folder a failed step entered
-  for (; !error && walk != end; walk.increment(error)) {
-    path = walk->path();
-    std::string name = NameBelow(root, path);
-    PathFacts facts;
-    std::string reason;
-    if (!InspectPath(path, &facts, &reason)) {
-      // A name that Windows refuses may be why the system cannot read it.
-      std::string why = WhyNotExtractable(name, destination);
-      refused.push_back(Refusal(
-          name, why.empty() ? "cannot be read (" + reason + ")" : why));
-      continue;
-    }
-    std::string why = WhyNotAFileOrFolder(facts);
-    if (why.empty()) {
-      entries.push_back(DescribeEntry(root, path, facts));
-      why = WhyEntryRefused(entries.back(), destination);
-    }
-    if (!why.empty()) refused.push_back(Refusal(name, why));
-  }
-  if (error) {
-    throw BuildError(TextOf(path) + ": cannot read the folder (" +
-                     error.message() + ")");
-  }
-  if (entries.empty() && refused.empty()) {
-    throw BuildError(folder + ": the folder is empty; the self-extractor "
-                              "would have nothing to extract");
-  }
-  std::sort(entries.begin(), entries.end(),
-            [](const FolderEntry& a, const FolderEntry& b) {
-              return a.name < b.name;
-            });
-  std::vector<std::string> names;
-  for (const FolderEntry& entry : entries) names.push_back(entry.name);
-  for (const NameRefusal& clash : FindNameClashes(names)) {
-    refused.push_back(Refusal(names[clash.index], clash.why));
-  }
-  std::sort(refused.begin(), refused.end());
-  std::string refusals;
-  for (const std::string& refusal : refused) refusals += refusal;
-  if (!refusals.empty()) {
-    throw BuildError(folder +
-                     ": the self-extractor could not extract these; nothing "
-                     "was written:" + refusals);
-  }
-  return entries;
-}
 
 void WriteFolderZip(const std::vector<FolderEntry>& entries,
                     const std::string& password, const ZipTarget& target,

@@ -6,6 +6,7 @@ set(SFX_BUILDER_SOURCES
   builder/archive_input.cc
   builder/archive_names.cc
   builder/entry_name_check.cc
+  builder/folder_list.cc
   builder/folder_zip.cc
   builder/inspect.cc
   builder/local_header_fill.cc
@@ -19,6 +20,7 @@ set(SFX_BUILDER_SOURCES
   builder/signing.cc
   builder/span_layout.cc
   builder/span_size.cc
+  builder/span_volumes.cc
   builder/span_writer.cc
   builder/split_join.cc
   builder/temporary_file.cc

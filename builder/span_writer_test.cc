@@ -6,6 +6,7 @@
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
+#include "builder/span_volumes.h"
 #include "builder/split_join.h"
 #include "builder/test_support.h"
 #include "tests/support/zip_writer.h"

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "extract/session_end.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"

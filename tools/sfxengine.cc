@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "extract/session.h"
+#include "extract/session_end.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"

@@ -36,9 +36,6 @@ void ComposeTargetPath();
 // Creates every missing folder of the target path (for a file, all but its
 // last component); ends the run on failure.
 void CreatePathFolders();
-// True to write the entry at its target path, false to skip it; Cancel
-// aborts with kAbortByUser.
-bool ConfirmOverwrite();
 // Drops what CreatePathFolders learnt about existing folders and drives; each
 // run starts afresh.
 void ForgetKnownFolders();

@@ -5,10 +5,10 @@
 #include "decode/crc32.h"
 #include "decode/inflate.h"
 #include "decode/zip_crypto.h"
+#include "extract/progress.h"
 #include "extract/session.h"
 #include "extract/volumes.h"
 #include "payload/catalogue.h"
-#include "payload/config_block.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "base/format_text.h"
@@ -85,20 +85,6 @@ bool ReadEntryTrailer(uint8_t* buffer, uint32_t size) {
     remaining -= got;
   }
   return true;
-}
-
-// Done work (or no work at all) is 100 %. Below that, for totals below 64 TB,
-// the quotient is exact in a double and at least 1/total away from the next
-// integer, so truncating it gives the true whole percentage without 64-bit
-// division code.
-unsigned ProgressPercent(uint64_t bytes, uint64_t total) {
-  if (bytes >= total) return 100;
-  // Both below 2^63: converted as signed, which the x87 does in one step.
-  return (unsigned)(int)((double)(int64_t)bytes * 100.0 / (double)(int64_t)total);
-}
-
-unsigned CurrentProgressPercent() {
-  return ProgressPercent(g_session.bytesWritten, ConfigTotalSize());
 }
 
 [[noreturn]] static void ReportWriteError() {
@@ -256,24 +242,3 @@ void ReportReadError(int code) {
   ReportError(kExitDamagedArchive, g_process.messageBuffer);
 }
 
-static unsigned Clamp(unsigned value, unsigned low, unsigned high) {
-  return value < low ? low : value > high ? high : value;
-}
-
-uint16_t ClampDosTime(uint16_t dosTime) {
-  unsigned halfSeconds = Clamp(dosTime & 0x1F, 0, 29);
-  unsigned minutes = Clamp((dosTime >> 5) & 0x3F, 0, 59);
-  unsigned hours = Clamp(dosTime >> 11, 0, 23);
-  return (uint16_t)(hours << 11 | minutes << 5 | halfSeconds);
-}
-
-uint16_t ClampDosDate(uint16_t dosDate) {
-  unsigned day = Clamp(dosDate & 0x1F, 1, 31);
-  unsigned month = Clamp((dosDate >> 5) & 0x0F, 1, 12);
-  return (uint16_t)((dosDate & 0xFE00) | month << 5 | day);
-}
-
-void StampFileTime() {
-  SetFileDosTime(g_session.outputFile, ClampDosDate(g_session.entry.dosDate),
-                 ClampDosTime(g_session.entry.dosTime));
-}

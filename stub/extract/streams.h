@@ -48,13 +48,3 @@ void FlushFinalBlock();
 void ReadEntryName(uint32_t length);
 // Reports message 36 with the program path and the code. Does not return.
 [[noreturn]] void ReportReadError(int code);
-// Sets the output file's times from the entry header's clamped DOS time.
-void StampFileTime();
-// The clamping of StampFileTime, on its own.
-uint16_t ClampDosTime(uint16_t dosTime);
-uint16_t ClampDosDate(uint16_t dosDate);
-// bytes * 100 / total as a whole percentage truncated toward zero, without
-// overflow; 100 once the bytes reach the total (and when the total is 0).
-unsigned ProgressPercent(uint64_t bytes, uint64_t total);
-// The run's bytes written against the archive's total uncompressed size.
-unsigned CurrentProgressPercent();

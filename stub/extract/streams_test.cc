@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "extract/file_times.h"
+#include "extract/progress.h"
 #include "extract/session.h"
 #include "platform/ui_scripted.h"
 #include "base/abort.h"

@@ -6,25 +6,22 @@
 #include "decode/inflate.h"
 #include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
+#include "extract/file_times.h"
+#include "extract/overwrite_question.h"
 #include "extract/paths.h"
 #include "extract/session.h"
+#include "extract/session_end.h"
 #include "extract/streams.h"
 #include "extract/utf8_names.h"
 #include "extract/volumes.h"
 #include "extract/written_files.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
-#include "platform/memory.h"
 #include "platform/platform.h"
 #include "base/abort.h"
 #include "base/clear_secret.h"
 #include "base/process_state.h"
 #include "base/report.h"
-
-static void CloseOutputFile() {
-  if (g_session.outputFile) CloseFile(g_session.outputFile);
-  g_session.outputFile = 0;
-}
 
 // What a short read of the next record reports.
 static int SignatureReadError() {
@@ -457,17 +454,4 @@ int RunExtraction() {
   g_session.runActive = 0;
   g_utf8Names = false;
   return code;
-}
-
-void CloseSession() {
-  ProcessState& p = g_process;
-  FreeSlideWindow();
-  FreeMemory(p.inputStorage);
-  FreeMemory(p.outputStorage);
-  FreeMemory(p.readAheadStorage);
-  p.inputStorage = p.outputStorage = p.readAheadStorage = 0;
-  if (p.archiveFile) CloseFile(p.archiveFile);
-  p.archiveFile = 0;
-  CloseOutputFile();
-  if (g_process.password) ClearSecret(g_process.password, strlen(g_process.password));
 }

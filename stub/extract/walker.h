@@ -7,5 +7,3 @@
 int RunExtraction();
 // Forms the five record signatures from their tails (start-up).
 void BuildRecordSignatures();
-// Frees the stream buffers and closes the archive and output files.
-void CloseSession();

@@ -7,7 +7,7 @@
 
 #include "extract/paths.h"
 #include "extract/session.h"
-#include "extract/walker.h"
+#include "extract/session_end.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "payload/integrity.h"

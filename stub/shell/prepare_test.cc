@@ -5,6 +5,7 @@
 #include <string>
 
 #include "extract/session.h"
+#include "extract/session_end.h"
 #include "extract/walker.h"
 #include "payload/catalogue.h"
 #include "payload/integrity.h"
