@@ -160,6 +160,12 @@ void MakeSelfExtractor(const BuildRequest& request) {
     throw BuildError("the spanned-set flag (--spanned, or its bit in --flags) "
                      "needs --span, which writes the volumes it asks for");
   }
+  // Without a program to start, an installer-mode file would unzip to TEMP
+  // only to remove it all again.
+  if ((request.options.flags & SFX_INSTALLER) && request.texts.openCommand.empty()) {
+    throw BuildError("the installer flag (--installer, or its bit in --flags) "
+                     "needs --open, the program it starts");
+  }
   CheckOutputPath(request);
   std::string header = ComposePayloadHeader(request.texts);
   StubImage stub = LoadStub(request.stubPath);

@@ -309,11 +309,15 @@ TEST_F(MakeSfx, UnreadableInputLeavesNoTemporaryFile) {
   }
 }
 
-TEST_F(MakeSfx, SpannedFlagNeedsTheVolumesOfASpannedBuild) {
-  BuildRequest request = Request("good.zip");
-  request.options.flags = SFX_SPANNED;
-  EXPECT_THROW(MakeSelfExtractor(request), BuildError);
-  EXPECT_FALSE(std::filesystem::exists(folder_ / "out.exe"));
+// The spanned flag needs the volumes of a spanned build, the installer flag
+// a program to start.
+TEST_F(MakeSfx, FlagsThatNeedWhatTheRequestLacks) {
+  for (uint32_t flag : {uint32_t{SFX_SPANNED}, uint32_t{SFX_INSTALLER}}) {
+    BuildRequest request = Request("good.zip");
+    request.options.flags = flag;
+    EXPECT_THROW(MakeSelfExtractor(request), BuildError) << flag;
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "out.exe")) << flag;
+  }
 }
 
 }  // namespace

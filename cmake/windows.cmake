@@ -41,6 +41,7 @@ set(SFX_STUB_SOURCES
   stub/ui/busy_loop.cc
   stub/ui/dialog_support.cc
   stub/ui/folder_selection.cc
+  stub/ui/installer.cc
   stub/ui/launch.cc
   stub/ui/main_dialog.cc
   stub/ui/meter.cc

@@ -48,7 +48,11 @@ enum ConfigFlags : uint32_t {
   SFX_INSTALL_VERB = 0x00020000,
   SFX_SETUP_TITLE = 0x00040000,
   SFX_STARTUP_QUERY = 0x00080000,
-  SFX_STARTUP_OKCANCEL = 0x00100000
+  SFX_STARTUP_OKCANCEL = 0x00100000,
+  // This program's own: no dialog; unzip to a new folder below TEMP, start
+  // the --open file there, wait for it and its children, then remove what
+  // the run wrote.
+  SFX_INSTALLER = 0x00200000
 };
 
 // Every ConfigFlags bit: the mksfx option that sets it, its name in
@@ -83,6 +87,8 @@ constexpr ConfigFlagInfo kConfigFlags[] = {
      "the startup message asks Yes/No; No ends the program"},
     {SFX_STARTUP_OKCANCEL, "--startup-okcancel", "SFX_STARTUP_OKCANCEL",
      "with --startup-query: OK/Cancel instead of Yes/No"},
+    {SFX_INSTALLER, "--installer", "SFX_INSTALLER",
+     "unzip to a new TEMP folder, run --open, wait, then clean up"},
 };
 
 // The PE header fields the image CRC and the entry-point check rely on.

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "extract/created_paths.h"
 #include "extract/reserved_names.h"
 #include "extract/session.h"
 #include "payload/catalogue.h"
@@ -184,7 +185,12 @@ static void CreateMissingFolder(const char* prefix) {
   bool bareDrive = prefix[1] == ':' && prefix[2] == 0;
   if (bareDrive || IsKnownFolder(prefix)) return;
   bool isFolder = false;
-  if (PathExists(prefix, &isFolder) ? isFolder : CreateFolder(prefix)) return;
+  if (PathExists(prefix, &isFolder)) {
+    if (isFolder) return;
+  } else if (CreateFolder(prefix)) {
+    RecordCreated(prefix, true);
+    return;
+  }
   ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, prefix);
 }
 

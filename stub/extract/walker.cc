@@ -6,6 +6,7 @@
 #include "decode/inflate.h"
 #include "decode/winzip_aes.h"
 #include "decode/zip_crypto.h"
+#include "extract/created_paths.h"
 #include "extract/file_times.h"
 #include "extract/overwrite_question.h"
 #include "extract/paths.h"
@@ -97,6 +98,7 @@ static void CreateOutputFile() {
       ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFile, s.outputPath);
     s.outputFile = file;
   }
+  RecordCreated(s.targetPath, false);
   RecordWrittenFile();
 }
 

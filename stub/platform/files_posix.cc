@@ -175,6 +175,12 @@ bool RemoveFile(const char* path) {
   return unlink(hostPath) == 0;
 }
 
+bool RemoveFolder(const char* path) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  return rmdir(hostPath) == 0;
+}
+
 unsigned DriveType(const char* root) {
   char drive[3] = {root[0], ':', 0};
   bool isFolder = false;

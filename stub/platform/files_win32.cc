@@ -29,12 +29,13 @@ LPCWSTR WideText(const char* utf8, WCHAR* wide) {
 // (in lower case); the three libraries are loaded with the program.
 static const char kWideCallNames[] =
     "kernel32\0CreateFileW\0CreateDirectoryW\0GetFileAttributesW\0DeleteFileW\0"
+    "RemoveDirectoryW\0"
     "user32\0CharUpperW\0MessageBoxW\0SetDlgItemTextW\0gdi32\0ExtTextOutW\0";
 
-bool PrepareWideNames() {
-  void** slot = (void**)&g_wideCalls;
+bool LookUpCalls(const char* names, void* calls) {
+  void** slot = (void**)calls;
   HMODULE library = 0;
-  for (const char* name = kWideCallNames; *name; name += lstrlenA(name) + 1) {
+  for (const char* name = names; *name; name += lstrlenA(name) + 1) {
     if (name[0] >= 'a')
       library = GetModuleHandleA(name);
     else if (!(*slot++ = (void*)GetProcAddress(library, name)))
@@ -42,6 +43,8 @@ bool PrepareWideNames() {
   }
   return true;
 }
+
+bool PrepareWideNames() { return LookUpCalls(kWideCallNames, &g_wideCalls); }
 
 // The access and sharing _lcreat asks for; a Win32 HFILE is the HANDLE, and
 // INVALID_HANDLE_VALUE is kFileError. CreateFileA and CreateFileW differ in
@@ -142,16 +145,25 @@ bool CreateFolder(const char* path) {
                       : CreateDirectoryA(path, 0)) != 0;
 }
 
-// Looked up by name, so that the import table stays as it was.
-bool RemoveFile(const char* path) {
+// The ANSI call is looked up by name, so that the import table stays as it
+// was; both calls take the name alone.
+static bool RemovePath(const char* path, void* wideCall, const char* ansiName) {
+  typedef BOOL(WINAPI * RemoveFunction)(const void*);
   if (g_utf8Names) {
     WCHAR wide[kWideTextSize];
-    return g_wideCalls.deleteFile(WideText(path, wide)) != 0;
+    return ((RemoveFunction)wideCall)(WideText(path, wide)) != 0;
   }
-  typedef BOOL(WINAPI * DeleteFunction)(LPCSTR);
-  DeleteFunction deleteFile = (DeleteFunction)(void*)GetProcAddress(
-      GetModuleHandleA("kernel32.dll"), "DeleteFileA");
-  return deleteFile && deleteFile(path);
+  RemoveFunction remove = (RemoveFunction)(void*)GetProcAddress(
+      GetModuleHandleA("kernel32.dll"), ansiName);
+  return remove && remove(path);
+}
+
+bool RemoveFile(const char* path) {
+  return RemovePath(path, (void*)g_wideCalls.deleteFile, "DeleteFileA");
+}
+
+bool RemoveFolder(const char* path) {
+  return RemovePath(path, (void*)g_wideCalls.removeDirectory, "RemoveDirectoryA");
 }
 
 unsigned DriveType(const char* root) { return GetDriveTypeA(root); }

@@ -89,6 +89,9 @@ bool CreateFolder(const char* path);
 // DeleteFileA (DeleteFileW for a UTF-8 run): removes a file; false when it
 // could not.
 bool RemoveFile(const char* path);
+// RemoveDirectoryA (RemoveDirectoryW for a UTF-8 run): removes an empty
+// folder; false when it could not (one that holds anything stays).
+bool RemoveFolder(const char* path);
 // GetDriveTypeA of a root such as "C:\": 0 unknown, 1 no root, 2 removable...
 unsigned DriveType(const char* root);
 // The volume label of a root folder, NUL-terminated; false when unreadable.

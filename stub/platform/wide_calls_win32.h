@@ -12,6 +12,7 @@ struct WideCalls {
   BOOL(WINAPI* createDirectory)(LPCWSTR, LPSECURITY_ATTRIBUTES);
   DWORD(WINAPI* getFileAttributes)(LPCWSTR);
   BOOL(WINAPI* deleteFile)(LPCWSTR);
+  BOOL(WINAPI* removeDirectory)(LPCWSTR);
   LPWSTR(WINAPI* charUpper)(LPWSTR);
   int(WINAPI* messageBox)(HWND, LPCWSTR, LPCWSTR, UINT);
   BOOL(WINAPI* setDlgItemText)(HWND, int, LPCWSTR);
@@ -19,6 +20,12 @@ struct WideCalls {
                            const INT*);
 };
 extern WideCalls g_wideCalls;
+
+// Looks up calls by name into the function pointers at calls, in the
+// order of names: NUL-separated, each library's calls after the library's
+// name in lower case (a library loaded already). False at the first call
+// missing; the calls before it are filled in.
+bool LookUpCalls(const char* names, void* calls);
 
 // Room for a UTF-16 path of a run (kTargetPathSize bytes of UTF-8 never need
 // more units) or a box's text.

@@ -19,7 +19,8 @@
 #include "base/process_state.h"
 #include "base/report.h"
 #include "shell/win_state.h"
-#include "ui/main_dialog.h"  // the one call up: start-up hands over to the dialog
+#include "ui/installer.h"    // the calls up: start-up hands over to the
+#include "ui/main_dialog.h"  // dialog, or to the installer mode
 
 extern ConfigBlock g_ownConfigBlock;
 
@@ -156,7 +157,10 @@ static void RunProgram(char* commandTail) {
   // Between runs an abort has no guard: it ends the process at once rather
   // than unwind through the dialog manager's loops.
   g_abortGuard = 0;
-  RunMainDialog();
+  if (ConfigFlag(SFX_INSTALLER))
+    RunInstaller();
+  else
+    RunMainDialog();
   Shutdown();
 }
 

@@ -213,7 +213,9 @@ static void ReportSuccess(HWND dialog) {
              (int)g_session.filesExtracted);
   SetDlgItemTextA(dialog, kStatusLine, g_process.messageBuffer);
   if (!g_process.unattended) ShowMessageBox(g_process.messageBuffer, kBoxOk);
-  if (IsDlgButtonChecked(dialog, kRunAfterBox)) RunAfterCommand(dialog);
+  // The installer mode starts the command itself, once the dialog is gone.
+  if (IsDlgButtonChecked(dialog, kRunAfterBox) && !ConfigFlag(SFX_INSTALLER))
+    RunAfterCommand(dialog);
   if (g_process.unattended) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
 }
 

@@ -26,3 +26,9 @@ target_link_options(planted PRIVATE -static -s)
 add_executable(listnames ${CMAKE_CURRENT_LIST_DIR}/listnames.cc)
 target_compile_options(listnames PRIVATE -Wall -Wextra -Os)
 target_link_options(listnames PRIVATE -static -s)
+
+# installee stands in for the setup program of an installer-mode file: it
+# exits with a given code, writes a file, or hands over to a lingering child.
+add_executable(installee WIN32 ${CMAKE_CURRENT_LIST_DIR}/installee.cc)
+target_compile_options(installee PRIVATE -Wall -Wextra -Os)
+target_link_options(installee PRIVATE -static -s)

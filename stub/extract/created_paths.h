@@ -1,0 +1,17 @@
+// The files and folders a run created, kept only when asked for (the
+// installer mode), so that exactly those can be removed afterwards and
+// nothing else: a file another program wrote among them stays, and so does
+// its folder.
+#pragma once
+
+// Starts keeping the record: one block of fixed size, allocated once. False
+// when there is no memory for it; nothing is recorded then.
+bool StartRecordingCreated();
+// Records a path the run has just created (a file, or a folder), in the
+// run's encoding of names. Nothing while no record is kept; once the block
+// is full, further paths are not recorded.
+void RecordCreated(const char* path, bool folder);
+// Removes the recorded files, then the recorded folders deepest first (a
+// folder that still holds anything stays), and forgets them. False when some
+// paths could not be recorded: those stay.
+bool RemoveCreated();

@@ -1,0 +1,95 @@
+"""The real stub under Wine in installer mode (mksfx --installer): the files
+go to a new folder below TEMP, the --open program is started there, its exit
+code becomes the self-extractor's, and once it and the processes it started
+have ended, exactly what the run created is removed."""
+
+import unittest
+
+from sfxtest import BIN_DIR, make_stub, write_zip
+from wine_driver import IDOK, StubRun, WineStubCase, answer_box, windows_path
+
+DATA = b"data of the setup\n" * 200
+
+
+class InstallerMode(WineStubCase):
+
+    def make(self, case, open_args, damaged=False):
+        setup = (BIN_DIR / "installee.exe").read_bytes()
+        archive = write_zip(case / "archive.zip", [
+            ("setup.exe", setup), ("data/more/notes.txt", DATA)])
+        # A damaged entry is found by the run, not by the image check first.
+        options = ("--no-crc",) if damaged else ()
+        exe = make_stub(archive, case / "out.exe", "--open", "setup.exe",
+                        "--open-args", open_args, "--installer", *options)
+        if damaged:
+            image = bytearray(exe.read_bytes())
+            image[image.index(b"data of the setup")] ^= 1
+            exe.write_bytes(bytes(image))
+        return exe
+
+    def run_installer(self, exe, temp, answers=()):
+        """Runs EXE with TEMP as its TEMP folder, answering its boxes; the
+        exit code and the texts of the boxes. A batch file starts it and
+        records the code: Wine hands only its low byte on to Unix."""
+        temp.mkdir()
+        folder = windows_path(temp)
+        record = exe.with_name("exit_code.txt")
+        batch = exe.with_name("run.bat")
+        batch.write_text(f"set TEMP={folder}\r\nset TMP={folder}\r\n"
+                         f'"{windows_path(exe)}"\r\n'
+                         f'> "{windows_path(record)}" echo %ERRORLEVEL%\r\n')
+        with StubRun("cmd", "/c", windows_path(batch)) as stub_run:
+            texts = [answer_box(button, stub_run) for button in answers]
+            self.finish(stub_run)
+        return int(record.read_text()), texts
+
+    def left_in(self, temp):
+        return sorted(str(p.relative_to(temp)) for p in temp.rglob("*"))
+
+    def test_the_setup_runs_and_nothing_of_the_run_stays(self):
+        cases = [
+            # what, the setup's arguments, exit code
+            ("its exit code comes back", "exit 3010", 3010),
+            ("it fails", "exit 1603", 1603),
+        ]
+        for what, open_args, code in cases:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                exit_code, _ = self.run_installer(self.make(case, open_args),
+                                                  case / "temp")
+                self.assertEqual(exit_code, code)
+                self.assertEqual(self.left_in(case / "temp"), [])
+
+    def test_a_child_that_runs_on_is_waited_for(self):
+        case = self.case_folder("child")
+        record = case / "record.txt"
+        exe = self.make(case, f'child "{windows_path(record)}"')
+        exit_code, _ = self.run_installer(exe, case / "temp")
+        self.assertEqual(exit_code, 3010)
+        # The child wrote its record before the self-extractor ended, while
+        # its own file was still there.
+        self.assertEqual(record.read_text(), "present")
+        self.assertEqual(self.left_in(case / "temp"), [])
+
+    def test_a_file_the_setup_wrote_stays_with_its_folder(self):
+        case = self.case_folder("written")
+        exit_code, _ = self.run_installer(self.make(case, "write made.txt"),
+                                          case / "temp")
+        self.assertEqual(exit_code, 0)
+        left = self.left_in(case / "temp")
+        self.assertEqual(len(left), 2, left)
+        folder, made = left
+        self.assertEqual(made, folder + "/made.txt")
+        self.assertEqual((case / "temp" / made).read_bytes(), b"written by the setup")
+
+    def test_a_damaged_archive_leaves_nothing(self):
+        case = self.case_folder("damaged")
+        exe = self.make(case, "exit 0", damaged=True)
+        exit_code, texts = self.run_installer(exe, case / "temp", answers=(IDOK,))
+        self.assertEqual(exit_code, 2)
+        self.assertTrue(texts[0].startswith("ZIP damaged: file "), texts)
+        self.assertEqual(self.left_in(case / "temp"), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
