@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 
+#include "base/sfx_format.h"
 #include "builder/aes_encrypt.h"
 #include "builder/build_error.h"
 #include "builder/host_os.h"
@@ -22,8 +23,6 @@ const uint16_t kVersionNeeded = 20;
 const uint16_t kVersionNeededZip64 = 45;
 const uint16_t kVersionMadeBy = 3 << 8 | 20;  // Unix, so unzip keeps modes
 const uint16_t kEncryptedFlag = 0x0001;
-const uint16_t kMethodStored = 0;
-const uint16_t kMethodDeflated = 8;
 const uint32_t kDosFolderAttribute = 0x10;
 const size_t kChunk = 1 << 16;
 
@@ -272,13 +271,13 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
     record.zip64 = Overflows(entry.size + EncryptionOverhead());
     // Its length is the same for either method inside.
     if (!password_.empty() && scheme_ == EncryptionScheme::kAes256)
-      record.aesExtra = AesExtraField(kMethodDeflated);
+      record.aesExtra = AesExtraField(kMethodDeflate);
   }
   Write(LocalHeader(entry, record));
   uint64_t dataStart = position_;
   if (!entry.folder) {
     if (entry.size > 0) {
-      record.method = kMethodDeflated;
+      record.method = kMethodDeflate;
       record.compressed = WriteDeflated(entry, record);
     }
     if (record.compressed == 0) {

@@ -25,23 +25,16 @@ const uint64_t kScanPiece = 1 << 20;
 // directories: a signature's place, once the file is signed.
 const uint64_t kCertificateTableField = 152;
 
-// The payload header's strings in order, with the stub's limit for each
-// (0: only needs to end inside the header).
-struct HeaderString {
-  const char* name;
-  size_t limit;
-};
-
-const HeaderString kHeaderStrings[] = {
-    {"default folder", kMaxDefaultFolder}, {"reserved", 0},
-    {"startup message", kMaxStartupMessage}, {"title", kMaxTitle},
-    {"information text", kMaxInfo},
-    {"open command", kMaxOpenCommand}, {"open parameters", kMaxOpenParameters},
-    {"About text", kMaxAbout},
-};
 // The strings every header has; the last three come as a set or not at all.
 const size_t kFirstStrings = kRequiredPayloadStrings;
-const size_t kAllStrings = sizeof kHeaderStrings / sizeof kHeaderStrings[0];
+const size_t kAllStrings = kPayloadStringCount;
+
+// The stub's limit for the string at `order`, without its NUL; 0 for the
+// reserved string, which only needs to end inside the header.
+size_t StringLimit(size_t order) {
+  int size = kPayloadStrings[order].bufferSize;
+  return size > 0 ? static_cast<size_t>(size - 1) : 0;
+}
 
 // Whether `count` NUL-terminated strings begin at `at`.
 bool HoldsStrings(const std::string& header, size_t at, size_t count) {
@@ -149,19 +142,19 @@ std::vector<std::string> SplitPayloadHeader(Image& image,
     size_t nul = header.find('\0', at);
     if (nul == std::string::npos) {
       *problem = "the payload header ends inside its " +
-                 std::string(kHeaderStrings[strings.size()].name) + " string";
+                 std::string(kPayloadStrings[strings.size()].name) + " string";
       return strings;
     }
     strings.push_back(header.substr(at, nul - at));
     at = nul + 1;
   }
   for (size_t i = 0; i < strings.size(); ++i) {
-    const HeaderString& kind = kHeaderStrings[i];
-    bool used = i != 3 || image.Flag(SFX_CUSTOM_TITLE);
-    if (kind.limit && used && strings[i].size() > kind.limit) {
-      *problem = "the payload header's " + std::string(kind.name) + " is " +
-                 std::to_string(strings[i].size()) + " bytes long; the limit "
-                 "is " + std::to_string(kind.limit);
+    size_t limit = StringLimit(i);
+    bool used = i != kTitleString || image.Flag(SFX_CUSTOM_TITLE);
+    if (limit && used && strings[i].size() > limit) {
+      *problem = "the payload header's " + std::string(kPayloadStrings[i].name) +
+                 " is " + std::to_string(strings[i].size()) +
+                 " bytes long; the limit is " + std::to_string(limit);
     }
   }
   return strings;
@@ -207,7 +200,7 @@ void ListPayloadHeader(Image& image, std::ostream& out) {
   std::vector<std::string> strings = SplitPayloadHeader(image, &problem);
   out << "Payload header:\n";
   for (size_t i = 0; i < strings.size(); ++i) {
-    std::string label = kHeaderStrings[i].name;
+    std::string label = kPayloadStrings[i].name;
     label.resize(18, ' ');
     out << "  " << label << Escaped(strings[i]) << "\n";
   }
