@@ -469,3 +469,21 @@ void CheckArchive(std::istream& in, const ArchivePlace& place,
   }
   if (at != directory.offset) RefuseGap(in, at, directory.offset, previous);
 }
+
+void WarnOfNamesChangedOn9x(std::istream& archive, std::ostream* warnings) {
+  if (!warnings) return;
+  std::string changed;
+  for (const WalkedEntry& entry :
+       WalkLocalHeaders(archive, 0, StreamSize(archive)).entries) {
+    std::string written = NameOnWestern9x(entry.name);
+    if (written != entry.name) {
+      changed += "\n  '" + entry.name + "' as '" + written + "'";
+    }
+  }
+  if (!changed.empty()) {
+    *warnings << "mksfx: warning: Windows 95, 98 and Me write these names "
+                 "changed (as shown with a Western code page; Windows NT and "
+                 "later write every name whole):"
+              << changed << "\n";
+  }
+}

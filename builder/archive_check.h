@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include <istream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,3 +88,9 @@ struct ArchivePlace {
 // saying what is wrong with the directory.
 void CheckArchive(std::istream& archive, const ArchivePlace& place,
                   LocalFields fields, const std::string& destination);
+
+// Lists to `warnings` (when not null) the names that Windows 95, 98 and Me
+// write changed, since there the self-extractor stops rather than let one
+// changed name land on a file it wrote. (Names that are one file on Windows
+// are refused by CheckArchive.)
+void WarnOfNamesChangedOn9x(std::istream& archive, std::ostream* warnings);

@@ -1,11 +1,12 @@
 #include "builder/archive_input.h"
 
 #include <fstream>
+#include <sstream>
 
 #include "builder/archive_names.h"
 #include "builder/build_error.h"
-#include "builder/host_os.h"
 #include "builder/folder_zip.h"
+#include "builder/host_os.h"
 #include "builder/password_input.h"
 
 namespace fs = std::filesystem;
@@ -40,17 +41,28 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
   encrypted_ = !password.empty();
 }
 
+namespace {
+
+// Warns when names read as code page 437 look like double-byte text, and
+// tells whether some name must be written anew in UTF-8.
+bool WarnAndCheckNames(std::istream& in, const BuildRequest& request) {
+  if (request.nameCodePage == 437 && request.warnings) {
+    std::string hint = DoubleByteNameHint(in);
+    if (!hint.empty()) {
+      *request.warnings << "mksfx: warning: " << request.archivePath << ": " << hint
+                        << "\n";
+    }
+  }
+  return HasNamesToNormalise(in);
+}
+
+}  // namespace
+
 void ArchiveInput::NormaliseNames(const BuildRequest& request) {
   const std::string& archivePath = request.archivePath;
   std::ifstream in(PathOf(archivePath), std::ios::binary);
   if (!in) throw SystemError(archivePath, "cannot open the file");
-  if (request.nameCodePage == 437 && request.warnings) {
-    std::string hint = ForFile(archivePath, [&] { return DoubleByteNameHint(in); });
-    if (!hint.empty()) {
-      *request.warnings << "mksfx: warning: " << archivePath << ": " << hint << "\n";
-    }
-  }
-  if (!ForFile(archivePath, [&] { return HasNamesToNormalise(in); })) return;
+  if (!ForFile(archivePath, [&] { return WarnAndCheckNames(in, request); })) return;
   temporary_ = std::make_unique<TemporaryFile>(PathOf(request.outputPath), ".zip");
   std::ofstream out(temporary_->path(), std::ios::binary | std::ios::trunc);
   if (!out) throw SystemError(request.outputPath, "cannot create a file beside it");
@@ -59,4 +71,12 @@ void ArchiveInput::NormaliseNames(const BuildRequest& request) {
   out.close();
   if (!out) throw SystemError(request.outputPath, "cannot write a file beside it");
   path_ = TextOf(temporary_->path());
+}
+
+std::string WithUtf8Names(const std::string& archive, const BuildRequest& request) {
+  std::istringstream in(archive);
+  if (!WarnAndCheckNames(in, request)) return archive;
+  std::ostringstream out;
+  NormaliseArchiveNames(in, out, request.nameCodePage);
+  return out.str();
 }

@@ -30,3 +30,9 @@ class ArchiveInput {
   std::unique_ptr<TemporaryFile> temporary_;
   bool encrypted_ = false;
 };
+
+// The archive `archive` (request.archivePath's bytes, a split set joined)
+// with its names as ArchiveInput gives them: the same bytes when all are
+// fine, else names rewritten in UTF-8. Warns and throws as ArchiveInput
+// does, without naming the file.
+std::string WithUtf8Names(const std::string& archive, const BuildRequest& request);

@@ -64,10 +64,11 @@ std::string SystemRandomBytes(size_t count);
 // Calls `undo` when an interrupt ends the program (Ctrl-C, a termination
 // signal, the console closing), then lets it end as it would have. `undo`
 // may run at any moment: it may only read fixed buffers and call
-// RemoveFileNow.
+// RemovePathNow.
 void OnInterrupt(void (*undo)());
-// Removes a file at once, without allocating: safe inside `undo`.
-void RemoveFileNow(const std::filesystem::path::value_type* path);
+// Removes a file, or a folder with all it holds, at once and without
+// allocating: safe inside `undo`. Links are removed, never followed.
+void RemovePathNow(const std::filesystem::path::value_type* path);
 
 // Runs a program, looked up on the search path, with these arguments (the
 // program's name first), each passed as it is, with no shell between; waits

@@ -1,6 +1,8 @@
 // The builder's system seam on Linux and other POSIX systems: names are
 // bytes, taken as UTF-8.
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -107,7 +109,35 @@ void OnInterrupt(void (*undo)()) {
   InstallInterruptHandler();
 }
 
-void RemoveFileNow(const char* path) { unlink(path); }
+namespace {
+
+// Deep enough for any temporary folder the builder makes; bounds the stack.
+const int kMaxRemovalDepth = 8;
+
+// System calls only, with the entries read into a buffer on the stack.
+void RemoveAtNow(int folder, const char* name, int depth) {
+  if (unlinkat(folder, name, 0) == 0 || errno == ENOENT) return;
+  int inner = openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (inner < 0) return;
+  alignas(struct dirent64) char entries[2048];
+  ssize_t length;
+  while (depth < kMaxRemovalDepth &&
+         (length = getdents64(inner, entries, sizeof entries)) > 0) {
+    for (ssize_t at = 0; at < length;) {
+      const struct dirent64* entry =
+          reinterpret_cast<const struct dirent64*>(entries + at);
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+        RemoveAtNow(inner, entry->d_name, depth + 1);
+      at += entry->d_reclen;
+    }
+  }
+  close(inner);
+  unlinkat(folder, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+void RemovePathNow(const char* path) { RemoveAtNow(AT_FDCWD, path, 0); }
 
 HiddenRead ReadHiddenLine(const char* prompt, std::string* line) {
   FILE* terminal = fopen("/dev/tty", "r+");

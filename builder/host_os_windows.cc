@@ -112,22 +112,51 @@ struct Interrupted {
   void (*undo)() = nullptr;
   HANDLE console = INVALID_HANDLE_VALUE;
   DWORD consoleMode = 0;
+  HANDLE worker = nullptr;  // the thread that installed the handler
 };
 Interrupted g_interrupted;
 
-// Runs on a thread of its own; returning FALSE lets the default handler end
-// the process.
+// Beyond the handle values a builder's few open handles take.
+const uintptr_t kHandleValueLimit = 0x10000;
+
+// Windows deletes no file that is open without FILE_SHARE_DELETE, as the
+// standard streams open theirs: the stopped worker's files are closed.
+void CloseOpenFiles() {
+  for (uintptr_t value = 4; value < kHandleValueLimit; value += 4) {
+    HANDLE handle = reinterpret_cast<HANDLE>(value);
+    if (GetFileType(handle) == FILE_TYPE_DISK) CloseHandle(handle);
+  }
+}
+
+// Runs on a thread of its own while the worker goes on: the worker is
+// stopped first, so that it writes nothing more, and the process ends here,
+// with the code Ctrl-C gives, running no exit code that could wait for a
+// lock the stopped worker holds.
 BOOL WINAPI UndoOnInterrupt(DWORD) {
-  if (g_interrupted.undo) g_interrupted.undo();
+  if (g_interrupted.worker) {
+    SuspendThread(g_interrupted.worker);
+    CONTEXT context = {};
+    context.ContextFlags = CONTEXT_CONTROL;
+    GetThreadContext(g_interrupted.worker, &context);  // waits until stopped
+  }
+  if (g_interrupted.undo) {
+    CloseOpenFiles();
+    g_interrupted.undo();
+  }
   if (g_interrupted.console != INVALID_HANDLE_VALUE) {
     SetConsoleMode(g_interrupted.console, g_interrupted.consoleMode);
   }
-  return FALSE;
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
 }
 
 void InstallInterruptHandler() {
   static bool installed = false;
-  if (!installed) installed = SetConsoleCtrlHandler(UndoOnInterrupt, TRUE);
+  if (installed) return;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                  &g_interrupted.worker, THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT,
+                  FALSE, 0);
+  installed = SetConsoleCtrlHandler(UndoOnInterrupt, TRUE);
 }
 
 HANDLE OpenConsole(const wchar_t* name) {
@@ -143,7 +172,51 @@ void OnInterrupt(void (*undo)()) {
   InstallInterruptHandler();
 }
 
-void RemoveFileNow(const wchar_t* path) { DeleteFileW(path); }
+namespace {
+
+// Deep enough for any temporary folder the builder makes; bounds the stack.
+const int kMaxRemovalDepth = 8;
+const size_t kMaxRemovalPath = 4096;
+
+void RemoveNow(const wchar_t* path, DWORD attributes, int depth);
+
+// Fixed buffers only.
+void RemoveEntriesNow(const wchar_t* folder, int depth) {
+  size_t length = wcslen(folder);
+  wchar_t child[kMaxRemovalPath];
+  if (length + 3 > kMaxRemovalPath) return;
+  wmemcpy(child, folder, length);
+  wcscpy(child + length, L"\\*");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(child, &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const wchar_t* name = found.cFileName;
+    if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) continue;
+    if (length + 2 + wcslen(name) > kMaxRemovalPath) continue;
+    wcscpy(child + length + 1, name);
+    RemoveNow(child, found.dwFileAttributes, depth + 1);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
+// A link or junction is removed as itself.
+void RemoveNow(const wchar_t* path, DWORD attributes, int depth) {
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path);
+    return;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT) && depth < kMaxRemovalDepth)
+    RemoveEntriesNow(path, depth);
+  RemoveDirectoryW(path);
+}
+
+}  // namespace
+
+void RemovePathNow(const wchar_t* path) {
+  DWORD attributes = GetFileAttributesW(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) RemoveNow(path, attributes, 0);
+}
 
 HiddenRead ReadHiddenLine(const char* prompt, std::string* line) {
   HANDLE input = OpenConsole(L"CONIN$");

@@ -3,16 +3,15 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <iostream>
 #include <sstream>
 
 #include "builder/archive_check.h"
 #include "builder/archive_input.h"
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
-#include "builder/entry_name_check.h"
 #include "builder/host_os.h"
 #include "builder/open_command.h"
+#include "builder/output_path.h"
 #include "builder/temporary_file.h"
 #include "builder/zip_shift.h"
 
@@ -37,63 +36,6 @@ StubImage LoadStub(const std::string& path) {
   bytes << in.rdbuf();
   if (in.bad()) throw SystemError(path, "cannot read the file");
   return ForFile(path, [&] { return ParseStub(bytes.str()); });
-}
-
-std::string KindOf(PathKind kind) {
-  switch (kind) {
-    case PathKind::kLink: return "a symbolic link";
-    case PathKind::kFolder: return "a folder";
-    case PathKind::kFifo: return "a FIFO";
-    case PathKind::kDevice: return "a device";
-    default: return "not a regular file";
-  }
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return fs::equivalent(PathOf(a), PathOf(b), error);
-}
-
-bool LiesInside(const std::string& path, const std::string& folder) {
-  std::error_code error;
-  fs::path inner = fs::weakly_canonical(PathOf(path), error);
-  fs::path outer = fs::canonical(PathOf(folder), error);
-  if (error) return false;
-  fs::path relative = inner.lexically_relative(outer);
-  return !relative.empty() && *relative.begin() != "..";
-}
-
-// -o names a new file or a regular file to replace, never the stub, the
-// archive or anything inside the folder being archived.
-void CheckOutputPath(const BuildRequest& request) {
-  const std::string& output = request.outputPath;
-  PathFacts facts;
-  std::string reason;
-  if (!InspectPath(PathOf(output), &facts, &reason)) {
-    throw BuildError(output + ": cannot look at the output file (" + reason +
-                     ")");
-  }
-  if (facts.kind != PathKind::kMissing) {
-    if (facts.kind != PathKind::kFile) {
-      throw BuildError(output + ": is " + KindOf(facts.kind) +
-                       "; -o replaces regular files only");
-    }
-    if (SameFile(output, request.stubPath)) {
-      throw BuildError(output + ": is the stub in use; choose another output "
-                                "file");
-    }
-    if (SameFile(output, request.archivePath)) {
-      throw BuildError(output + ": is the input archive; choose another "
-                                "output file");
-    }
-  }
-  std::error_code error;
-  if (fs::is_directory(PathOf(request.archivePath), error) &&
-      LiesInside(output, request.archivePath)) {
-    throw BuildError(output + ": lies inside the input folder " +
-                     request.archivePath + ", which would then hold it; "
-                     "choose another output file");
-  }
 }
 
 void WriteImage(const fs::path& path, const std::string& output,
@@ -134,25 +76,6 @@ void CheckOpenCommand(const BuildRequest& request, std::istream& archive) {
   }
 }
 
-// Names that Windows 95, 98 and Me write changed are listed, since there the
-// self-extractor stops rather than let one changed name land on a file it
-// wrote. (Names that are one file on Windows are refused by CheckArchive.)
-void ListNamesChangedOn9x(std::istream& archive) {
-  std::string changed;
-  for (const WalkedEntry& entry :
-       WalkLocalHeaders(archive, 0, StreamSize(archive)).entries) {
-    std::string written = NameOnWestern9x(entry.name);
-    if (written != entry.name) {
-      changed += "\n  '" + entry.name + "' as '" + written + "'";
-    }
-  }
-  if (!changed.empty()) {
-    std::cerr << "mksfx: warning: Windows 95, 98 and Me write these names "
-                 "changed (as shown with a Western code page; Windows NT and "
-                 "later write every name whole):" << changed << "\n";
-  }
-}
-
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
@@ -179,7 +102,7 @@ void MakeSelfExtractor(const BuildRequest& request) {
   ForFile(request.archivePath, [&] {
     CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
                  LocalFields::kAsWritten, request.texts.defaultFolder);
-    ListNamesChangedOn9x(archive);
+    WarnOfNamesChangedOn9x(archive, request.warnings);
   });
   CheckOpenCommand(request, archive);
   ImageOptions options = request.options;

@@ -104,6 +104,14 @@ void CheckCombinations(const CommandLine& line, bool volumesGiven) {
       !request.texts.openParameters.empty()) {
     throw UsageError("--open-args needs --open");
   }
+  // Names beyond ASCII land exactly, as UTF-16, on Windows NT; the file to
+  // open is started through the ANSI calls, which cannot reach them there.
+  if (!IsPlainAscii(request.texts.openCommand)) {
+    throw UsageError(
+        "--open needs a file with a plain ASCII name: the "
+        "self-extractor starts it through the system's ANSI "
+        "calls, which do not reach other names exactly");
+  }
   // The file to open is checked against the archive's entries, which a
   // spanned set spreads over its volumes.
   if (!request.texts.openCommand.empty() && line.span.enabled) {

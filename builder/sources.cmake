@@ -14,6 +14,7 @@ set(SFX_BUILDER_SOURCES
   builder/mksfx_options.cc
   builder/name_encoding.cc
   builder/open_command.cc
+  builder/output_path.cc
   builder/password_input.cc
   builder/payload_header_writer.cc
   builder/sfx_image.cc

@@ -13,6 +13,7 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/host_os.h"
+#include "builder/output_path.h"
 #include "builder/payload_header_writer.h"
 #include "builder/sfx_image.h"
 #include "builder/span_volumes.h"
@@ -41,7 +42,12 @@ SetPlace PlaceOfSet(const std::string& output) {
   std::string extension = TextOf(path.extension());
   for (char& c : extension)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (extension != ".exe") return {path, "SETUP"};
+  if (extension != ".exe") {
+    path = path.lexically_normal();
+    if (!path.has_filename() && path.has_relative_path())
+      path = path.parent_path();  // "set/"
+    return {path, "SETUP"};
+  }
   fs::path folder = path.parent_path();
   return {folder.empty() ? fs::path(".") : folder, TextOf(path.stem())};
 }
@@ -98,37 +104,47 @@ void CheckFreeNames(const fs::path& folder, size_t disks) {
   }
 }
 
-// Writes the disks in a temporary folder inside the output folder and moves
-// them up once all are there.
+// Moves what `from` holds into `to`, which exists.
+void MoveEntries(const fs::path& from, const fs::path& to) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(from))
+    fs::rename(entry.path(), to / entry.path().filename());
+}
+
+// Writes the disks in a temporary folder and puts them in place once all are
+// there: a new set folder is the temporary folder renamed, an existing one
+// gets its entries. A failure or an interrupt leaves nothing behind.
 std::vector<DiskFolder> InstallSet(const SetPlace& place,
                                    const std::string& program,
                                    const std::vector<std::string>& volumes,
                                    bool exeVolumes) {
   std::error_code error;
-  if (fs::exists(place.folder, error) &&
-      !fs::is_directory(place.folder, error)) {
+  bool fresh = !fs::exists(place.folder, error);
+  if (!fresh && !fs::is_directory(place.folder, error)) {
     throw BuildError(TextOf(place.folder) + " exists and is not a folder");
   }
-  CheckFreeNames(place.folder, volumes.size());
-  bool madeFolder = fs::create_directories(place.folder, error);
+  if (!fresh) CheckFreeNames(place.folder, volumes.size());
+  fs::path parent = fresh ? place.folder.parent_path() : place.folder;
+  if (!parent.empty()) fs::create_directories(parent, error);
   if (error) {
-    throw BuildError(TextOf(place.folder) + ": cannot create the folder (" +
-                     error.message() + ")");
+    throw BuildError(TextOf(parent) + ": cannot create the folder (" + error.message() +
+                     ")");
   }
-  TemporaryFile temporary(place.folder / ".mksfx-", "");
+  TemporaryFile temporary(fresh ? place.folder : place.folder / ".mksfx-",
+                          fresh ? ".mksfx-" : "");
   try {
     fs::create_directory(temporary.path());
     std::vector<DiskFolder> disks =
         WriteDisks(temporary.path(), place.name, program, volumes, exeVolumes);
-    for (const fs::directory_entry& entry :
-         fs::directory_iterator(temporary.path())) {
-      fs::rename(entry.path(), place.folder / entry.path().filename());
+    if (fresh) {
+      fs::rename(temporary.path(), place.folder);
+      temporary.Keep();
+    } else {
+      MoveEntries(temporary.path(), place.folder);
     }
     return disks;
+  } catch (const BuildError&) {
+    throw;
   } catch (const std::exception& failure) {
-    fs::remove_all(temporary.path(), error);
-    if (madeFolder) fs::remove(place.folder, error);
-    if (dynamic_cast<const BuildError*>(&failure)) throw;
     throw BuildError(TextOf(place.folder) + ": cannot write the set (" +
                      failure.what() + ")");
   }
@@ -142,17 +158,21 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
   StubImage stub = ForFile(request.stubPath, [&] {
     return ParseStub(ReadWholeFile(request.stubPath));
   });
+  SetPlace place = PlaceOfSet(request.outputPath);
+  CheckOutsideInput(TextOf(place.folder), request, "folder");
   std::error_code error;
   std::unique_ptr<ArchiveInput> folderZip;
   if (fs::is_directory(PathOf(request.archivePath), error) || request.encrypt) {
     folderZip = std::make_unique<ArchiveInput>(request);
   }
   SpanSource source = ForFile(request.archivePath, [&] {
-    std::string archive = folderZip ? ReadWholeFile(folderZip->path())
-                                    : ReadArchiveJoined(request.archivePath);
+    std::string archive =
+        folderZip ? ReadWholeFile(folderZip->path())
+                  : WithUtf8Names(ReadArchiveJoined(request.archivePath), request);
     std::istringstream in(archive);
     CheckArchive(in, {0, FindEndRecord(in, archive.size())},
                  LocalFields::kAsWritten, request.texts.defaultFolder);
+    WarnOfNamesChangedOn9x(in, request.warnings);
     return PrepareSpanSource(archive);
   });
 
@@ -176,6 +196,5 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
   std::vector<std::string> volumes =
       CutIntoVolumes(std::move(source), {capacity - programSpace, capacity},
                      span.exeVolumes ? program.size() : 0);
-  return InstallSet(PlaceOfSet(request.outputPath), program, volumes,
-                    span.exeVolumes);
+  return InstallSet(place, program, volumes, span.exeVolumes);
 }

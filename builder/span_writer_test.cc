@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
@@ -262,6 +263,67 @@ TEST_F(MakeSpanned, FolderInputIsArchivedFirst) {
                   &output), 0) << output;
   EXPECT_EQ(folder_.Names(),
             (std::vector<std::string>{"in.zip", "set", "src", "stub.exe"}));
+}
+
+// A new set folder, however spelt, is made whole, with nothing left beside.
+TEST_F(MakeSpanned, NewFoldersAreMadeWhole) {
+  for (const char* output : {"a/", "b//", "./c/./", "d/e/", "f/SETUP.EXE"}) {
+    SCOPED_TRACE(output);
+    Make(output, 1474560, false);
+  }
+  std::string listing;
+  ASSERT_EQ(Shell("find . -name LABELS.TXT | sort", &listing), 0);
+  EXPECT_EQ(listing,
+            "./a/LABELS.TXT\n./b/LABELS.TXT\n./c/LABELS.TXT\n"
+            "./d/e/LABELS.TXT\n./f/LABELS.TXT\n");
+  EXPECT_EQ(folder_.Names(),
+            (std::vector<std::string>{"a", "b", "c", "d", "f", "in.zip", "stub.exe"}));
+}
+
+// A set is never written into the folder it archives: a second build would
+// pack the first one's volumes.
+TEST_F(MakeSpanned, SetInsideTheInputFolderIsRefused) {
+  ASSERT_EQ(Shell("mkdir -p src/sub && echo read >src/readme.txt"), 0);
+  request_.archivePath = (folder_ / "src").string();
+  for (const char* output : {"src", "src/set", "src/sub/INSTALL.EXE", "src/../src/x"}) {
+    SCOPED_TRACE(output);
+    try {
+      Make(output, 1474560, true);
+      ADD_FAILURE() << "accepted";
+    } catch (const BuildError& error) {
+      EXPECT_NE(std::string(error.what()).find("lies inside the input folder"),
+                std::string::npos)
+          << error.what();
+    }
+    std::string listing;
+    ASSERT_EQ(Shell("find src | sort", &listing), 0);
+    EXPECT_EQ(listing, "src\nsrc/readme.txt\nsrc/sub\n");
+  }
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.zip", "src", "stub.exe"}));
+}
+
+// Names a Japanese tool stored in code page 932 without the UTF-8 flag reach
+// the set in UTF-8 under --name-codepage 932, as for a single file; read as
+// code page 437, the trail byte 0x5C of "\u8868" would be a separator.
+TEST_F(MakeSpanned, ArchiveNamesAreReadInTheNamedCodePage) {
+  ZipEntryRecipe entry;
+  entry.name = "\x95\x5c.txt";  // "\u8868.txt"
+  entry.data = "table\n";
+  entry.method = 0;
+  WriteFile(folder_ / "in.zip", BuildZip({entry}));
+  std::ostringstream warnings;
+  request_.warnings = &warnings;
+  EXPECT_THROW(Make("cp437", 1474560, false), BuildError);
+  EXPECT_NE(warnings.str().find("--name-codepage 932"), std::string::npos)
+      << warnings.str();
+
+  request_.nameCodePage = 932;
+  std::vector<DiskFolder> disks = Make("cp932", 1474560, false);
+  ASSERT_EQ(disks.size(), 1u);
+  std::string volume = ReadFile(folder_ / "cp932" / "disk1" / "SETUP.ZIP");
+  EXPECT_NE(volume.find("\xe8\xa1\xa8.txt"), std::string::npos);
+  EXPECT_EQ(volume.find("\x95\x5c"), std::string::npos);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"cp932", "in.zip", "stub.exe"}));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ InterruptCleanup g_interruptCleanup;
 
 void RemoveTemporaryFiles() {
   for (int i = 0; i < kSlots; ++i) {
-    if (g_interruptCleanup.used[i]) RemoveFileNow(g_interruptCleanup.paths[i]);
+    if (g_interruptCleanup.used[i]) RemovePathNow(g_interruptCleanup.paths[i]);
   }
 }
 

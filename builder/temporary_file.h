@@ -1,9 +1,9 @@
 // Files the builder writes under a temporary name beside their final place,
 // and what a signal that ends the builder must undo. A temporary file (or
 // folder, with what it holds) is removed when its owner goes out of scope
-// without Keep(); a file also when SIGINT, SIGTERM or SIGHUP ends the
-// process, so that no half-written file stays behind; a terminal whose echo
-// was turned off gets it back then.
+// without Keep(), and also when SIGINT, SIGTERM or SIGHUP (Ctrl-C or the
+// console closing on Windows) ends the process, so that nothing half-written
+// stays behind; a terminal whose echo was turned off gets it back then.
 #pragma once
 
 #include <filesystem>

@@ -9,8 +9,10 @@ its own."""
 import fcntl
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 import unittest
 import zipfile
 from pathlib import Path
@@ -93,6 +95,12 @@ class WindowsBuilder(WineStubCase):
         cls.windows_mksfx = unpack_windows_package(cls.work)
         cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=wine64_env())
 
+    def builder(self, side):
+        """The command and environment that run mksfx on SIDE."""
+        if side == "linux":
+            return [str(BIN_DIR / "mksfx")], None
+        return [WINE64, str(self.windows_mksfx)], wine64_env()
+
     def run_both(self, what, *args):
         """Runs mksfx with ARGS on Linux and on Windows, each in a folder of
         its own holding the same inputs; both folders and both results."""
@@ -103,10 +111,7 @@ class WindowsBuilder(WineStubCase):
             write_file(folder / "pw.txt", (PASSWORD + "\n").encode())
             for name in ("CON.txt", "a?.txt", "ok.txt"):
                 write_file(folder / "bad" / name, b"x")
-            if side == "linux":
-                command, env = [str(BIN_DIR / "mksfx")], None
-            else:
-                command, env = [WINE64, str(self.windows_mksfx)], wine64_env()
+            command, env = self.builder(side)
             result = subprocess.run(command + list(args), cwd=folder, env=env,
                                     capture_output=True, stdin=subprocess.DEVNULL)
             results.append((result.returncode,
@@ -155,6 +160,48 @@ class WindowsBuilder(WineStubCase):
         image = folders[1] / "out.exe"
         run(["7zz", "t", f"-p{PASSWORD}", str(image)])
         run([str(BIN_DIR / "mksfx"), "--verify", str(image)])
+
+    # A build and where it writes until its output is complete.
+    INTERRUPTED = [
+        (("-o", "out.exe", "in.zip"), "out.exe.tmp*"),
+        (("--span", "1.44M", "-o", "set", "in.zip"), "set.mksfx-*/disk2"),
+        (("--span", "1.44M", "-o", "old", "in.zip"), "old/.mksfx-*/disk2"),
+    ]
+
+    def test_an_interrupt_leaves_nothing_behind(self):
+        """Ctrl-C while the output is being written takes the temporary file
+        or folder with it, on both systems: nothing new is left, nothing old
+        is touched."""
+        archive = self.case_folder("interrupt input") / "in.zip"
+        with zipfile.ZipFile(archive, "w") as zipped:  # writing takes a while
+            zipped.writestr("zeros.bin", bytes(200 << 20))
+        for side in ("linux", "windows"):
+            for args, temporary in self.INTERRUPTED:
+                with self.subTest(side=side, args=args):
+                    folder = self.case_folder(f"interrupt {side} {args[-2]}")
+                    os.link(archive, folder / "in.zip")
+                    write_file(folder / "old" / "mine.txt", b"mine")
+                    before = tree_snapshot(folder)
+                    status = self.interrupt_while_writing(side, args, folder, temporary)
+                    self.assertNotEqual(status, 0)
+                    self.assertEqual(tree_snapshot(folder), before)
+
+    def interrupt_while_writing(self, side, args, folder, temporary):
+        """Runs mksfx with ARGS in FOLDER, stops it as soon as the glob
+        TEMPORARY matches there, then sends it SIGINT (which Wine hands the
+        program as Ctrl-C); its exit status."""
+        command, env = self.builder(side)
+        process = subprocess.Popen(command + list(args), cwd=folder, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        while process.poll() is None and not any(folder.glob(temporary)):
+            time.sleep(0.001)
+        process.send_signal(signal.SIGSTOP)  # holds it where it is
+        if process.poll() is not None:
+            self.fail(f"mksfx ended before it could be interrupted ({process.returncode})")
+        process.send_signal(signal.SIGINT)
+        process.send_signal(signal.SIGCONT)
+        return process.wait(timeout=120)
 
 
 if __name__ == "__main__":
