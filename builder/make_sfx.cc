@@ -10,10 +10,12 @@
 #include "builder/archive_read.h"
 #include "builder/build_error.h"
 #include "builder/host_os.h"
+#include "builder/installer_record.h"
 #include "builder/open_command.h"
 #include "builder/output_path.h"
 #include "builder/temporary_file.h"
 #include "builder/zip_shift.h"
+#include "extract/created_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -76,6 +78,29 @@ void CheckOpenCommand(const BuildRequest& request, std::istream& archive) {
   }
 }
 
+// Installer mode removes what its run recorded creating; what the record
+// cannot hold stays in TEMP.
+void CheckInstallerRecord(const BuildRequest& request, std::istream& archive) {
+  if (!(request.options.flags & SFX_INSTALLER)) return;
+  int64_t longest = LongestTempForRecord(
+      WalkLocalHeaders(archive, 0, std::numeric_limits<uint64_t>::max()).entries);
+  if (longest < kShortestTempPath) {
+    throw BuildError(
+        "--installer: the archive holds more files and folders than "
+        "the program can record to remove after the run (its "
+        "record holds " +
+        std::to_string(kCreatedRecordSize / 1024) + " KB of paths)");
+  }
+  if (longest < kLongestTempPath && request.warnings) {
+    *request.warnings << "mksfx: warning: --installer: where the TEMP folder's path "
+                         "is longer than "
+                      << longest
+                      << " bytes, the record of "
+                         "what the run creates fills up, and what does not fit "
+                         "stays in TEMP after the run\n";
+  }
+}
+
 }  // namespace
 
 void MakeSelfExtractor(const BuildRequest& request) {
@@ -105,6 +130,7 @@ void MakeSelfExtractor(const BuildRequest& request) {
     WarnOfNamesChangedOn9x(archive, request.warnings);
   });
   CheckOpenCommand(request, archive);
+  CheckInstallerRecord(request, archive);
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   // Signing rewrites the PE headers, which the image CRC then leaves out.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "builder/build_error.h"
 #include "builder/little_endian.h"
 #include "builder/test_support.h"
@@ -317,6 +319,43 @@ TEST_F(MakeSfx, FlagsThatNeedWhatTheRequestLacks) {
     request.options.flags = flag;
     EXPECT_THROW(MakeSelfExtractor(request), BuildError) << flag;
     EXPECT_FALSE(std::filesystem::exists(folder_ / "out.exe")) << flag;
+  }
+}
+
+// Installer mode removes what its run recorded creating: an archive whose
+// paths the record cannot hold is refused, one that needs a short TEMP path
+// is built with a warning.
+TEST_F(MakeSfx, InstallerArchivesFitTheRecordOfCreatedPaths) {
+  const struct {
+    size_t files;
+    const char* warning;  // nullptr: refused
+  } cases[] = {{10, ""}, {2000, "longer than 97 bytes"}, {10000, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    std::filesystem::remove(folder_ / "out.exe");
+    std::vector<ZipEntry> entries;
+    for (size_t i = 0; i < c.files; ++i) {
+      entries.push_back({"file" + std::string(12 - std::to_string(i).size(), '0') +
+                             std::to_string(i) + ".txt",
+                         ""});
+    }
+    WriteFile(folder_ / "many.zip", StoredZip(entries));
+    BuildRequest request = Request("many.zip");
+    request.options.flags = SFX_INSTALLER;
+    request.texts.openCommand = entries[0].name;
+    std::ostringstream warnings;
+    request.warnings = &warnings;
+    if (!c.warning) {
+      EXPECT_THROW(MakeSelfExtractor(request), BuildError);
+      EXPECT_FALSE(std::filesystem::exists(folder_ / "out.exe"));
+      continue;
+    }
+    MakeSelfExtractor(request);
+    if (*c.warning) {
+      EXPECT_NE(warnings.str().find(c.warning), std::string::npos) << warnings.str();
+    } else {
+      EXPECT_EQ(warnings.str(), "");
+    }
   }
 }
 

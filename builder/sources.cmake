@@ -9,6 +9,7 @@ set(SFX_BUILDER_SOURCES
   builder/folder_list.cc
   builder/folder_zip.cc
   builder/inspect.cc
+  builder/installer_record.cc
   builder/local_header_fill.cc
   builder/make_sfx.cc
   builder/mksfx_options.cc

@@ -6,9 +6,6 @@
 #include "platform/memory.h"
 #include "platform/platform.h"
 
-// Entries one after another: a kind byte, the path and its NUL. Room for a
-// few thousand paths below the TEMP folder.
-const uint32_t kCreatedRecordSize = 256 * 1024;
 const char kFileKind = 'F';
 const char kFolderKind = 'D';
 

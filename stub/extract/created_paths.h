@@ -4,6 +4,13 @@
 // its folder.
 #pragma once
 
+#include <stdint.h>
+
+// The record: entries one after another, a kind byte, the path and its NUL.
+// Room for a few thousand paths below the TEMP folder; the builder warns of
+// archives that need more.
+const uint32_t kCreatedRecordSize = 256 * 1024;
+
 // Starts keeping the record: one block of fixed size, allocated once. False
 // when there is no memory for it; nothing is recorded then.
 bool StartRecordingCreated();

@@ -16,7 +16,6 @@
 #include "ui/launch.h"
 #include "ui/main_dialog.h"
 
-const int kRunFolderNameSize = 12;  // "sfx" and eight hex digits
 const int kRunFolderAttempts = 64;
 const DWORD kJobPollDelay = 100;    // ms between looks at the job
 

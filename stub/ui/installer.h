@@ -4,6 +4,9 @@
 // the run created is removed again.
 #pragma once
 
+// The run's folder below TEMP: "sfx", eight hex digits and a '\' or the NUL.
+const int kRunFolderNameSize = 12;
+
 // The whole mode, in place of the main dialog. The exit code is the started
 // program's once it has started, else the run's or kExitCommandFailed; what
 // the run created is removed on every path.

@@ -3,9 +3,10 @@ go to a new folder below TEMP, the --open program is started there, its exit
 code becomes the self-extractor's, and once it and the processes it started
 have ended, exactly what the run created is removed."""
 
+import re
 import unittest
 
-from sfxtest import BIN_DIR, make_stub, write_zip
+from sfxtest import BIN_DIR, make_stub, run, write_zip
 from wine_driver import IDOK, StubRun, WineStubCase, answer_box, windows_path
 
 DATA = b"data of the setup\n" * 200
@@ -89,6 +90,35 @@ class InstallerMode(WineStubCase):
         self.assertEqual(exit_code, 2)
         self.assertTrue(texts[0].startswith("ZIP damaged: file "), texts)
         self.assertEqual(self.left_in(case / "temp"), [])
+
+    def test_the_builders_temp_limit_is_the_programs(self):
+        """mksfx warns of the longest TEMP path at which the record of what
+        the run creates holds every path: with a TEMP path that long nothing
+        stays, one byte longer the paths beyond the record stay."""
+        case = self.case_folder("record")
+        names = [f"{i:04d}".rjust(100, "n") for i in range(1100)]
+        archive = write_zip(case / "archive.zip", [
+            ("setup.exe", (BIN_DIR / "installee.exe").read_bytes())] +
+            [(name, b"") for name in names])
+        built = run([str(BIN_DIR / "mksfx"), "--open", "setup.exe", "--open-args", "exit 0",
+                     "--installer", "-o", str(case / "out.exe"), str(archive)])
+        longest = int(re.search(r"longer than (\d+) bytes", built.stderr).group(1))
+        for extra, stays in ((0, False), (1, True)):
+            with self.subTest(extra=extra):
+                base = case / f"t{extra}"
+                base.mkdir()
+                # GetTempPath adds the final '\\' to TEMP.
+                pad = longest + extra - 1 - len(windows_path(base)) - 1
+                temp = base / ("p" * pad)
+                self.assertEqual(len(windows_path(temp)) + 1, longest + extra)
+                exit_code, _ = self.run_installer(case / "out.exe", temp)
+                self.assertEqual(exit_code, 0)
+                left = self.left_in(temp)
+                self.assertEqual(bool(left), stays, left[:3])
+                if stays:  # the last written, not the first
+                    files = [name.rpartition("/")[2] for name in left]
+                    self.assertIn(names[-1], files)
+                    self.assertNotIn(names[0], files)
 
 
 if __name__ == "__main__":
