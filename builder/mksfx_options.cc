@@ -10,29 +10,26 @@
 
 namespace {
 
+// A payload string that an option gives (kPayloadStrings has the option's
+// name, help line and limit) and where the request keeps it.
 struct TextOption {
-  const char* name;
+  PayloadStringOrder order;
   std::string PayloadTexts::*text;
-  size_t limit;
-  const char* help;
 };
 
 const TextOption kTextOptions[] = {
-    {"--default-folder", &PayloadTexts::defaultFolder, kMaxDefaultFolder,
-     "destination folder the dialog proposes"},
-    {"--startup-message", &PayloadTexts::startupMessage, kMaxStartupMessage,
-     "message shown before the dialog"},
-    {"--title", &PayloadTexts::title, kMaxTitle,
-     "title, used only with --custom-title"},
-    {"--info", &PayloadTexts::info, kMaxInfo,
-     "text the program shows for \"-info\""},
-    {"--open", &PayloadTexts::openCommand, kMaxOpenCommand,
-     "archive entry (a/b.txt) opened after unzipping"},
-    {"--open-args", &PayloadTexts::openParameters, kMaxOpenParameters,
-     "parameters for the --open file"},
-    {"--about", &PayloadTexts::about, kMaxAbout,
-     "text the About box shows after its notice"},
+    {kDefaultFolderString, &PayloadTexts::defaultFolder},
+    {kStartupMessageString, &PayloadTexts::startupMessage},
+    {kTitleString, &PayloadTexts::title},
+    {kInfoString, &PayloadTexts::info},
+    {kOpenCommandString, &PayloadTexts::openCommand},
+    {kOpenParametersString, &PayloadTexts::openParameters},
+    {kAboutTextString, &PayloadTexts::about},
 };
+
+const PayloadStringInfo& StringOf(const TextOption& option) {
+  return kPayloadStrings[option.order];
+}
 
 uint32_t ParseFlagWord(const std::string& text) {
   std::string digits = text;
@@ -58,7 +55,7 @@ const ConfigFlagInfo* FindFlagOption(const std::string& name) {
 
 const TextOption* FindTextOption(const std::string& name) {
   for (const TextOption& option : kTextOptions) {
-    if (name == option.name) return &option;
+    if (name == StringOf(option).option) return &option;
   }
   return nullptr;
 }
@@ -82,7 +79,8 @@ void ConvertTexts(unsigned codePage, PayloadTexts* texts) {
     std::string& text = texts->*option.text;
     std::string converted;
     if (!Utf8ToCodePage(text, codePage, &converted)) {
-      throw UsageError(std::string(option.name) + " holds characters that "
+      throw UsageError(std::string(StringOf(option).option) +
+                       " holds characters that "
                        "are not UTF-8 or have no place in code page " +
                        std::to_string(codePage) + " (--codepage)");
     }
@@ -288,10 +286,11 @@ std::string HelpText() {
       "  --version               show the version\n"
       "\nTexts (bytes in the code page, not counting the NUL):\n";
   for (const TextOption& option : kTextOptions) {
-    std::string usage = std::string(option.name) + " TEXT";
+    const PayloadStringInfo& string = StringOf(option);
+    std::string usage = std::string(string.option) + " TEXT";
     usage.resize(22, ' ');
-    help += "  " + usage + "  " + option.help + " (max " +
-            std::to_string(option.limit) + ")\n";
+    help += "  " + usage + "  " + string.help + " (max " +
+            std::to_string(string.bufferSize - 1) + ")\n";
   }
   help +=
       "  All of them take at most " + std::to_string(kMaxPayloadHeader) +

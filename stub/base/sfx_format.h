@@ -139,17 +139,17 @@ struct PayloadStringInfo {
   const char* help;
 };
 constexpr PayloadStringInfo kPayloadStrings[kPayloadStringCount] = {
-    {kDefaultFolderString, "default folder", kDefaultFolderSize,
-     "--default-folder", "destination folder the dialog proposes"},
+    {kDefaultFolderString, "default folder", kDefaultFolderSize, "--default-folder",
+     "destination folder the dialog proposes"},
     {kReservedString, "reserved", 0, nullptr, nullptr},
-    {kStartupMessageString, "startup message", kStartupMessageSize,
-     "--startup-message", "message shown before the dialog"},
+    {kStartupMessageString, "startup message", kStartupMessageSize, "--startup-message",
+     "message shown before the dialog"},
     {kTitleString, "title", kCustomTitleSize, "--title",
      "title, used only with --custom-title"},
     {kInfoString, "information text", kInfoTextSize, "--info",
      "text the program shows for \"-info\""},
     {kOpenCommandString, "open command", kPostCommandSize, "--open",
-     "archive entry (a/b.txt) opened after unzipping"},
+     "archive entry (a/b.txt, ASCII) opened after unzipping"},
     {kOpenParametersString, "open parameters", kPostParametersSize, "--open-args",
      "parameters for the --open file"},
     {kAboutTextString, "About text", kAboutTextSize, "--about",
