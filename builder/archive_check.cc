@@ -427,8 +427,9 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
   }
 }
 
-void CheckArchive(std::istream& in, const ArchivePlace& place,
-                  LocalFields fields, const std::string& destination) {
+std::vector<WalkedEntry> CheckArchive(std::istream& in, const ArchivePlace& place,
+                                      LocalFields fields,
+                                      const std::string& destination) {
   Directory directory = ReadDirectory(in, place.endRecord);
   CheckEntryNames(directory, destination);
   uint64_t start = place.start;
@@ -447,6 +448,7 @@ void CheckArchive(std::istream& in, const ArchivePlace& place,
     at += 4;
   }
   const CentralRecord* previous = nullptr;
+  std::vector<WalkedEntry> entries;
   for (const CentralRecord* record : byOffset) {
     if (record->localOffset < at) {
       if (!previous) RefuseEntry(*record, "begins before the archive start");
@@ -466,15 +468,17 @@ void CheckArchive(std::istream& in, const ArchivePlace& place,
     CheckPassable(in, *record, entry, directory.offset);
     at = EntryEnd(entry);
     previous = record;
+    entries.push_back(entry);
   }
   if (at != directory.offset) RefuseGap(in, at, directory.offset, previous);
+  return entries;
 }
 
-void WarnOfNamesChangedOn9x(std::istream& archive, std::ostream* warnings) {
+void WarnOfNamesChangedOn9x(const std::vector<WalkedEntry>& entries,
+                            std::ostream* warnings) {
   if (!warnings) return;
   std::string changed;
-  for (const WalkedEntry& entry :
-       WalkLocalHeaders(archive, 0, StreamSize(archive)).entries) {
+  for (const WalkedEntry& entry : entries) {
     std::string written = NameOnWestern9x(entry.name);
     if (written != entry.name) {
       changed += "\n  '" + entry.name + "' as '" + written + "'";

@@ -85,12 +85,13 @@ struct ArchivePlace {
 // unencrypted file match its CRC-32, a Deflate stream ending exactly at the
 // compressed size (the stub reads on from where the stream ends) and giving
 // the listed size. Throws BuildError naming the entry and the mismatch, or
-// saying what is wrong with the directory.
-void CheckArchive(std::istream& archive, const ArchivePlace& place,
-                  LocalFields fields, const std::string& destination);
+// saying what is wrong with the directory. The entries in walk order.
+std::vector<WalkedEntry> CheckArchive(std::istream& archive, const ArchivePlace& place,
+                                      LocalFields fields, const std::string& destination);
 
-// Lists to `warnings` (when not null) the names that Windows 95, 98 and Me
-// write changed, since there the self-extractor stops rather than let one
-// changed name land on a file it wrote. (Names that are one file on Windows
-// are refused by CheckArchive.)
-void WarnOfNamesChangedOn9x(std::istream& archive, std::ostream* warnings);
+// Lists to `warnings` (when not null) the names of `entries` that Windows
+// 95, 98 and Me write changed, since there the self-extractor stops rather
+// than let one changed name land on a file it wrote. (Names that are one
+// file on Windows are refused by CheckArchive.)
+void WarnOfNamesChangedOn9x(const std::vector<WalkedEntry>& entries,
+                            std::ostream* warnings);

@@ -66,8 +66,10 @@ std::string SystemRandomBytes(size_t count);
 // may run at any moment: it may only read fixed buffers and call
 // RemovePathNow.
 void OnInterrupt(void (*undo)());
-// Removes a file, or a folder with all it holds, at once and without
-// allocating: safe inside `undo`. Links are removed, never followed.
+// Removes a file, or a folder with all it holds down to kMaxRemovalDepth
+// levels, at once and without allocating: safe inside `undo`. Links are
+// removed, never followed.
+const int kMaxRemovalDepth = 8;  // deeper than any temporary the builder makes
 void RemovePathNow(const std::filesystem::path::value_type* path);
 
 // Runs a program, looked up on the search path, with these arguments (the

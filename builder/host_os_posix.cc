@@ -111,9 +111,6 @@ void OnInterrupt(void (*undo)()) {
 
 namespace {
 
-// Deep enough for any temporary folder the builder makes; bounds the stack.
-const int kMaxRemovalDepth = 8;
-
 // System calls only, with the entries read into a buffer on the stack.
 void RemoveAtNow(int folder, const char* name, int depth) {
   if (unlinkat(folder, name, 0) == 0 || errno == ENOENT) return;

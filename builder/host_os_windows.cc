@@ -174,8 +174,6 @@ void OnInterrupt(void (*undo)()) {
 
 namespace {
 
-// Deep enough for any temporary folder the builder makes; bounds the stack.
-const int kMaxRemovalDepth = 8;
 const size_t kMaxRemovalPath = 4096;
 
 void RemoveNow(const wchar_t* path, DWORD attributes, int depth);

@@ -334,9 +334,10 @@ void CheckEndRecordOffset(Image& image, Verdict* verdict) {
 }
 
 // The stub finds the end record where its walk ends, so a signature or
-// other bytes after it do not matter.
-void CheckEmbeddedArchive(Image& image, const std::string& destination,
-                          Verdict* verdict) {
+// other bytes after it do not matter. The entries the stub's walk meets.
+std::vector<WalkedEntry> CheckEmbeddedArchive(Image& image,
+                                              const std::string& destination,
+                                              Verdict* verdict) {
   uint32_t start = image.Word(kFieldArchiveStart);
   ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   try {
@@ -346,7 +347,7 @@ void CheckEmbeddedArchive(Image& image, const std::string& destination,
                  destination);
   } catch (const BuildError& error) {
     verdict->problems.push_back(error.what());
-    return;
+    return walk.entries;
   }
   uint64_t total = 0;
   for (const WalkedEntry& entry : walk.entries) total += entry.uncompressedSize;
@@ -362,18 +363,14 @@ void CheckEmbeddedArchive(Image& image, const std::string& destination,
                                 Hex(end) + ", the archive's is at " +
                                 Hex(walk.end));
   }
+  return walk.entries;
 }
 
 // The header's command must name a file entry of the embedded archive.
-void CheckOpenCommand(Image& image, Verdict* verdict) {
-  if (image.Word(kFieldPayloadHeader) == 0) return;
-  std::string problem;
-  std::vector<std::string> strings = SplitPayloadHeader(image, &problem);
-  if (strings.size() <= kFirstStrings || strings[kFirstStrings].empty()) return;
-  const std::string& command = strings[kFirstStrings];
-  ArchiveWalk walk =
-      WalkLocalHeaders(image.in, image.Word(kFieldArchiveStart), image.size);
-  std::string why = WhyNotOpenable(command, walk.entries);
+void CheckOpenCommand(const std::string& command, const std::vector<WalkedEntry>& entries,
+                      Verdict* verdict) {
+  if (command.empty()) return;
+  std::string why = WhyNotOpenable(command, entries);
   if (!why.empty()) {
     verdict->problems.push_back("the open command " + Escaped(command) +
                                 " cannot be opened after unzipping: " + why);
@@ -410,13 +407,13 @@ Verdict VerifySelfExtractor(const std::string& path) {
                                  "refuses to run)");
     }
     CheckImageCrc(image, &verdict);
-    std::string destination;
+    std::vector<std::string> strings;
     if (image.Word(kFieldPayloadHeader) != 0) {
       std::string problem;
-      std::vector<std::string> strings = SplitPayloadHeader(image, &problem);
+      strings = SplitPayloadHeader(image, &problem);
       if (!problem.empty()) verdict.problems.push_back(problem);
-      if (!strings.empty()) destination = strings[0];
     }
+    std::string destination = strings.empty() ? "" : strings[kDefaultFolderString];
     CheckEntryPoint(image, &verdict);
     if (image.Flag(SFX_SPANNED) && image.Word(kFieldEndRecord) != 0) {
       verdict.problems.push_back("the block marks a spanned set, yet the file "
@@ -432,8 +429,10 @@ Verdict VerifySelfExtractor(const std::string& path) {
       return verdict;
     }
     CheckEndRecordOffset(image, &verdict);
-    CheckEmbeddedArchive(image, destination, &verdict);
-    CheckOpenCommand(image, &verdict);
+    std::vector<WalkedEntry> entries = CheckEmbeddedArchive(image, destination, &verdict);
+    if (strings.size() > kOpenCommandString) {
+      CheckOpenCommand(strings[kOpenCommandString], entries, &verdict);
+    }
     return verdict;
   });
 }

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <sstream>
 
 #include "builder/archive_check.h"
@@ -66,38 +65,33 @@ void ReplaceOutput(const fs::path& temporary, const fs::path& output) {
 }
 
 // The file to open after unzipping must be one the run writes.
-void CheckOpenCommand(const BuildRequest& request, std::istream& archive) {
+void CheckOpenCommand(const BuildRequest& request,
+                      const std::vector<WalkedEntry>& entries) {
   const std::string& command = request.texts.openCommand;
   if (command.empty()) return;
-  ArchiveWalk walk =
-      WalkLocalHeaders(archive, 0, std::numeric_limits<uint64_t>::max());
-  std::string why = WhyNotOpenable(command, walk.entries);
+  std::string why = WhyNotOpenable(command, entries);
   if (!why.empty()) {
-    throw BuildError("--open " + command + ": cannot be opened after "
-                     "unzipping: " + why);
+    throw BuildError("--open " + command + ": cannot be opened after unzipping: " + why);
   }
 }
 
 // Installer mode removes what its run recorded creating; what the record
 // cannot hold stays in TEMP.
-void CheckInstallerRecord(const BuildRequest& request, std::istream& archive) {
+void CheckInstallerRecord(const BuildRequest& request,
+                          const std::vector<WalkedEntry>& entries) {
   if (!(request.options.flags & SFX_INSTALLER)) return;
-  int64_t longest = LongestTempForRecord(
-      WalkLocalHeaders(archive, 0, std::numeric_limits<uint64_t>::max()).entries);
+  int64_t longest = LongestTempForRecord(entries);
   if (longest < kShortestTempPath) {
     throw BuildError(
-        "--installer: the archive holds more files and folders than "
-        "the program can record to remove after the run (its "
-        "record holds " +
+        "--installer: the archive holds more files and folders than the "
+        "program can record to remove after the run (its record holds " +
         std::to_string(kCreatedRecordSize / 1024) + " KB of paths)");
   }
   if (longest < kLongestTempPath && request.warnings) {
-    *request.warnings << "mksfx: warning: --installer: where the TEMP folder's path "
-                         "is longer than "
-                      << longest
-                      << " bytes, the record of "
-                         "what the run creates fills up, and what does not fit "
-                         "stays in TEMP after the run\n";
+    *request.warnings << "mksfx: warning: --installer: where the TEMP folder's path is "
+                      << "longer than " << longest << " bytes, the record of what the "
+                      << "run creates fills up, and what does not fit stays in TEMP "
+                      << "after the run\n";
   }
 }
 
@@ -124,13 +118,13 @@ void MakeSelfExtractor(const BuildRequest& request) {
     return ShiftArchive(archive, uint64_t{stub.bytes.size()} + header.size());
   });
   // The stub walks local headers only: they must show what the listing does.
-  ForFile(request.archivePath, [&] {
-    CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
-                 LocalFields::kAsWritten, request.texts.defaultFolder);
-    WarnOfNamesChangedOn9x(archive, request.warnings);
+  std::vector<WalkedEntry> entries = ForFile(request.archivePath, [&] {
+    return CheckArchive(archive, {0, FindEndRecord(archive, StreamSize(archive))},
+                        LocalFields::kAsWritten, request.texts.defaultFolder);
   });
-  CheckOpenCommand(request, archive);
-  CheckInstallerRecord(request, archive);
+  WarnOfNamesChangedOn9x(entries, request.warnings);
+  CheckOpenCommand(request, entries);
+  CheckInstallerRecord(request, entries);
   ImageOptions options = request.options;
   if (input.encrypted()) options.flags |= SFX_PASSWORD_PROMPT;
   // Signing rewrites the PE headers, which the image CRC then leaves out.

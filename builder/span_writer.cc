@@ -170,9 +170,10 @@ std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
         folderZip ? ReadWholeFile(folderZip->path())
                   : WithUtf8Names(ReadArchiveJoined(request.archivePath), request);
     std::istringstream in(archive);
-    CheckArchive(in, {0, FindEndRecord(in, archive.size())},
-                 LocalFields::kAsWritten, request.texts.defaultFolder);
-    WarnOfNamesChangedOn9x(in, request.warnings);
+    WarnOfNamesChangedOn9x(
+        CheckArchive(in, {0, FindEndRecord(in, archive.size())}, LocalFields::kAsWritten,
+                     request.texts.defaultFolder),
+        request.warnings);
     return PrepareSpanSource(archive);
   });
 
