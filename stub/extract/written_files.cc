@@ -20,6 +20,9 @@ const uint32_t kChangedBit = 1;
 
 static uint32_t g_writtenSlots[kWrittenSlots];
 static uint32_t g_writtenCount;
+// The entry's key, from RefuseNameClash to RecordWrittenFile: folding the
+// name's case is the costly part.
+static uint32_t g_entryKey;
 
 static uint32_t TargetKey() {
   char folded[kTargetPathSize];
@@ -44,15 +47,15 @@ void ForgetWrittenFiles() {
 
 void RecordWrittenFile() {
   if (g_writtenCount == kMaxWrittenFiles) return;
-  uint32_t key = TargetKey();
-  uint32_t* slot = FindSlot(key);
+  uint32_t* slot = FindSlot(g_entryKey);
   if (*slot == 0) g_writtenCount++;
-  *slot |= key | (g_session.entryNameChanged ? kChangedBit : 0);
+  *slot |= g_entryKey | (g_session.entryNameChanged ? kChangedBit : 0);
 }
 
 void RefuseNameClash() {
   const ExtractionSession& s = g_session;
-  uint32_t slot = *FindSlot(TargetKey());
+  g_entryKey = TargetKey();
+  uint32_t slot = *FindSlot(g_entryKey);
   bool full = g_writtenCount == kMaxWrittenFiles;
   if (!(slot ? s.entryNameChanged || (slot & kChangedBit) : full && s.entryNameChanged))
     return;

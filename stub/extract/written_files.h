@@ -6,8 +6,8 @@
 
 // Forgets every file recorded; each run starts afresh.
 void ForgetWrittenFiles();
-// Records the session's target path as written by this run, and whether the
-// entry's name was changed.
+// Records the session's target path, which RefuseNameClash has let through,
+// as written by this run, and whether the entry's name was changed.
 void RecordWrittenFile();
 // Ends the run with a message naming the stored and the changed name when the
 // session's file entry would land on a file this run wrote and either name
