@@ -8,7 +8,6 @@
 
 namespace {
 
-const int kStrength = 3;     // AES-256
 const uint16_t kAe2 = 2;     // no CRC stored: the code stands for it
 
 }  // namespace
@@ -25,10 +24,10 @@ bool ParseEncryptionScheme(const std::string& name, EncryptionScheme* scheme) {
 }
 
 AesEncryptor::AesEncryptor(const std::string& password)
-    : header_(SystemRandomBytes(WinZipAesSaltLength(kStrength))) {
+    : header_(SystemRandomBytes(WinZipAesSaltLength(kWinZipAesStrength))) {
   uint8_t check[kPasswordCheckSize];
   StartWinZipAes(&stream_, reinterpret_cast<const uint8_t*>(password.data()),
-                 static_cast<uint32_t>(password.size()), kStrength,
+                 static_cast<uint32_t>(password.size()), kWinZipAesStrength,
                  reinterpret_cast<const uint8_t*>(header_.data()), check);
   header_.append(reinterpret_cast<const char*>(check), sizeof check);
 }
@@ -53,7 +52,7 @@ std::string AesExtraField(uint16_t method) {
   Put16(field, 4, kAe2);
   field[6] = 'A';
   field[7] = 'E';
-  field[8] = static_cast<char>(kStrength);
+  field[8] = static_cast<char>(kWinZipAesStrength);
   Put16(field, 9, method);
   return field;
 }

@@ -9,6 +9,8 @@
 
 #include "decode/winzip_aes.h"
 
+const int kWinZipAesStrength = 3;  // AES-256, the strength the builder writes
+
 enum class EncryptionScheme {
   kAes256,    // WinZip AES-256, AE-2: the default of --encrypt
   kZipCrypto  // the traditional scheme, for readers that know only that

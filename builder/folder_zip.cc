@@ -20,18 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const uint16_t kVersionNeeded = 20;
-const uint16_t kVersionNeededZip64 = 45;
 const uint16_t kVersionMadeBy = 3 << 8 | 20;  // Unix, so unzip keeps modes
-const uint16_t kEncryptedFlag = 0x0001;
 const uint32_t kDosFolderAttribute = 0x10;
 const size_t kChunk = 1 << 16;
-
-// A value too large for its 32-bit field, which then says all ones.
-bool Overflows(uint64_t value) { return value >= kAllOnes32; }
-
-uint32_t Field32(uint64_t value) {
-  return Overflows(value) ? 0xFFFFFFFF : static_cast<uint32_t>(value);
-}
 
 struct EntryRecord {
   uint16_t flags = 0;
@@ -65,7 +56,7 @@ std::string ExtraOf(const std::vector<uint64_t>& values) {
 std::string CommonFields(const FolderEntry& entry, const EntryRecord& record,
                          const std::string& zip64Extra) {
   std::string fields(26, '\0');
-  Put16(fields, 0, zip64Extra.empty() ? kVersionNeeded : kVersionNeededZip64);
+  Put16(fields, 0, zip64Extra.empty() ? kVersionNeeded : kZip64Version);
   Put16(fields, 2, record.flags);
   Put16(fields, 4, record.method);
   Put16(fields, 6, entry.dosTime);
@@ -199,7 +190,7 @@ void ZipFileWriter::FinishEncryption(EntryEncryption& encryption) {
 
 uint64_t ZipFileWriter::EncryptionOverhead() const {
   if (password_.empty()) return 0;
-  return scheme_ == EncryptionScheme::kAes256 ? WinZipAesOverhead(3)
+  return scheme_ == EncryptionScheme::kAes256 ? WinZipAesOverhead(kWinZipAesStrength)
                                               : kEncryptionHeaderSize;
 }
 
@@ -267,7 +258,7 @@ void ZipFileWriter::Add(const FolderEntry& entry) {
   if (!entry.folder) {
     record.uncompressed = entry.size;
     record.crc = FileCrc(entry);
-    if (!password_.empty()) record.flags |= kEncryptedFlag;
+    if (!password_.empty()) record.flags |= kEncryptedEntryFlag;
     record.zip64 = Overflows(entry.size + EncryptionOverhead());
     // Its length is the same for either method inside.
     if (!password_.empty() && scheme_ == EncryptionScheme::kAes256)

@@ -60,9 +60,10 @@ void AddEntryBlocks(const std::string& bytes, const LocalEntry& entry,
   uint16_t extraSize = Get16(bytes, entry.offset + kLocalExtraSize);
   std::string extra = bytes.substr(entry.offset + header - extraSize, extraSize);
   uint64_t encryption =
-      entry.flags & 1
-          ? std::min<uint64_t>(entry.compressed,
-                               EncryptionHeaderBytes(Get16(bytes, entry.offset + kLocalMethod), extra))
+      entry.flags & kEncryptedEntryFlag
+          ? std::min<uint64_t>(
+                entry.compressed,
+                EncryptionHeaderBytes(Get16(bytes, entry.offset + kLocalMethod), extra))
           : 0;
   uint64_t head = header + encryption;
   uint64_t data = entry.compressed - encryption;

@@ -113,8 +113,8 @@ std::string Zip64EndRecords(uint64_t entries, uint64_t size, uint64_t offset,
   std::string records;
   Append(&records, kZip64EndSignature, 4);
   Append(&records, kZip64EndSize - 12, 8);
-  Append(&records, 45, 2);  // made by and needed: ZIP64 is version 4.5
-  Append(&records, 45, 2);
+  Append(&records, kZip64Version, 2);  // made by
+  Append(&records, kZip64Version, 2);  // needed
   Append(&records, 0, 8);   // this disk, the directory's disk
   Append(&records, entries, 8);
   Append(&records, entries, 8);

@@ -20,6 +20,13 @@ const uint16_t kZip64ExtraId = 0x0001;
 const uint64_t kZip64Sizes = 16;    // both sizes in a local header's field
 const uint64_t kZip64DescriptorSize = 24;  // with its signature
 const uint64_t kAllOnes32 = 0xFFFFFFFF;
+const uint16_t kZip64Version = 45;  // made by and needed: ZIP64 is version 4.5
+
+// A value too large for its 32-bit field, which then says all ones.
+inline bool Overflows(uint64_t value) { return value >= kAllOnes32; }
+inline uint32_t Field32(uint64_t value) {
+  return Overflows(value) ? 0xFFFFFFFF : static_cast<uint32_t>(value);
+}
 
 enum Zip64EndField {
   kZip64EndEntries = 32,

@@ -184,12 +184,10 @@ std::string ShiftedEndRecords(std::string tail, const EndRecord& end,
     endAt += kZip64EndSize + kZip64LocatorSize;
   }
   if (Get32(tail, endAt + kEndDirectoryOffset) != kAllOnes32) {
-    Put32(tail, endAt + kEndDirectoryOffset,
-          offset < kAllOnes32 ? static_cast<uint32_t>(offset) : 0xFFFFFFFF);
+    Put32(tail, endAt + kEndDirectoryOffset, Field32(offset));
   }
   if (Get32(tail, endAt + kEndDirectorySize) != kAllOnes32) {
-    Put32(tail, endAt + kEndDirectorySize,
-          size < kAllOnes32 ? static_cast<uint32_t>(size) : 0xFFFFFFFF);
+    Put32(tail, endAt + kEndDirectorySize, Field32(size));
   }
   return tail;
 }
