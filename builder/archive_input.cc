@@ -43,9 +43,11 @@ void ArchiveInput::BuildFromFolder(const BuildRequest& request) {
 
 namespace {
 
-// Warns when names read as code page 437 look like double-byte text, and
-// tells whether some name must be written anew in UTF-8.
+// Tells whether some name must be written anew in UTF-8, and then warns
+// when names read as code page 437 look like double-byte text (only such
+// names can).
 bool WarnAndCheckNames(std::istream& in, const BuildRequest& request) {
+  if (!HasNamesToNormalise(in)) return false;
   if (request.nameCodePage == 437 && request.warnings) {
     std::string hint = DoubleByteNameHint(in);
     if (!hint.empty()) {
@@ -53,7 +55,7 @@ bool WarnAndCheckNames(std::istream& in, const BuildRequest& request) {
                         << "\n";
     }
   }
-  return HasNamesToNormalise(in);
+  return true;
 }
 
 }  // namespace

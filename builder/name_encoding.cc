@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "base/code_page_1252.h"
 #include "builder/host_os.h"
 #include "builder/little_endian.h"
 
@@ -34,14 +35,6 @@ uint32_t Crc(const std::string& text) {
       crc32(0, reinterpret_cast<const Bytef*>(text.data()),
             static_cast<uInt>(text.size())));
 }
-
-// Code page 1252 at 0x80-0x9F; its five undefined bytes stand for the
-// control characters of the same value, as on Windows.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 

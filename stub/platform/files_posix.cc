@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/code_page_1252.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
@@ -204,14 +205,6 @@ void ConvertOemToAnsi(char*, uint32_t) {}  // the host texts are ASCII
 
 // The host names every character.
 bool PrepareWideNames() { return true; }
-
-// Code page 1252 at 0x80-0x9F; the five bytes it leaves undefined stand for
-// the control characters of the same value, as on Windows.
-static const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // NUL-terminated UTF-16 into UTF-8, writing at most size bytes with the NUL,
 // never cutting a character; a lone surrogate becomes '_'. (Win32 has
