@@ -20,30 +20,21 @@ struct EndRecord {
   uint64_t directoryEnd;     // where they begin, else the end record
 };
 
-[[noreturn]] void Refuse(const std::string& why) {
-  throw BuildError("the archive " + why);
-}
-
 [[noreturn]] void RefuseMultiDisk() {
-  Refuse("is one part of a multi-disk (split or spanned) set");
+  RefuseArchive("is one part of a multi-disk (split or spanned) set");
 }
 
 // The archive's end record, and the ZIP64 end record its locator names.
 EndRecord ReadEndRecords(std::istream& in, uint64_t archiveSize) {
-  if (archiveSize < kFixedEndRecordSize) {
-    Refuse("is not a ZIP archive (too short for an end record)");
-  }
-  uint64_t tailOffset =
-      archiveSize - std::min(archiveSize, kFixedEndRecordSize + kMaxCommentSize +
-                                                kZip64LocatorSize);
-  std::string tail = ReadAt(in, tailOffset, archiveSize - tailOffset);
-  size_t at = FindEndRecordIn(tail);
-  if (at == std::string::npos) {
-    Refuse("is not a ZIP archive (no end-of-central-directory record)");
-  }
-  EndRecord end{tail.substr(at, kFixedEndRecordSize), tailOffset + at,
-                Get16(tail, at + kEndEntries), Get32(tail, at + kEndDirectorySize),
-                Get32(tail, at + kEndDirectoryOffset), false, tailOffset + at};
+  uint64_t offset = FindEndRecord(in, archiveSize);
+  std::string bytes = ReadAt(in, offset, kFixedEndRecordSize);
+  EndRecord end{bytes,
+                offset,
+                Get16(bytes, kEndEntries),
+                Get32(bytes, kEndDirectorySize),
+                Get32(bytes, kEndDirectoryOffset),
+                false,
+                offset};
   Zip64End wide;
   end.zip64 = ReadZip64End(in, end.offset, &wide);
   if (end.zip64) {
@@ -63,11 +54,12 @@ void CheckEndRecord(const EndRecord& end) {
   }
   if (!end.zip64 && (end.directoryOffset == kAllOnes32 ||
                      end.directorySize == kAllOnes32)) {
-    Refuse("has ZIP64 values in its end record but no ZIP64 end record");
+    RefuseArchive("has ZIP64 values in its end record but no ZIP64 end record");
   }
   if (end.directoryOffset + end.directorySize != end.directoryEnd) {
-    Refuse("has its central directory elsewhere than its end record says "
-           "(was data added before or inside it?)");
+    RefuseArchive(
+        "has its central directory elsewhere than its end record says "
+        "(was data added before or inside it?)");
   }
 }
 
@@ -78,14 +70,15 @@ void CheckArchiveBeginning(std::istream& in, const EndRecord& end) {
   uint32_t signature = Get32(ReadAt(in, 0, 4), 0);
   if (signature != kLocalHeaderSignature &&
       signature != kSpanningMarkerSignature) {
-    Refuse("does not begin with a local file header (was data added before "
-           "it?)");
+    RefuseArchive(
+        "does not begin with a local file header (was data added before "
+        "it?)");
   }
 }
 
 [[noreturn]] void RefuseDamagedEntry(unsigned index) {
-  Refuse("has a damaged central directory (entry " + std::to_string(index + 1) +
-         ")");
+  RefuseArchive("has a damaged central directory (entry " + std::to_string(index + 1) +
+                ")");
 }
 
 // The central record at `at` with its local header offset raised: in place
@@ -145,8 +138,8 @@ std::string ShiftCentralHeaders(const std::string& directory, const EndRecord& e
     uint64_t nameSize = Get16(directory, at + kCentralNameSize);
     WideCentral wide;
     if (!ReadWideCentral(directory, at, &wide)) {
-      Refuse("has a central record (entry " + std::to_string(index + 1) +
-             ") without the ZIP64 values it says it has");
+      RefuseArchive("has a central record (entry " + std::to_string(index + 1) +
+                    ") without the ZIP64 values it says it has");
     }
     uint16_t disk = Get16(directory, at + kCentralDiskStart);
     if (disk != 0) RefuseMultiDisk();
@@ -162,7 +155,7 @@ std::string ShiftCentralHeaders(const std::string& directory, const EndRecord& e
     at = next;
   }
   if (at != end.directorySize) {
-    Refuse("has a central directory whose size disagrees with its entries");
+    RefuseArchive("has a central directory whose size disagrees with its entries");
   }
   return shifted;
 }
