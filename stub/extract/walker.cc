@@ -36,10 +36,6 @@ static void PassOver(uint64_t count) {
   if (!SkipArchive(count)) ReportReadError(SignatureReadError());
 }
 
-static void ReportMessage(int exitCode, int message) {
-  ReportError(exitCode, MessageText(message));
-}
-
 // An entry's data (or its descriptor) passed over. In a spanned set they may
 // run on into the next volume, as they would when read: what this volume
 // lacks is passed over from the next volume's offset 0, and a new volume
@@ -84,7 +80,8 @@ static void ReadSpanningRecord(uint8_t* buffer, uint32_t size, int readError,
 
 // A stored name of up to 200 bytes into the session's entry name.
 static void ReadStoredName(uint32_t length) {
-  if (length > kMaxEntryNameLength) ReportMessage(kExitNameRefused, kMsgNameTooLong);
+  if (length > kMaxEntryNameLength)
+    ReportFormattedMessage(kExitNameRefused, kMsgNameTooLong);
   ReadEntryName(length);
 }
 
@@ -124,7 +121,7 @@ static void DecodeEntryData() {
       InflateEntryData();  // a damaged stream shows as a CRC mismatch below
       break;
     default:
-      ReportMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
+      ReportFormattedMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
   }
 }
 
@@ -220,11 +217,12 @@ static void ProcessFileEntry() {
   if (s.entryEncrypted) {
     // Method 99 without a valid AES field: nothing could decrypt it.
     if (s.entry.method == kWinZipAesMethod)
-      ReportMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
+      ReportFormattedMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
     if (!CheckPassword()) {
       // A password that opened an AES entry of this run is right.
       if (s.aesStrength && s.passwordProven) ReportNotAuthentic();
-      ReportMessage(kExitBadPassword, g_process.password ? kMsgWrongPassword : kMsgNoPassword);
+      ReportFormattedMessage(kExitBadPassword,
+                             g_process.password ? kMsgWrongPassword : kMsgNoPassword);
     }
   }
   DecodeEntry();
@@ -405,10 +403,10 @@ static void WalkArchive() {
       case kTemporaryMark:
         break;
       case kSpanningMark:
-        if (!spanned) ReportMessage(kExitDamagedArchive, kMsgInvalidHeader);
+        if (!spanned) ReportFormattedMessage(kExitDamagedArchive, kMsgInvalidHeader);
         break;
       default:  // no record at all
-        if (!spanned) ReportMessage(kExitDamagedArchive, kMsgInvalidHeader);
+        if (!spanned) ReportFormattedMessage(kExitDamagedArchive, kMsgInvalidHeader);
         steppedOver = true;
         break;
     }
@@ -423,7 +421,7 @@ static void PositionArchive() {
     if (!p.exeVolumes) return;  // a .ZIP volume is read from its offset 0
   }
   if (!SeekExactly(p.archiveFile, ConfigWord(kFieldArchiveStart)))
-    ReportMessage(kExitDamagedArchive, kMsgIoError);
+    ReportFormattedMessage(kExitDamagedArchive, kMsgIoError);
   DropReadAhead();
 }
 
