@@ -2,9 +2,9 @@
 
 #include <zlib.h>
 
-#include "base/code_page_1252.h"
 #include "builder/host_os.h"
 #include "builder/little_endian.h"
+#include "platform/code_page_1252.h"
 
 namespace {
 

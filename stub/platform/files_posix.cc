@@ -10,7 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "base/code_page_1252.h"
+#include "platform/code_page_1252.h"
 #include "platform/host_platform.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
