@@ -1,10 +1,12 @@
 """Shared helpers of the end-to-end tests: seeded test data, archives written
-by real tools and by Python, the project's programs, and folder comparison.
+by real tools and by Python, the project's programs and the constants of
+its sources, and folder comparison.
 Running programs under Wine is wine_driver's job."""
 
 import hashlib
 import os
 import random
+import re
 import unittest
 import tempfile
 import shutil
@@ -35,6 +37,16 @@ use_time_zone(HOST_TIME_ZONE)
 
 REPO_DIR = Path(__file__).resolve().parents[2]
 BIN_DIR = Path(os.environ.get("SFX_BIN_DIR", REPO_DIR / "build" / "bin"))
+
+
+def read_constants(source):
+    """{"kMeter": 201, "SFX_SPANNED": 0x1000, ...}: every constant of the C
+    SOURCE given as a number, one a line: "const int kName = 12;", "const
+    int32_t kName = 0x80000;" or an enumerator "kName = 12,"."""
+    lines = re.findall(r"^\s*(?:const int(?:32_t)? )?(k\w+|SFX_\w+) = "
+                       r"(0x[0-9A-Fa-f]+|\d+)[,;]?", source.read_text(encoding="utf-8"), re.M)
+    return {name: int(value, 0) for name, value in lines}
+
 
 # Modification times of the test files: even seconds, because MS-DOS times
 # have a resolution of two, one in summer time and one in winter time.
@@ -208,6 +220,13 @@ def tree_snapshot(root):
             digest = hashlib.sha256(path.read_bytes()).hexdigest()
             snapshot[name] = (digest, int(path.stat().st_mtime))
     return snapshot
+
+
+def file_digests(root):
+    """tree_snapshot without the times: Windows turns local times into UTC
+    with the bias of today, not of the file's date, and a file made now has
+    the time of now."""
+    return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
 
 
 # Called after every case of a ScratchFolderTest with whether it failed; a

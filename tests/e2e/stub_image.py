@@ -8,7 +8,7 @@ import zipfile
 import zlib
 from pathlib import Path
 
-from sfxtest import REPO_DIR, make_stub
+from sfxtest import REPO_DIR, make_stub, read_constants
 
 FORMAT_HEADER = REPO_DIR / "stub" / "base" / "sfx_format.h"
 
@@ -41,18 +41,8 @@ def read_marker(header=FORMAT_HEADER):
     return c_string_bytes(define.group(1))
 
 
-def read_constants(header=FORMAT_HEADER):
-    """{"kFieldArchiveStart": 12, "SFX_CRC_SKIP_HEADERS": 0x800, ...}: every
-    enumerator and "const int" of the header given as a number, as the stub
-    and the builder take them."""
-    text = header.read_text(encoding="ascii")
-    lines = re.findall(r"^\s*(?:const int )?(k\w+|SFX_\w+) = (0x[0-9A-Fa-f]+|\d+)[,;]?",
-                       text, re.M)
-    return {name: int(value, 0) for name, value in lines}
-
-
 MARKER = read_marker()
-_FORMAT = read_constants()
+_FORMAT = read_constants(FORMAT_HEADER)
 # Byte offsets of configuration block fields, and one flag.
 FIELD_IMAGE_CRC = _FORMAT["kFieldImageCrc"]
 FIELD_ARCHIVE_START = _FORMAT["kFieldArchiveStart"]

@@ -4,15 +4,10 @@ dialog, and an entry changed after it was made."""
 
 import unittest
 
-from sfxtest import make_stub, mixed_bytes, run, tree_snapshot, write_file
+from sfxtest import file_digests, make_stub, mixed_bytes, run, write_file
 from wine_driver import IDOK, StubRun, WineStubCase, answer_box, enter_password, windows_path
 
 PASSWORD = "open sesame"
-
-
-def contents(root):
-    """The files and folders below ROOT with the files' digests."""
-    return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
 
 
 class AesEntries(WineStubCase):
@@ -47,7 +42,7 @@ class AesEntries(WineStubCase):
         exe = self.builder_stub(case)
         run(["7zz", "t", "-p" + PASSWORD, str(exe)])
         self.extract(exe, case / "dest")
-        self.assertEqual(contents(case / "dest"), contents(self.source))
+        self.assertEqual(file_digests(case / "dest"), file_digests(self.source))
 
     def test_7zip_archives_of_every_strength(self):
         for options in (["-mx0", "-mem=AES128"], ["-mx5", "-mem=AES192"],
@@ -59,7 +54,7 @@ class AesEntries(WineStubCase):
                     cwd=self.source)
                 exe = make_stub(archive, case / "out.exe", "--password-prompt")
                 self.extract(exe, case / "dest")
-                self.assertEqual(contents(case / "dest"), contents(self.source))
+                self.assertEqual(file_digests(case / "dest"), file_digests(self.source))
 
     def test_changed_entry_is_not_kept(self):
         case = self.case_folder("changed")

@@ -10,10 +10,10 @@ import unittest
 import zipfile
 import zlib
 
-from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run,
-                     tree_snapshot, write_file)
+from sfxtest import (BIN_DIR, file_digests, make_stub, mixed_bytes, run,
+                     write_file)
 from wine_driver import (CLOSE, FOLDER_FIELD, IDOK, MAIN_DIALOG, StubRun, UNZIP,
-                         answer_box, enter_password, press, set_text, wait_for,
+                         answer_box, enter_password, press, set_text, succeeded, wait_for,
                          WineStubCase, windows_path)
 
 PASSWORD = "Pass word 7"
@@ -21,12 +21,6 @@ HEADER_CORRUPT = ("Tarvex Self-Extractor header corrupt.  Possible cause:  "
                   "bad disk or file transfer error")
 LONG_NAME = "n" * 196 + ".txt"  # 200 bytes, the longest name the stub reads
 UNICODE_NAMES = ["Grüße ░.txt", "données/çà.txt"]  # all in code page 437, ░ not in 1252
-
-
-def contents(root):
-    """Files and folders below ROOT with the files' digests (times are left
-    out, as in the other Wine modules: Windows applies today's bias)."""
-    return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
 
 
 def make_publisher_folder(root):
@@ -72,7 +66,7 @@ class FolderBuilds(PublisherFolderCase):
 
     def unzip_tree(self, exe, dest, *options):
         run(["unzip", "-q", *options, str(exe), "-d", str(dest)])
-        return contents(dest)
+        return file_digests(dest)
 
     def stub_tree(self, exe, dest):
         """Runs EXE unattended into DEST."""
@@ -80,7 +74,7 @@ class FolderBuilds(PublisherFolderCase):
             stub_run.wait()
         self.assertEqual(stub_run.exit_code, 0)
         self.assertEqual(stub_run.boxes, [])
-        return contents(dest)
+        return file_digests(dest)
 
     def stub_tree_with_password(self, exe, dest, password, files):
         """Unzips EXE into DEST from the main dialog, typing PASSWORD."""
@@ -89,11 +83,10 @@ class FolderBuilds(PublisherFolderCase):
             set_text(MAIN_DIALOG, FOLDER_FIELD, windows_path(dest))
             press(MAIN_DIALOG, UNZIP)
             enter_password(password, stub_run)
-            self.assertEqual(answer_box(IDOK, stub_run),
-                             f"{files} file(s) unzipped successfully")
+            self.assertEqual(answer_box(IDOK, stub_run), succeeded(files))
             press(MAIN_DIALOG, CLOSE)
             stub_run.wait()
-        return contents(dest)
+        return file_digests(dest)
 
     def test_folder_build_extracts_like_unzip(self):
         case = self.case_folder("plain")
@@ -101,7 +94,7 @@ class FolderBuilds(PublisherFolderCase):
         run(["unzip", "-tq", str(exe)])
         run(["7zz", "t", "-bso0", str(exe)])
         expected = self.unzip_tree(exe, case / "unzip")
-        self.assertEqual(expected, contents(self.source))
+        self.assertEqual(expected, file_digests(self.source))
         self.assertIn("empty folder/", expected)
         self.assertEqual(self.stub_tree(exe, case / "stub"), expected)
 
@@ -119,10 +112,10 @@ class FolderBuilds(PublisherFolderCase):
                 if method == 99:
                     run(["7zz", "x", "-bso0", "-p" + PASSWORD, "-o" + str(case / "unzip"),
                          str(exe)])
-                    expected = contents(case / "unzip")
+                    expected = file_digests(case / "unzip")
                 else:
                     expected = self.unzip_tree(exe, case / "unzip", "-P", PASSWORD)
-                self.assertEqual(expected, contents(self.source))
+                self.assertEqual(expected, file_digests(self.source))
                 with zipfile.ZipFile(exe) as archive:
                     files = [info for info in archive.infolist() if not info.is_dir()]
                     self.assertTrue(all(info.flag_bits & 1 for info in files))
@@ -177,12 +170,12 @@ class NamesBeyondAscii(WineStubCase):
                     self.assertTrue(all(info.flag_bits & 0x800 for info in files))
                 dest = case / f"{what} unzip"
                 run(["unzip", "-q", str(exe), "-d", str(dest)])
-                unzipped = contents(dest)
+                unzipped = file_digests(dest)
                 self.assertEqual({n for n in unzipped if not n.endswith("/")},
                                  set(UNICODE_NAMES))
                 with StubRun(exe, "/auto", windows_path(case / f"{what} stub")) as stub_run:
                     stub_run.wait()
-                self.assertEqual(contents(case / f"{what} stub"), unzipped)
+                self.assertEqual(file_digests(case / f"{what} stub"), unzipped)
 
 
 class SignedBuilds(PublisherFolderCase):
@@ -221,7 +214,7 @@ class SignedBuilds(PublisherFolderCase):
         with StubRun(signed, "/auto", windows_path(case / "stub")) as stub_run:
             stub_run.wait()
         self.assertEqual(stub_run.boxes, [])
-        self.assertEqual(contents(case / "stub"), contents(case / "unzip"))
+        self.assertEqual(file_digests(case / "stub"), file_digests(case / "unzip"))
 
     def test_signed_build_with_the_whole_image_in_the_crc_is_refused(self):
         # The CRC from offset 0 covers the two header fields that signing
@@ -251,7 +244,7 @@ class SignedBuilds(PublisherFolderCase):
         with StubRun(out, "/auto", windows_path(case / "stub")) as stub_run:
             stub_run.wait()
         self.assertEqual(stub_run.boxes, [])
-        self.assertEqual(contents(case / "stub"), contents(case / "unzip"))
+        self.assertEqual(file_digests(case / "stub"), file_digests(case / "unzip"))
         self.assertEqual(sorted(p.name for p in case.iterdir()), ["out.exe", "stub", "unzip"])
 
     def test_sign_refuses_without_its_tool_or_with_a_bad_certificate(self):

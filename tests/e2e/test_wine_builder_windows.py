@@ -17,8 +17,8 @@ import unittest
 import zipfile
 from pathlib import Path
 
-from sfxtest import (BIN_DIR, SUMMER_TIME, WINTER_TIME, mixed_bytes, run, tree_snapshot,
-                     write_file)
+from sfxtest import (BIN_DIR, SUMMER_TIME, WINTER_TIME, file_digests, mixed_bytes, run,
+                     tree_snapshot, write_file)
 from wine_driver import WineStubCase
 
 PREFIX64 = BIN_DIR.parent / "wineprefix64"
@@ -43,12 +43,6 @@ def make_source(root):
     for path in root.rglob("*"):
         path.chmod(0o755 if path.is_dir() else 0o644)
     (root / "locked.txt").chmod(0o444)
-
-
-def contents(folder):
-    """What a case left in its folder: each file's digest (a file made now
-    has the time of now, which differs between the two runs)."""
-    return {name: entry and entry[0] for name, entry in tree_snapshot(folder).items()}
 
 
 def ensure_prefix64():
@@ -137,7 +131,7 @@ class WindowsBuilder(WineStubCase):
                 folders, (linux, windows) = self.run_both(" ".join(args), *args)
                 self.assertEqual(windows, linux)
                 self.assertEqual(linux[0], status, linux)
-                made = [contents(folder) for folder in folders]
+                made = [file_digests(folder) for folder in folders]
                 self.assertEqual(made[1], made[0])
 
     def test_the_windows_build_lists_verifies_and_extracts_exactly(self):

@@ -8,8 +8,8 @@ import shutil
 import unittest
 import zipfile
 
-from sfxtest import (BIN_DIR, make_stub, mixed_bytes, run, tree_snapshot, unzip_extract,
-                     write_file, write_zip)
+from sfxtest import (BIN_DIR, file_digests, make_stub, mixed_bytes, run, tree_snapshot,
+                     unzip_extract, write_file, write_zip)
 from stub_image import stub_with_archive
 from wine_driver import (ABORTED, ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, IDCANCEL, IDNO, IDOK, IDYES, MAIN_DIALOG,
@@ -22,14 +22,6 @@ HELP_TEXT = ("To unzip all files in {} press the \"Unzip\" button. Files will be
              "unzipped to the folder specified in the \"Unzip To Folder\" field. "
              "This folder will be created if it does not exist.\n\nYou can also "
              "unzip this file with a standard zip utility like Tarvex or PKUNZIP.")
-
-
-def contents(root):
-    """The files and folders below ROOT with the files' digests. Times are
-    left out: Windows turns local times into UTC with the bias of today,
-    not of the file's date, so summer and winter dates may differ from
-    unzip's by an hour."""
-    return {name: entry and entry[0] for name, entry in tree_snapshot(root).items()}
 
 
 class WineCase(WineStubCase):
@@ -69,7 +61,7 @@ class DestinationFolders(WineCase):
 
         self.unattended(exe, case / "dest")
         unzip_extract(case / "archive.zip", case / "unzip")
-        self.assertEqual(contents(case / "dest"), contents(case / "unzip"))
+        self.assertEqual(file_digests(case / "dest"), file_digests(case / "unzip"))
 
     def test_destination_on_a_drive_that_does_not_exist(self):
         self.assertFalse((self.prefix / "dosdevices" / "q:").exists())
@@ -361,7 +353,7 @@ class PasswordDialog(WineCase):
             press(MAIN_DIALOG, CLOSE)
             self.finish(stub_run)
         run(["unzip", "-q", "-P", PASSWORD, str(self.archive), "-d", str(case / "unzip")])
-        self.assertEqual(contents(case / "dest"), contents(case / "unzip"))
+        self.assertEqual(file_digests(case / "dest"), file_digests(case / "unzip"))
 
     def test_wrong_password_ends_the_run(self):
         case = self.case_folder("wrong")

@@ -12,12 +12,10 @@ import unittest
 import unittest.mock
 import zlib
 
-from sfxtest import BIN_DIR, REPO_DIR, make_stub, run
+from sfxtest import BIN_DIR, make_stub, run
 from stub_image import stub_with_archive
-from wine_driver import (BOX_CAPTION, IDNO, IDOK, StubRun, WineStubCase, answer_box,
-                         press, screenshot, wait_for, windows_path, wine_command)
-
-SCREENSHOTS = REPO_DIR / "build" / "screenshots"
+from wine_driver import (BOX_CAPTION, IDNO, IDOK, SCREENSHOTS, StubRun, WineStubCase,
+                         answer_box, press, screenshot, wait_for, windows_path, wine_command)
 
 UTF8_FLAG = 0x800
 DOS_TIME, DOS_DATE = 0x7456, 0x52EF  # 2021-07-15 14:34:44

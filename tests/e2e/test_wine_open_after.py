@@ -6,16 +6,16 @@ publisher's text."""
 import shutil
 import unittest
 
-from sfxtest import BIN_DIR, REPO_DIR, make_stub, write_file, write_zip
-from wine_driver import (ABOUT, CLOSE, FOLDER_FIELD, IDNO, IDOK, UNZIP, CONTROL_IDS, StubRun, WINDOW_SECONDS,
-                         WineStubCase, answer_box, dialog_texts, dialog_title, grab,
-                         press, press_later, send, set_text, wait_for, wait_for_file,
-                         wait_for_window, window_rect, windows_path, wine_command)
+from sfxtest import BIN_DIR, make_stub, write_file, write_zip
+from wine_driver import (ABOUT, CLOSE, CONTROL_IDS, FOLDER_FIELD, IDNO, IDOK, SCREENSHOTS, StubRun,
+                         UNZIP, WINDOW_SECONDS, WineStubCase, answer_box, dialog_texts,
+                         dialog_title, grab, press, press_later, send, set_text, succeeded,
+                         wait_for, wait_for_file, wait_for_window, window_rect, windows_path,
+                         wine_command)
 
 RUN_AFTER_BOX, RUN_AFTER_TEXT = CONTROL_IDS["kRunAfterBox"], CONTROL_IDS["kRunAfterText"]
 BM_GETCHECK, BM_SETCHECK = 0xF0, 0xF1
 LABEL = "When &done unzipping open: "
-SHOTS = REPO_DIR / "build" / "screenshots"
 
 
 def record_of(program):
@@ -78,9 +78,9 @@ class OpenAfterUnzip(WineStubCase):
                 clicker = press_later(title, ABOUT)
                 about_text = answer_box(IDOK, stub_run)
                 clicker.wait()
-            SHOTS.mkdir(parents=True, exist_ok=True)
+            SCREENSHOTS.mkdir(parents=True, exist_ok=True)
             picture = grab(window_rect(title))
-            (SHOTS / f"open-after-{exe.parent.name}.ppm").write_bytes(
+            (SCREENSHOTS / f"open-after-{exe.parent.name}.ppm").write_bytes(
                 b"P6 %d %d 255\n" % (picture.width, picture.height) + picture.pixels)
             if not tick:
                 send(title, RUN_AFTER_BOX, BM_SETCHECK, 0)
@@ -88,7 +88,7 @@ class OpenAfterUnzip(WineStubCase):
             clicker = press_later(title, UNZIP)
             done = answer_box(IDOK, stub_run)
             clicker.wait()
-            self.assertEqual(done, "1 file(s) unzipped successfully")
+            self.assertEqual(done, succeeded(1))
             if not tick:  # nothing to open: the dialog stays
                 wait_for(title, stub_run)
                 press(title, CLOSE)

@@ -4,19 +4,18 @@ line, the main dialog, the abort question of the busy loop and the meter,
 seen through message boxes, dialog texts, Wine's traces and the screen."""
 
 import random
-import re
 import unittest
 import zipfile
 
 from sfxtest import (REPO_DIR, file_entry_count, info_zip, make_source_tree,
-                     make_stub, mixed_bytes, place, python_zipfile, seven_zip,
-                     tree_snapshot, unzip_extract, write_file, write_zip)
+                     make_stub, mixed_bytes, place, python_zipfile, read_constants,
+                     seven_zip, tree_snapshot, unzip_extract, write_file, write_zip)
 from stub_image import (FIELD_ARCHIVE_START, FIELD_END_RECORD, FIELD_ENTRY_POINT,
                         FIELD_PAYLOAD_HEADER, FIELD_TOTAL_SIZE, TIME_STAMP_IN_NT_HEADERS,
                         config_word, flipped, nt_headers_start, section_raw_range,
                         with_config_word)
-from wine_driver import (ABORTED, BOX_CAPTION, CONTROL_IDS, IDCANCEL, IDNO, IDOK, IDYES, StubRun,
-                         WineStubCase, click, succeeded,
+from wine_driver import (ABORT_QUESTION, ABORTED, BOX_CAPTION, CONTROL_IDS, IDCANCEL, IDNO,
+                         IDOK, IDYES, StubRun, WineStubCase, click, succeeded,
                          dialog_texts, dialog_title, meter_on_screen, press,
                          send, show_control, wait_for_box, wait_for_path, wait_for_window,
                          window_rect, windows_path)
@@ -28,7 +27,6 @@ DAMAGED = ("Zip file is damaged, truncated, or has been changed since it was "
            "created.   If you downloaded this file, try downloading again.")
 INCOMPLETE = ("This is an incomplete self-extractor;\n"
               "please re-create the file and try again.")
-ABORT_QUESTION = "Abort unzip operation?"
 INTRO_ID, FOLDER_ID, STATUS_ID = (CONTROL_IDS[name] for name in
                                   ("kIntroductionText", "kFolderField", "kStatusLine"))
 # Images of these tests propose this folder, relative to their own folder.
@@ -317,16 +315,8 @@ def zero_entries():
     ]
 
 
-def read_large_archive_end(source=REPO_DIR / "stub" / "ui" / "main_dialog.cc"):
-    """The main dialog's kLargeArchiveEnd: the end-record offset from which
-    the meter shows at once."""
-    match = re.search(r"^const int32_t kLargeArchiveEnd = (0x[0-9A-Fa-f]+|\d+);",
-                      source.read_text(), re.M)
-    assert match, f"no kLargeArchiveEnd in {source}"
-    return int(match.group(1), 0)
-
-
-METER_AT_ONCE = read_large_archive_end()
+# The end-record offset from which the main dialog shows the meter at once.
+METER_AT_ONCE = read_constants(REPO_DIR / "stub" / "ui" / "main_dialog.cc")["kLargeArchiveEnd"]
 
 
 def existing_targets(case, *names):

@@ -9,13 +9,11 @@ import unittest
 import zipfile
 
 from sfxtest import ScratchFolderTest, make_stub, tree_snapshot
-from wine_driver import (BOX_CAPTION, BROWSE, CLOSE, FOLDER_BROWSER, FOLDER_FIELD, IDNO,
-                         IDOK, IDYES, MAIN_DIALOG, StubRun, UNZIP, answer_box, boxbot,
-                         main_dialog_open, press, press_later, set_text, wait_for, wait_for_box, wait_for_path, wait_for_window,
-                         windows_path)
+from wine_driver import (ABORT_QUESTION, ABORTED, BOX_CAPTION, BROWSE, CLOSE, FOLDER_BROWSER,
+                         FOLDER_FIELD, IDNO, IDOK, IDYES, MAIN_DIALOG, StubRun, UNZIP, answer_box,
+                         boxbot, main_dialog_open, press, press_later, set_text, succeeded,
+                         wait_for, wait_for_box, wait_for_path, wait_for_window, windows_path)
 
-ABORT_QUESTION = "Abort unzip operation?"
-ABORTED = "Unzip Aborted"
 FOLDER_TOO_LONG = ("The folder given on the command line is longer than 260 "
                    "characters.  Nothing was unzipped.")
 
@@ -26,10 +24,6 @@ ALT_F4_LPARAM = 0x20000000 | 0x3E << 16 | 1
 SHIFTJIS_CHARSET = 128
 # The character sets of Japanese, Korean, Simplified and Traditional Chinese.
 CJK_CHARSETS = (SHIFTJIS_CHARSET, 129, 134, 136)
-
-
-def succeeded(count):
-    return f"{count} file(s) unzipped successfully"
 
 
 def post(caption, message, wparam=0, lparam=0):

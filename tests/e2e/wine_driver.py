@@ -14,7 +14,7 @@ from collections import namedtuple
 from pathlib import Path
 
 from sfxtest import (BIN_DIR, REPO_DIR, WINDOWS_TIME_ZONE, ScratchFolderTest, after_each_case,
-                     make_stub, run, use_time_zone, write_zip)
+                     make_stub, read_constants, run, use_time_zone, write_zip)
 
 # Every module that runs Windows programs works in the fixed offset
 # (sfxtest's note on time zones).
@@ -73,16 +73,9 @@ def dialog_title(image):
 CONTROL_IDS_HEADER = REPO_DIR / "stub" / "resources" / "control_ids.h"
 
 
-def read_control_ids(header=CONTROL_IDS_HEADER):
-    """{"kMeter": 201, ...}: every "const int kName = id;" line of the header
-    that the dialog templates and the program take their ids from."""
-    lines = re.findall(r"^const int (k\w+) = (\d+);$", header.read_text(), re.M)
-    return {name: int(value) for name, value in lines}
-
-
 # Control ids of the main dialog and the password dialog; Unzip and Close
 # are the system's IDOK and IDCANCEL.
-CONTROL_IDS = read_control_ids()
+CONTROL_IDS = read_constants(CONTROL_IDS_HEADER)
 UNZIP, CLOSE = 1, 2
 HELP, FOLDER_FIELD, STATUS_LINE = (CONTROL_IDS[name] for name in
                                    ("kHelpButton", "kFolderField", "kStatusLine"))
@@ -347,8 +340,6 @@ class StubRun:
         """Waits for the program to end; its exit code."""
         _, self.trace = self.process.communicate(timeout=wine_seconds(seconds))
         self.exit_code = self.process.returncode
-        if self not in _ended_runs:
-            _ended_runs.append(self)
         self.boxes = traced_texts(self.trace, "msgbox:MSGBOX_OnInit")
         self.window_texts = traced_texts(self.trace, "win:set_window_text")
         return self.exit_code
@@ -374,8 +365,7 @@ class StubRun:
         if self.trace is None:
             self.trace = trace
             self.exit_code = self.process.returncode
-        if self not in _ended_runs:
-            _ended_runs.append(self)
+        _ended_runs.append(self)
         return False
 
     def _kill_stub_processes(self):
@@ -416,7 +406,8 @@ def enter_password(password, stub_run):
     press(PASSWORD_DIALOG, IDOK)
 
 
-# The status line after a run.
+# The busy loop's question, and the status line after a run.
+ABORT_QUESTION = "Abort unzip operation?"
 ABORTED = "Unzip Aborted"
 
 
@@ -565,6 +556,10 @@ def _display():
 def _on_display(*args):
     env = dict(os.environ, DISPLAY=_display())
     return subprocess.run(args, env=env, capture_output=True, check=True).stdout
+
+
+# Where tests keep pictures of the screen for people to look at.
+SCREENSHOTS = REPO_DIR / "build" / "screenshots"
 
 
 def screenshot(path):
