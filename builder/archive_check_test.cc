@@ -42,6 +42,7 @@ struct Layout {
 
   void Set16(size_t at, uint16_t value) { Put16(bytes, at, value); }
   void Set32(size_t at, uint32_t value) { Put32(bytes, at, value); }
+  void Set64(size_t at, uint64_t value) { Put64(bytes, at, value); }
   uint32_t At32(size_t at) const { return Get32(bytes, at); }
   // Inserts bytes at `at`, moving everything after it and the offsets that
   // point there.
@@ -245,11 +246,6 @@ const size_t kLocalZip64Size = 30 + 5 + 2, kLocalZip64Compressed = 30 + 5 + 12,
              kCentralZip64Compressed = 46 + 5 + 12;
 const size_t kZip64EndDirectoryOffset = 76 - 48, kLocatorOffset = 20 - 8;
 
-void Set64(Layout& zip, size_t at, uint64_t value) {
-  Put32(zip.bytes, at, static_cast<uint32_t>(value));
-  Put32(zip.bytes, at + 4, static_cast<uint32_t>(value >> 32));
-}
-
 const Lie kZip64Lies[] = {
     {"local header size unlike its ZIP64 field",
      [](Layout& zip) { zip.Set32(zip.local[0] + kLocalCompressed, 5); },
@@ -262,21 +258,19 @@ const Lie kZip64Lies[] = {
      [](Layout& zip) { zip.Set16(zip.local[0] + kLocalZip64Size, 24); },
      "entry 1 (\"a.txt\") has a ZIP64 field in its local header that is short"},
     {"central ZIP64 size unlike the local one",
-     [](Layout& zip) { Set64(zip, zip.central[0] + kCentralZip64Compressed, 9); },
+     [](Layout& zip) { zip.Set64(zip.central[0] + kCentralZip64Compressed, 9); },
      "entry 1 (\"a.txt\") has another compressed size"},
     {"ZIP64 sizes past the end of the archive",
      [](Layout& zip) {
-       Set64(zip, zip.local[1] + kLocalZip64Compressed, 1ull << 40);
-       Set64(zip, zip.central[1] + kCentralZip64Compressed, 1ull << 40);
+       zip.Set64(zip.local[1] + kLocalZip64Compressed, 1ull << 40);
+       zip.Set64(zip.central[1] + kCentralZip64Compressed, 1ull << 40);
      },
      "entry 2 (\"c.txt\") runs into the central directory"},
     {"ZIP64 locator points past its records",
-     [](Layout& zip) { Set64(zip, zip.end - kLocatorOffset, 1ull << 40); },
+     [](Layout& zip) { zip.Set64(zip.end - kLocatorOffset, 1ull << 40); },
      "ZIP64 locator points beyond its records"},
     {"ZIP64 end record's directory offset past the end",
-     [](Layout& zip) {
-       Set64(zip, zip.end - kZip64EndDirectoryOffset, 1ull << 40);
-     },
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndDirectoryOffset, 1ull << 40); },
      "has its central directory elsewhere than its end record says"},
 };
 

@@ -1,7 +1,5 @@
 // WinZip AES entries through the walker: decryption, the password check, the
 // authentication code and what a damaged entry leaves behind.
-#include <string.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,13 +11,7 @@
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
 
-class AesEntriesTest : public EngineTest {
- protected:
-  void SetPassword(const char* password) {
-    free(g_process.password);
-    g_process.password = strdup(password);
-  }
-};
+class AesEntriesTest : public EngineTest {};
 
 static ZipEntryRecipe AesEntry(const std::string& name, const std::string& data,
                                int method, int strength, int version = 2) {

@@ -3,7 +3,6 @@
 // disk change rewrites the label and the volume file while a prompt is up.
 #include "extract/volumes.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 #include <filesystem>
@@ -275,8 +274,7 @@ class SpannedRunTest : public VolumesTest {
   void SetUp() override {
     VolumesTest::SetUp();
     g_process.spanned = 1;
-    g_process.password = (char*)calloc(8, 1);
-    strcpy(g_process.password, "secret");
+    SetPassword("secret");
     entries_ = {Entry("docs/", "", 0),
                 Entry("docs/a.txt", TextBytes(5000, 1), 0),
                 Entry("b.txt", TextBytes(9000, 2), 8, "secret"),

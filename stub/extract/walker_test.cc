@@ -24,10 +24,6 @@ class WalkerTest : public EngineTest {
     UseImage(BuildZip(entries));
     return Run();
   }
-  void SetPassword(const char* password) {
-    g_process.password = (char*)calloc(strlen(password) + 1, 1);
-    strcpy(g_process.password, password);
-  }
   // The entry is refused by the name SHOWN, and nothing is created.
   void ExpectRefusedAsUnsafe(const ZipEntryRecipe& entry, const std::string& shown) {
     EXPECT_EQ(kAbortFailed, Extract({entry})) << shown;

@@ -1,5 +1,6 @@
 #include "tests/support/engine_fixture.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <filesystem>
@@ -91,6 +92,11 @@ int EngineTest::Run() {
 }
 
 int EngineTest::Guarded(void (*function)()) { return RunGuarded(function); }
+
+void EngineTest::SetPassword(const char* password) {
+  free(g_process.password);
+  g_process.password = strdup(password);
+}
 
 std::string EngineTest::OutPath(const std::string& name) const {
   return temp_ + "/out/" + name;

@@ -27,6 +27,8 @@ class EngineTest : public ::testing::Test {
   int Run();
   // Runs a function under a guard: the abort code, or 0 when it returned.
   int Guarded(void (*function)());
+  // The password the run decrypts with, as if typed; TearDown frees it.
+  void SetPassword(const char* password);
 
   std::string OutPath(const std::string& name) const;  // below <temp>/out
   // The target path the program composes (and names in messages) for a name.
