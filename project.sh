@@ -23,7 +23,11 @@ case "${1:-}" in
   test)
     build
     cd "$BUILD"
-    ctest --output-on-failure -j2
+    # The fast lane first: host tests, checks and the short fuzz runs end a
+    # failing run in minutes. Then the Wine tests, two at a time, each in a
+    # slot of its own (tests/wine/slots.json).
+    ctest --output-on-failure -j2 -LE wine
+    ctest --output-on-failure -j2 -L wine --resource-spec-file "$ROOT/tests/wine/slots.json"
     ;;
   *)
     echo "usage: $0 demo|test" >&2

@@ -7,6 +7,13 @@
 # Xvfb stays until sfx_wine_shutdown (scripts/wine-stop.sh) ends both.
 
 SFX_REPO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Under ctest with the project's resource spec (project.sh), every Wine test
+# is given one of the slots of tests/wine/slots.json, as
+# CTEST_RESOURCE_GROUP_0_WINE="id:a,slots:1": two tests run side by side,
+# each with a prefix, a display and a wineserver of its own.
+if [ -z "${SFX_WINEPREFIX:-}" ] && [[ "${CTEST_RESOURCE_GROUP_0_WINE:-}" =~ ^id:([a-z0-9]+), ]]; then
+  SFX_WINEPREFIX="$SFX_REPO_DIR/build/wineprefix-${BASH_REMATCH[1]}"
+fi
 export WINEPREFIX="${SFX_WINEPREFIX:-$SFX_REPO_DIR/build/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG--all}"
@@ -148,15 +155,41 @@ sfx_ensure_prefix() {
   sfx_unlock
 }
 
+# The program that holds the prefix's desktop and services up between the
+# tests' programs (tests/wine/keeper.cc), and the file that records its
+# process as "PID".
+SFX_KEEPER="${SFX_BIN_DIR:-$SFX_REPO_DIR/build/bin}/keeper.exe"
+SFX_KEEPER_STATE="$WINEPREFIX.keeper"
+
+sfx_keeper_alive() {
+  local pid
+  [ -s "$SFX_KEEPER_STATE" ] || return 1
+  read -r pid <"$SFX_KEEPER_STATE"
+  grep -q keeper.exe "/proc/$pid/cmdline" 2>/dev/null
+}
+
 # Makes sure the prefix's wineserver and Wine's own background programs
 # (services, explorer) run, started here with no inherited descriptors:
 # started by a test's program they would hold its output pipes open, and the
-# test runner would wait for them.
+# test runner would wait for them. Once the keeper runs they stay up, and a
+# program started later pays only for its own start.
 sfx_start_wine() {
   sfx_ensure_display
   sfx_ensure_prefix
-  wineserver -p60 </dev/null >/dev/null 2>&1 || true  # fails when running
-  wineboot </dev/null >/dev/null 2>&1 || sfx_die "wineboot failed for $WINEPREFIX"
+  sfx_keeper_alive && return 0
+  sfx_lock "$SFX_KEEPER_STATE.lock"
+  if ! sfx_keeper_alive; then
+    wineserver -p60 </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- || true  # fails when running
+    wineboot </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- || {
+      sfx_unlock
+      sfx_die "wineboot failed for $WINEPREFIX"
+    }
+    if [ -f "$SFX_KEEPER" ]; then
+      setsid wine "$SFX_KEEPER" </dev/null >/dev/null 2>&1 {SFX_LOCK_FD}>&- &
+      echo "$!" >"$SFX_KEEPER_STATE"
+    fi
+  fi
+  sfx_unlock
 }
 
 # Ends every Wine process of the prefix and the Xvfb started for it.
@@ -169,6 +202,6 @@ sfx_wine_shutdown() {
     read -r pid num <"$SFX_XVFB_STATE"
     kill "$pid" 2>/dev/null || true
   fi
-  rm -f "$SFX_XVFB_STATE"
+  rm -f "$SFX_XVFB_STATE" "$SFX_KEEPER_STATE"
   return 0
 }

@@ -1,15 +1,26 @@
 #!/bin/bash
-# Usage: wine-run.sh PROGRAM.exe [ARGS...]
+# Usage: wine-run.sh [--stream] PROGRAM.exe [ARGS...]
 # Runs a Windows program under the project's Wine prefix and display and
-# exits with its exit code; its output follows on ours when it has ended.
+# exits with its exit code; its output follows on ours when it has ended,
+# or as it comes with --stream (a program that answers requests as it runs).
 set -eu
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "$0")/wine-env.sh"
+stream=false
+if [ "${1:-}" = --stream ]; then
+  stream=true
+  shift
+fi
 if [ $# -lt 1 ]; then
-  echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
+  echo "usage: wine-run.sh [--stream] PROGRAM.exe [ARGS...]" >&2
   exit 64
 fi
 sfx_start_wine
+# Wine's background programs run already (the keeper holds them), so none
+# started now could inherit our descriptors.
+if $stream; then
+  exec wine "$@"
+fi
 
 # Wine starts some of its own programs (the desktop, for one) from whichever
 # program needs them first, and they inherit its descriptors: a pipe of ours

@@ -1,6 +1,16 @@
 #!/bin/bash
-# Ends the Wine processes of the project's prefix and the Xvfb started for it.
+# Ends the Wine processes of the project's prefixes (the default one and the
+# test slots' ones, or the one SFX_WINEPREFIX names) and the Xvfb started
+# for each.
 set -eu
-# shellcheck source-path=SCRIPTDIR
-. "$(dirname "$0")/wine-env.sh"
-sfx_wine_shutdown
+here=$(dirname "$0")
+if [ -n "${SFX_WINEPREFIX:-}" ]; then
+  # shellcheck source-path=SCRIPTDIR
+  . "$here/wine-env.sh"
+  sfx_wine_shutdown
+  exit 0
+fi
+for prefix in "$here/../build/wineprefix" "$here"/../build/wineprefix-*; do
+  [ -d "$prefix" ] || [ -e "$prefix.xvfb" ] || continue
+  SFX_WINEPREFIX=$(realpath -m "$prefix") "$0"
+done

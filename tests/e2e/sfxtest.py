@@ -38,6 +38,21 @@ use_time_zone(HOST_TIME_ZONE)
 REPO_DIR = Path(__file__).resolve().parents[2]
 BIN_DIR = Path(os.environ.get("SFX_BIN_DIR", REPO_DIR / "build" / "bin"))
 
+# The full matrix: a behaviour that the default run checks under Wine with
+# one or a few inputs is checked with every input only when SFX_FULL_TESTS=1
+# (the host engine's tests take every input on every run).
+FULL_TESTS = os.environ.get("SFX_FULL_TESTS") == "1"
+
+
+def full_matrix(cases, default):
+    """CASES with SFX_FULL_TESTS=1, else only those DEFAULT keeps: a list
+    of indexes or a predicate on a case."""
+    if FULL_TESTS:
+        return list(cases)
+    if callable(default):
+        return [case for case in cases if default(case)]
+    return [cases[i] for i in default]
+
 
 def read_constants(source):
     """{"kMeter": 201, "SFX_SPANNED": 0x1000, ...}: every constant of the C

@@ -7,14 +7,16 @@ import shutil
 import unicodedata
 import unittest
 
-from sfxtest import ScratchFolderTest, make_stub, write_zip
+from sfxtest import ScratchFolderTest, full_matrix, make_stub, write_zip
 from wine_driver import IDOK, StubRun, answer_box, windows_path
 
 UNSUPPORTED_FOLDER = ("The selected folder contains unsupported\ncharacters, please "
                       "choose a different folder.")
 
-# Unix locale, its Windows code page (as Python names it)
-LOCALES = [("ja_JP.UTF-8", "cp932"), ("zh_CN.UTF-8", "cp936"), ("zh_TW.UTF-8", "cp950")]
+# Unix locale, its Windows code page (as Python names it). The host engine's
+# tests take each code page on every run; the default run here takes 932.
+LOCALES = full_matrix([("ja_JP.UTF-8", "cp932"), ("zh_CN.UTF-8", "cp936"),
+                       ("zh_TW.UTF-8", "cp950")], [0])
 
 
 # Python's table of code page 950 has ツ at C6 5C; Windows' has not, and the

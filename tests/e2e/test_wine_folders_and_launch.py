@@ -8,8 +8,8 @@ import shutil
 import unittest
 import zipfile
 
-from sfxtest import (BIN_DIR, file_digests, make_stub, mixed_bytes, run, tree_snapshot,
-                     unzip_extract, write_file, write_zip)
+from sfxtest import (BIN_DIR, file_digests, full_matrix, make_stub, mixed_bytes, run,
+                     tree_snapshot, unzip_extract, write_file, write_zip)
 from stub_image import stub_with_archive
 from wine_driver import (ABORTED, ABOUT, ARCHIVER_COMMAND_KEY, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, HELP, IDCANCEL, IDNO, IDOK, IDYES, MAIN_DIALOG,
@@ -129,7 +129,9 @@ class EntryNames(WineCase):
     def test_unsafe_names_are_refused_and_nothing_leaves_the_destination(self):
         escaped_on_c = self.drive_c / "escaped.txt"
         self.assertFalse(escaped_on_c.exists())
-        for number, name in enumerate(UNSAFE_NAMES):
+        # Each refusal ends its run; the host's name tests take every name,
+        # and the default run here one of each kind.
+        for number, name in enumerate(full_matrix(UNSAFE_NAMES, [0, 1, 3, 4, 6])):
             with self.subTest(name):
                 case = self.case_folder(f"unsafe {number}")
                 # mksfx refuses them: the archive is put in as it is.

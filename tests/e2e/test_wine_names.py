@@ -12,7 +12,7 @@ import unittest
 import unittest.mock
 import zlib
 
-from sfxtest import BIN_DIR, make_stub, run
+from sfxtest import BIN_DIR, full_matrix, make_stub, run
 from stub_image import stub_with_archive
 from wine_driver import (BOX_CAPTION, IDNO, IDOK, SCREENSHOTS, StubRun, WineStubCase,
                          answer_box, press, screenshot, wait_for, windows_path, wine_command)
@@ -97,7 +97,10 @@ RESERVED_NAMES = [
 class ReservedNames(NameCase):
 
     def test_further_device_names_are_refused(self):
-        self.assertRefusedWithNothingCreated(RESERVED_NAMES)
+        # Each refusal ends its run; the host's name tests take every name,
+        # and the default run here one of each kind: ANSI, in a folder with
+        # a trailing dot and blank, UTF-8.
+        self.assertRefusedWithNothingCreated(full_matrix(RESERVED_NAMES, [0, 2, 5]))
 
 
 # Stored name; the name it gets on the NT family, which writes every name

@@ -8,7 +8,7 @@ import time
 import unittest
 import zipfile
 
-from sfxtest import ScratchFolderTest, make_stub, tree_snapshot
+from sfxtest import FULL_TESTS, ScratchFolderTest, make_stub, tree_snapshot
 from wine_driver import (ABORT_QUESTION, ABORTED, BOX_CAPTION, BROWSE, CLOSE, FOLDER_BROWSER,
                          FOLDER_FIELD, IDNO, IDOK, IDYES, MAIN_DIALOG, StubRun, UNZIP, answer_box,
                          boxbot, main_dialog_open, press, press_later, set_text, succeeded,
@@ -107,22 +107,43 @@ class ClosingDuringARun(ScratchFolderTest):
         ("the Close button", close_button),
     ]
 
-    def test_every_way_of_closing_asks_no_goes_on_yes_ends(self):
+    def ask_and_answer(self, close, answer, stub_run):
+        """Asks the window to close in the way CLOSE does, checks that the
+        abort question comes and answers it; after No the run goes on."""
+        clicked = close()
+        self.assertEqual(answer_box(answer, stub_run), ABORT_QUESTION)
+        if clicked:
+            clicked.wait(60)
+        if answer == IDNO:
+            wait_until_no_box()
+            self.assertTrue(main_dialog_open())
+            self.assertFalse(stub_run.ended())
+
+    def test_every_way_of_closing_asks_and_no_goes_on(self):
+        # One run: the question is the same whichever way asked for it, and
+        # the run is paused while it is up.
+        case = self.case_folder("every way")
+        with StubRun(self.exe_in(case), trace_window_texts=True) as stub_run:
+            self.start_run(case, stub_run)
+            for what, close in self.WAYS:
+                with self.subTest(what):
+                    self.ask_and_answer(close, IDNO, stub_run)
+            self.ask_and_answer(close_by_message, IDYES, stub_run)
+            self.assertEqual(stub_run.wait(), 1)  # ends by itself: a cancel
+        self.assertEqual(stub_run.boxes, [ABORT_QUESTION] * (len(self.WAYS) + 1))
+        self.assertIn(ABORTED, stub_run.window_texts)
+        self.assertFalse((case / "out" / "last.txt").exists())
+
+    @unittest.skipUnless(FULL_TESTS, "a run for each way of closing: SFX_FULL_TESTS=1")
+    def test_each_way_of_closing_asks_no_goes_on_yes_ends(self):
         for what, close in self.WAYS:
             with self.subTest(what):
                 case = self.case_folder(what)
                 with StubRun(self.exe_in(case), trace_window_texts=True) as stub_run:
                     self.start_run(case, stub_run)
                     for answer in (IDNO, IDYES):
-                        clicked = close()
-                        self.assertEqual(answer_box(answer, stub_run), ABORT_QUESTION)
-                        if clicked:
-                            clicked.wait(60)
-                        if answer == IDNO:
-                            wait_until_no_box()
-                            self.assertTrue(main_dialog_open())
-                            self.assertFalse(stub_run.ended())
-                    self.assertEqual(stub_run.wait(), 1)  # ends by itself: a cancel
+                        self.ask_and_answer(close, answer, stub_run)
+                    self.assertEqual(stub_run.wait(), 1)
                 self.assertEqual(stub_run.boxes, [ABORT_QUESTION] * 2)
                 self.assertIn(ABORTED, stub_run.window_texts)
                 self.assertFalse((case / "out" / "last.txt").exists())

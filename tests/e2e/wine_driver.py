@@ -5,10 +5,13 @@ texts they showed read back from Wine's trace, the prefix's registry and
 drive A:, and the Xvfb screen (pictures of the dialog, mouse clicks)."""
 
 import atexit
+import fcntl
 import os
 import re
+import select
 import signal
 import subprocess
+import threading
 import time
 from collections import namedtuple
 from pathlib import Path
@@ -24,23 +27,42 @@ WINE_RUN = REPO_DIR / "scripts" / "wine-run.sh"
 WINE_STOP = REPO_DIR / "scripts" / "wine-stop.sh"
 
 
-_wine_used = False
+def prefix_folder():
+    """The Unix folder of the prefix that scripts/wine-env.sh uses: the one
+    SFX_WINEPREFIX names, else the one of the slot ctest gave this module
+    (CTEST_RESOURCE_GROUP_0_WINE="id:a,slots:1"), else the project's."""
+    if os.environ.get("SFX_WINEPREFIX"):
+        return Path(os.environ["SFX_WINEPREFIX"])
+    slot = re.match(r"id:([a-z0-9]+),", os.environ.get("CTEST_RESOURCE_GROUP_0_WINE", ""))
+    return REPO_DIR / "build" / (f"wineprefix-{slot.group(1)}" if slot else "wineprefix")
 
 
-def _under_wine(*args):
+# Held while this module uses its prefix: two modules on one prefix would
+# answer each other's boxes (ctest without the project's resource spec runs
+# them side by side on the same one).
+_prefix_lock = None
+
+
+def _under_wine(*args, stream=False):
     """The command line that runs a Windows program with ARGS under the
-    project's prefix and display, which the first one starts."""
-    global _wine_used
-    _wine_used = True
-    return [str(WINE_RUN), *map(str, args)]
+    module's prefix and display, which the first one starts; with STREAM
+    its output comes as it writes it."""
+    global _prefix_lock
+    if _prefix_lock is None:
+        prefix = prefix_folder()
+        prefix.parent.mkdir(parents=True, exist_ok=True)
+        _prefix_lock = open(f"{prefix}.module-lock", "w")
+        fcntl.flock(_prefix_lock, fcntl.LOCK_EX)
+    return [str(WINE_RUN), *(["--stream"] if stream else []), *map(str, args)]
 
 
 def _stop_wine():
     """Ends the prefix's wineserver and Xvfb when this module's run started
     them. Under ctest the Wine modules share them (SFX_WINE_SHARED=1), and
     the wine_shutdown test ends them after the last."""
-    if _wine_used and os.environ.get("SFX_WINE_SHARED") != "1":
-        subprocess.run([str(WINE_STOP)], check=False)
+    if _prefix_lock is not None and os.environ.get("SFX_WINE_SHARED") != "1":
+        subprocess.run([str(WINE_STOP)], check=False,
+                       env=dict(os.environ, SFX_WINEPREFIX=str(prefix_folder())))
 
 
 atexit.register(_stop_wine)
@@ -93,11 +115,6 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
-def prefix_folder():
-    """The Unix folder of the prefix that scripts/wine-env.sh uses."""
-    return Path(os.environ.get("SFX_WINEPREFIX", REPO_DIR / "build" / "wineprefix"))
-
-
 def wine_prefix():
     """prefix_folder(), made ready (created and running) first."""
     wait_for_window("no window has this caption", 0)
@@ -136,9 +153,86 @@ def _boxbot_command(*args):
     return _under_wine(BIN_DIR / "boxbot.exe", *args)
 
 
+def _escape_word(word):
+    return "".join({"\\": "\\\\", "\t": "\\t", "\r": "\\r", "\n": "\\n"}.get(c, c)
+                   for c in str(word))
+
+
+class _BoxbotServer:
+    """One "boxbot serve" process for the module's commands, started with
+    the first and again after it has died (a prefix shut down, a command
+    timed out)."""
+
+    def __init__(self):
+        self.process = None
+        self.errors = []
+        self.pending = b""
+
+    def _start(self):
+        self.process = subprocess.Popen(_under_wine(BIN_DIR / "boxbot.exe", "serve",
+                                                    stream=True),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+        self.errors = []
+        self.pending = b""
+        threading.Thread(target=self._collect_errors, args=(self.process,),
+                         daemon=True).start()
+
+    def _collect_errors(self, process):
+        for line in process.stderr:
+            self.errors.append(line.decode(errors="replace").rstrip("\r\n"))
+
+    def stop(self):
+        if self.process is not None:
+            self.process.kill()
+            self.process.wait()
+            self.process = None
+
+    def _read_line(self, deadline):
+        """The next line of the server's answer, without its end; None when
+        none came before DEADLINE."""
+        fd = self.process.stdout.fileno()
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                return None
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                self.stop()
+                raise AssertionError(f"boxbot ended: {' '.join(self.errors)}")
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode(errors="replace").rstrip("\r")
+
+    def call(self, args, timeout):
+        """The command's result as a CompletedProcess; TimeoutExpired when
+        no answer came within TIMEOUT seconds."""
+        if self.process is None or self.process.poll() is not None:
+            self._start()
+        errors_before = len(self.errors)
+        self.process.stdin.write(("\t".join(map(_escape_word, args)) + "\n").encode())
+        self.process.stdin.flush()
+        deadline = time.monotonic() + timeout
+        lines = []
+        while True:
+            line = self._read_line(deadline)
+            if line is None:
+                self.stop()
+                raise subprocess.TimeoutExpired(["boxbot", *map(str, args)], timeout)
+            if line.startswith("\x1e"):
+                time.sleep(0.01)  # lets the error reader catch up
+                return subprocess.CompletedProcess(
+                    args, int(line[1:]), "".join(f"{text}\n" for text in lines),
+                    "\n".join(self.errors[errors_before:]))
+            lines.append(line)
+
+
+_boxbot_server = _BoxbotServer()
+atexit.register(_boxbot_server.stop)
+
+
 def _boxbot(*args, timeout=60):
-    return subprocess.run(_boxbot_command(*args), capture_output=True, text=True,
-                          errors="replace", timeout=wine_seconds(timeout))
+    return _boxbot_server.call(args, wine_seconds(timeout))
 
 
 def boxbot(*args):

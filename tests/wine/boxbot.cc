@@ -30,6 +30,11 @@
 //                                  characters of TEXT it has no glyph for:
 //                                  FACE<TAB>MISSING
 //
+//   boxbot serve                   answers the commands above from standard
+//                                  input, one a line (its words separated by
+//                                  tabs, escaped as TEXT is), each answer
+//                                  ending in a line of 0x1E and the exit code
+//
 // A CAPTION ending in '*' matches every caption that begins with the rest.
 // In TEXT, backslash, tab, CR and LF are written as \\ \t \r \n so that each
 // control stays on one line. Exit codes: 0 done, 1 window or control not
@@ -255,9 +260,7 @@ int AskToClose(HWND window) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   if (argc < 3) return Usage();
   std::string command = argv[1];
   const char* caption = argv[2];
@@ -310,4 +313,52 @@ int main(int argc, char** argv) {
     return CountMissingGlyphs(caption, charset, argv[4]);
   }
   return Usage();
+}
+
+// The words of one line of "boxbot serve": separated by tabs, with
+// backslash, tab, CR and LF escaped as in the output.
+std::vector<std::string> SplitWords(const std::string& line) {
+  std::vector<std::string> words(1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '\t') {
+      words.emplace_back();
+    } else if (c == '\\' && i + 1 < line.size()) {
+      char escaped = line[++i];
+      words.back() += escaped == 't' ? '\t' : escaped == 'r' ? '\r' : escaped == 'n' ? '\n'
+                                                                               : escaped;
+    } else if (c != '\r' && c != '\n') {
+      words.back() += c;
+    }
+  }
+  return words;
+}
+
+// Answers commands from standard input until it ends, one a line; each
+// answer is the command's output, then a line of the record separator
+// (0x1E) and the exit code. One process serves a whole test module: under
+// an emulator every start of a Windows program costs seconds.
+int Serve() {
+  std::string line;
+  char chunk[1024];
+  while (fgets(chunk, sizeof chunk, stdin)) {
+    line += chunk;
+    if (line.back() != '\n' && !feof(stdin)) continue;
+    std::vector<std::string> words = SplitWords(line);
+    line.clear();
+    std::vector<char*> argv{const_cast<char*>("boxbot")};
+    for (std::string& word : words) argv.push_back(&word[0]);
+    int code = RunCommand(static_cast<int>(argv.size()), argv.data());
+    fflush(stderr);
+    printf("\x1e%d\n", code);
+    fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && strcmp(argv[1], "serve") == 0) return Serve();
+  return RunCommand(argc, argv);
 }

@@ -29,3 +29,7 @@ sfx_add_wine_program(listnames ${CMAKE_CURRENT_LIST_DIR}/listnames.cc)
 # installee stands in for the setup program of an installer-mode file: it
 # exits with a given code, writes a file, or hands over to a lingering child.
 sfx_add_wine_program(installee WIN32 ${CMAKE_CURRENT_LIST_DIR}/installee.cc)
+
+# keeper holds the prefix's desktop and services up between the tests'
+# programs (scripts/wine-env.sh starts it once).
+sfx_add_wine_program(keeper WIN32 ${CMAKE_CURRENT_LIST_DIR}/keeper.cc)
