@@ -292,6 +292,16 @@ std::string CheckStoredData(std::istream& in, const WalkedEntry& entry) {
   return "";
 }
 
+// Encryption leaves stored data their size and adds `overhead` bytes, the
+// one size check that needs no password.
+void CheckEncryptedStoredSize(const CentralRecord& record, const WalkedEntry& entry,
+                              uint16_t method, uint64_t overhead) {
+  if (method == kMethodStored && entry.compressedSize - overhead != entry.uncompressedSize) {
+    RefuseEntry(record, "is stored with a compressed size unlike its size and its "
+                        "encryption's " + std::to_string(overhead) + " bytes");
+  }
+}
+
 // Whether the stub extracts the file the listing shows: what it would write
 // is checked where that can be done without the password.
 void CheckFileEntry(std::istream& in, const CentralRecord& record,
@@ -302,6 +312,7 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
       RefuseEntry(record, "is encrypted but too short for its 12-byte "
                           "encryption header");
     }
+    CheckEncryptedStoredSize(record, entry, entry.method, kEncryptionHeaderSize);
     return;
   }
   if (entry.compressedSize == 0) {
@@ -343,6 +354,9 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
     std::string extra = ReadAt(in, DataOffset(entry) - entry.extraSize, entry.extraSize);
     std::string why = WhyAesEntryRefused(extra, entry.compressedSize);
     if (!why.empty()) RefuseEntry(record, why);
+    AesField field;
+    FindAesField(extra, &field);
+    CheckEncryptedStoredSize(record, entry, field.method, WinZipAesOverhead(field.strength));
     return;
   }
   if (entry.compressedSize != 0 && !IsExtractableMethod(entry.method)) {

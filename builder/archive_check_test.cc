@@ -28,6 +28,8 @@ struct Member {
   std::string data;
   bool deflate = false;
   bool zip64 = false;  // ZIP64 sizes in both headers
+  std::string password = "";
+  int aesStrength = 0;
 };
 
 // A plain archive whose offsets count from `base` (the archive placed after
@@ -76,6 +78,8 @@ ZipEntryRecipe Recipe(const Member& member) {
   recipe.data = member.data;
   recipe.method = member.deflate ? 8 : 0;
   recipe.zip64 = member.zip64;
+  recipe.password = member.password;
+  recipe.aesStrength = member.aesStrength;
   return recipe;
 }
 
@@ -245,6 +249,16 @@ const std::vector<Member> kZip64Members = {
 const size_t kLocalZip64Size = 30 + 5 + 2, kLocalZip64Compressed = 30 + 5 + 12,
              kCentralZip64Compressed = 46 + 5 + 12;
 const size_t kZip64EndDirectoryOffset = 76 - 48, kLocatorOffset = 20 - 8;
+const size_t kZip64EndRecordSize = 76 - 4, kZip64EndDiskEntries = 76 - 24,
+             kZip64EndEntries = 76 - 32, kZip64EndDirectorySize = 76 - 40;
+const size_t kEndDiskEntries = 8, kEndEntries = 10;
+
+// A ZIP64 directory of `size` bytes that ends at the ZIP64 end record, its
+// offset wrapping around 2^64.
+void WrappingDirectory(Layout& zip, uint64_t size) {
+  zip.Set64(zip.end - kZip64EndDirectorySize, size);
+  zip.Set64(zip.end - kZip64EndDirectoryOffset, zip.base + zip.end - 76 - size);
+}
 
 const Lie kZip64Lies[] = {
     {"local header size unlike its ZIP64 field",
@@ -272,6 +286,53 @@ const Lie kZip64Lies[] = {
     {"ZIP64 end record's directory offset past the end",
      [](Layout& zip) { zip.Set64(zip.end - kZip64EndDirectoryOffset, 1ull << 40); },
      "has its central directory elsewhere than its end record says"},
+    {"ZIP64 end record's size field 0",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 0); },
+     "ZIP64 end record gives its size as 0 bytes, but its locator follows after 44"},
+    {"ZIP64 end record's size field 56",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 56); },
+     "ZIP64 end record gives its size as 56 bytes"},
+    {"ZIP64 end record's size field 2^40",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 1ull << 40); },
+     "ZIP64 end record gives its size as 1099511627776 bytes"},
+    {"end record counts other entries than the ZIP64 one",
+     [](Layout& zip) {
+       zip.Set16(zip.end + kEndDiskEntries, 5);
+       zip.Set16(zip.end + kEndEntries, 5);
+     },
+     "end record counts 5 entries, its ZIP64 end record 2"},
+    {"ZIP64 directory of 2 GiB wrapping onto the record",
+     [](Layout& zip) { WrappingDirectory(zip, 1ull << 31); },
+     "claims a central directory of 2147483648 bytes, more than lies before"},
+    {"ZIP64 directory of 40 GiB wrapping onto the record",
+     [](Layout& zip) { WrappingDirectory(zip, 40ull << 30); },
+     "claims a central directory of 42949672960 bytes"},
+    {"ZIP64 entry count beyond what the directory holds",
+     [](Layout& zip) {
+       zip.Set64(zip.end - kZip64EndDiskEntries, (1ull << 32) + 2);
+       zip.Set64(zip.end - kZip64EndEntries, (1ull << 32) + 2);
+       zip.Set16(zip.end + kEndDiskEntries, 0xFFFF);
+       zip.Set16(zip.end + kEndEntries, 0xFFFF);
+     },
+     "claims 4294967298 entries, more than its central directory"},
+};
+
+// Without the password only a stored entry's size can be checked.
+const std::vector<Member> kEncryptedMembers = {
+    {"zipcrypto.txt", "stored data\n", false, false, "pw"},
+    {"aes.txt", "stored data\n", false, false, "pw", 3},
+    {"aes-deflated.txt", std::string(300, 'd'), true, false, "pw", 3},
+};
+
+const Lie kEncryptedLies[] = {
+    {"traditional stored entry one byte longer than its data",
+     [](Layout& zip) { BothFields(zip, 0, kLocalUncompressed, kCentralUncompressed, 13); },
+     "entry 1 (\"zipcrypto.txt\") is stored with a compressed size unlike its "
+     "size and its encryption's 12 bytes"},
+    {"AES stored entry of 2,700 bytes in 12",
+     [](Layout& zip) { BothFields(zip, 1, kLocalUncompressed, kCentralUncompressed, 2700); },
+     "entry 2 (\"aes.txt\") is stored with a compressed size unlike its size and its "
+     "encryption's 28 bytes"},
 };
 
 class ArchiveCheck : public testing::Test {
@@ -374,6 +435,33 @@ TEST_F(ArchiveCheck, LyingZip64ArchiveIsRefusedByTheBuilderAndByVerify) {
   EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
 }
 
+TEST_F(ArchiveCheck, EncryptedStoredEntryOfAnotherSizeIsRefused) {
+  uint32_t start = BuildGoodImage();
+  WriteFile(folder_ / "encrypted.zip", Archive(kEncryptedMembers, 0).bytes);
+  MakeSelfExtractor(Request("encrypted.zip"));
+  std::filesystem::remove(folder_ / "encrypted.zip");
+  for (const Lie& lie : kEncryptedLies) {
+    SCOPED_TRACE(lie.what);
+    WriteFile(folder_ / "out.exe", "previous contents");
+    Layout zip = Archive(kEncryptedMembers, 0);
+    lie.tell(zip);
+    Layout embedded = Archive(kEncryptedMembers, start);
+    lie.tell(embedded);
+    ExpectRefused(zip, embedded, lie.message);
+  }
+  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+}
+
+TEST_F(ArchiveCheck, EndRecordCountOfAllOnesDefersToTheZip64One) {
+  Layout zip = Archive(kZip64Members, 0, true);
+  zip.Set16(zip.end + kEndDiskEntries, 0xFFFF);
+  zip.Set16(zip.end + kEndEntries, 0xFFFF);
+  WriteFile(folder_ / "all-ones.zip", zip.bytes);
+  MakeSelfExtractor(Request("all-ones.zip"));
+  Verdict verdict = VerifySelfExtractor((folder_ / "out.exe").string());
+  EXPECT_TRUE(verdict.problems.empty()) << verdict.problems[0];
+}
+
 // Archives as real tools write them, among them data descriptors and
 // encryption.
 const char* const kToolArchives[] = {
@@ -436,7 +524,7 @@ std::vector<HostileCase> HostileCases() {
   const std::pair<std::string, const char*> names[] = {
       {"../x", "parent folder"},
       {"a/../../x", "parent folder"},
-      {"./x", "parent folder"},
+      {"./x", "the folder it is in"},
       {"..", "parent folder"},
       {"C:/x", "':'"},
       {"a\\..\\..\\x", "'\\'"},

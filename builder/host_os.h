@@ -24,9 +24,21 @@ void PrepareConsole();
 std::filesystem::path OwnProgram(const char* argv0);
 
 // A path named by UTF-8 text, and a path's UTF-8 text. std::filesystem's
-// narrow strings are in the ANSI code page on Windows; these are not.
+// narrow strings are in the ANSI code page on Windows; these are not. On
+// Windows a path too long for the system's calls as given comes in its
+// FullPath form.
 std::filesystem::path PathOf(const std::string& utf8);
 std::string TextOf(const std::filesystem::path& path);
+
+// The path in a form the system's file calls take at any length: on
+// Windows the absolute "\\?\" form (the full path GetFullPathNameW makes,
+// "." and ".." resolved); elsewhere the path as it is.
+std::filesystem::path FullPath(const std::filesystem::path& path);
+
+// The names a folder holds, "." and ".." left out, in no set order; false
+// with the system's reason when the folder cannot be read.
+bool ReadFolderNames(const std::filesystem::path& folder,
+                     std::vector<std::filesystem::path>* names, std::string* why);
 
 enum class PathKind { kMissing, kFile, kFolder, kLink, kFifo, kDevice, kOther };
 
@@ -44,7 +56,8 @@ struct PathFacts {
 bool InspectPath(const std::filesystem::path& path, PathFacts* facts,
                  std::string* why);
 
-// The local calendar time of a moment, in the system's time zone.
+// The local calendar time of a moment, in the system's time zone (on
+// Windows the system's setting, whatever TZ says).
 void LocalTimeOf(time_t when, struct tm* local);
 
 // Reads one line typed at the terminal (the console on Windows) after the
