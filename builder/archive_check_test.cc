@@ -288,7 +288,7 @@ const Lie kZip64Lies[] = {
      "has its central directory elsewhere than its end record says"},
     {"ZIP64 end record's size field 0",
      [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 0); },
-     "ZIP64 end record gives its size as 0 bytes, but its locator follows after 44"},
+     "ZIP64 end record gives its size as 0 bytes where 44 lie between it and its locator"},
     {"ZIP64 end record's size field 56",
      [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 56); },
      "ZIP64 end record gives its size as 56 bytes"},
@@ -375,6 +375,23 @@ class ArchiveCheck : public testing::Test {
         << verdict.problems[0];
   }
 
+  // Each of `lies` told of an archive of `members` (with the ZIP64 end
+  // records when `zip64End`) is refused by the builder and by --verify.
+  template <size_t N>
+  void ExpectLiesRefused(const std::vector<Member>& members, const Lie (&lies)[N],
+                         bool zip64End = false) {
+    uint32_t start = BuildGoodImage();
+    for (const Lie& lie : lies) {
+      SCOPED_TRACE(lie.what);
+      Layout zip = Archive(members, 0, zip64End);
+      lie.tell(zip);
+      Layout embedded = Archive(members, start, zip64End);
+      lie.tell(embedded);
+      ExpectRefused(zip, embedded, lie.message);
+    }
+    EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  }
+
   const std::vector<std::string> kNamesAfterRefusals = {
       "good.exe", "good.zip", "out.exe", "refused.exe", "refused.zip", "stub.exe"};
 
@@ -410,46 +427,17 @@ TEST_F(ArchiveCheck, HonestArchiveIsBuiltAndVerified) {
 
 
 TEST_F(ArchiveCheck, LyingArchiveIsRefusedByTheBuilderAndByVerify) {
-  uint32_t start = BuildGoodImage();
-  for (const Lie& lie : kLies) {
-    SCOPED_TRACE(lie.what);
-    Layout zip = Archive(kMembers, 0);
-    lie.tell(zip);
-    Layout embedded = Archive(kMembers, start);
-    lie.tell(embedded);
-    ExpectRefused(zip, embedded, lie.message);
-  }
-  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  ExpectLiesRefused(kMembers, kLies);
 }
 
 TEST_F(ArchiveCheck, LyingZip64ArchiveIsRefusedByTheBuilderAndByVerify) {
-  uint32_t start = BuildGoodImage();
-  for (const Lie& lie : kZip64Lies) {
-    SCOPED_TRACE(lie.what);
-    Layout zip = Archive(kZip64Members, 0, true);
-    lie.tell(zip);
-    Layout embedded = Archive(kZip64Members, start, true);
-    lie.tell(embedded);
-    ExpectRefused(zip, embedded, lie.message);
-  }
-  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  ExpectLiesRefused(kZip64Members, kZip64Lies, true);
 }
 
 TEST_F(ArchiveCheck, EncryptedStoredEntryOfAnotherSizeIsRefused) {
-  uint32_t start = BuildGoodImage();
+  ExpectLiesRefused(kEncryptedMembers, kEncryptedLies);
   WriteFile(folder_ / "encrypted.zip", Archive(kEncryptedMembers, 0).bytes);
-  MakeSelfExtractor(Request("encrypted.zip"));
-  std::filesystem::remove(folder_ / "encrypted.zip");
-  for (const Lie& lie : kEncryptedLies) {
-    SCOPED_TRACE(lie.what);
-    WriteFile(folder_ / "out.exe", "previous contents");
-    Layout zip = Archive(kEncryptedMembers, 0);
-    lie.tell(zip);
-    Layout embedded = Archive(kEncryptedMembers, start);
-    lie.tell(embedded);
-    ExpectRefused(zip, embedded, lie.message);
-  }
-  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  MakeSelfExtractor(Request("encrypted.zip"));  // as it was, it builds
 }
 
 TEST_F(ArchiveCheck, EndRecordCountOfAllOnesDefersToTheZip64One) {

@@ -41,8 +41,8 @@ void CheckZip64End(const Zip64End& end, uint64_t sizeField, uint64_t recordSize,
                    uint16_t classicEntries) {
   if (sizeField != recordSize - 12) {
     throw BuildError("the archive's ZIP64 end record gives its size as " +
-                     std::to_string(sizeField) + " bytes, but its locator "
-                     "follows after " + std::to_string(recordSize - 12));
+                     std::to_string(sizeField) + " bytes where " +
+                     std::to_string(recordSize - 12) + " lie between it and its locator");
   }
   if (end.directorySize > end.offset) {
     throw BuildError("the archive's ZIP64 end record claims a central directory "
