@@ -82,7 +82,7 @@ void ListBelow(const fs::path& path, const fs::path& below, FolderWalk* walk) {
     throw BuildError(shown + ": cannot read the folder (" + reason + ")");
   }
   for (const fs::path& child : children) {
-    fs::path childPath = path / child, childBelow = below / child;
+    fs::path childPath = LongPathForm(path / child), childBelow = below / child;
     std::string name = childBelow.generic_u8string();
     PathFacts facts;
     if (!InspectPath(childPath, &facts, &reason)) {
@@ -107,7 +107,7 @@ void ListBelow(const fs::path& path, const fs::path& below, FolderWalk* walk) {
 std::vector<FolderEntry> ListFolder(const std::string& folder,
                                     const std::string& destination) {
   FolderWalk walk{folder, destination, {}, {}};
-  ListBelow(FullPath(PathOf(folder)), fs::path(), &walk);
+  ListBelow(PathOf(folder), fs::path(), &walk);
   std::vector<FolderEntry>& entries = walk.entries;
   std::vector<std::string>& refused = walk.refused;
   if (entries.empty() && refused.empty()) {

@@ -24,16 +24,17 @@ void PrepareConsole();
 std::filesystem::path OwnProgram(const char* argv0);
 
 // A path named by UTF-8 text, and a path's UTF-8 text. std::filesystem's
-// narrow strings are in the ANSI code page on Windows; these are not. On
-// Windows a path too long for the system's calls as given comes in its
-// FullPath form.
+// narrow strings are in the ANSI code page on Windows; these are not.
+// PathOf gives the LongPathForm.
 std::filesystem::path PathOf(const std::string& utf8);
 std::string TextOf(const std::filesystem::path& path);
 
-// The path in a form the system's file calls take at any length: on
-// Windows the absolute "\\?\" form (the full path GetFullPathNameW makes,
-// "." and ".." resolved); elsewhere the path as it is.
-std::filesystem::path FullPath(const std::filesystem::path& path);
+// The path as the system's file calls take it at any length: on Windows,
+// where they stop at MAX_PATH, a path whose full form reaches 248
+// characters comes as that full form with "\\?\" before it
+// (GetFullPathNameW's, "." and ".." resolved), a shorter one as it is, so
+// that messages show it as typed; elsewhere every path as it is.
+std::filesystem::path LongPathForm(const std::filesystem::path& path);
 
 // The names a folder holds, "." and ".." left out, in no set order; false
 // with the system's reason when the folder cannot be read.

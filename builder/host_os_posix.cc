@@ -51,7 +51,7 @@ PathKind KindOf(mode_t mode) {
 
 }  // namespace
 
-fs::path FullPath(const fs::path& path) { return path; }
+fs::path LongPathForm(const fs::path& path) { return path; }
 
 bool ReadFolderNames(const fs::path& folder, std::vector<fs::path>* names,
                      std::string* why) {

@@ -79,14 +79,15 @@ const size_t kLongestPlainFolder = MAX_PATH - 12;
 
 }  // namespace
 
-// Without "\\?\" every wide call stops at MAX_PATH, and some runtime
-// calls then fall back to the current folder.
-fs::path FullPath(const fs::path& path) {
+// Without "\\?\" the wide calls stop at MAX_PATH, and some runtime calls
+// then fall back to the current folder.
+fs::path LongPathForm(const fs::path& path) {
   const std::wstring& given = path.native();
   if (given.rfind(L"\\\\?\\", 0) == 0) return path;
   DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
   std::wstring full(size, L'\0');
   full.resize(size ? GetFullPathNameW(given.c_str(), size, &full[0], nullptr) : 0);
+  if (full.size() < kLongestPlainFolder) return path;
   bool drive = full.size() >= 3 && full[1] == L':' && full[2] == L'\\';
   bool share = full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\.\\", 0) != 0;
   if (drive) return fs::path(L"\\\\?\\" + full);
@@ -94,16 +95,11 @@ fs::path FullPath(const fs::path& path) {
   return path;  // a device, or nothing the system can name
 }
 
-// Short paths stay as given, so that messages show them as typed.
-fs::path PathOf(const std::string& utf8) {
-  fs::path path = fs::u8path(utf8);
-  fs::path full = FullPath(path);
-  return full.native().size() - 4 < kLongestPlainFolder ? path : full;
-}
+fs::path PathOf(const std::string& utf8) { return LongPathForm(fs::u8path(utf8)); }
 
 bool ReadFolderNames(const fs::path& folder, std::vector<fs::path>* names,
                      std::string* why) {
-  std::wstring pattern = FullPath(folder).native() + L"\\*";
+  std::wstring pattern = LongPathForm(folder / L"*").native();
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                    FindExSearchNameMatch, nullptr, 0);
