@@ -295,6 +295,9 @@ const Lie kZip64Lies[] = {
     {"ZIP64 end record's size field 2^40",
      [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 1ull << 40); },
      "ZIP64 end record gives its size as 1099511627776 bytes"},
+    {"ZIP64 end record's size field wrapping the walk onto itself",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 0 - uint64_t{12}); },
+     "ZIP64 end record gives its size as 18446744073709551604 bytes"},
     {"end record counts other entries than the ZIP64 one",
      [](Layout& zip) {
        zip.Set16(zip.end + kEndDiskEntries, 5);
@@ -307,6 +310,13 @@ const Lie kZip64Lies[] = {
     {"ZIP64 directory of 40 GiB wrapping onto the record",
      [](Layout& zip) { WrappingDirectory(zip, 40ull << 30); },
      "claims a central directory of 42949672960 bytes"},
+    {"ZIP64 compressed size wrapping the walk back onto its header",
+     [](Layout& zip) {
+       uint64_t wrap = 0 - uint64_t{30 + 5 + 20};  // header, name, ZIP64 field
+       zip.Set64(zip.local[1] + kLocalZip64Compressed, wrap);
+       zip.Set64(zip.central[1] + kCentralZip64Compressed, wrap);
+     },
+     "entry 2 (\"c.txt\") runs into the central directory"},
     {"ZIP64 entry count beyond what the directory holds",
      [](Layout& zip) {
        zip.Set64(zip.end - kZip64EndDiskEntries, (1ull << 32) + 2);

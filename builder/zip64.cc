@@ -39,10 +39,11 @@ bool FindZip64Field(const std::string& extra, size_t* at, size_t* size,
 // end record's count says all ones or the same.
 void CheckZip64End(const Zip64End& end, uint64_t sizeField, uint64_t recordSize,
                    uint16_t classicEntries) {
-  if (sizeField != recordSize - 12) {
+  if (sizeField != recordSize - kZip64EndLead) {
     throw BuildError("the archive's ZIP64 end record gives its size as " +
                      std::to_string(sizeField) + " bytes where " +
-                     std::to_string(recordSize - 12) + " lie between it and its locator");
+                     std::to_string(recordSize - kZip64EndLead) +
+                     " lie between it and its locator");
   }
   if (end.directorySize > end.offset) {
     throw BuildError("the archive's ZIP64 end record claims a central directory "
@@ -144,7 +145,7 @@ std::string Zip64EndRecords(uint64_t entries, uint64_t size, uint64_t offset,
                             uint64_t at) {
   std::string records;
   Append(&records, kZip64EndSignature, 4);
-  Append(&records, kZip64EndSize - 12, 8);
+  Append(&records, kZip64EndSize - kZip64EndLead, 8);
   Append(&records, kZip64Version, 2);  // made by
   Append(&records, kZip64Version, 2);  // needed
   Append(&records, 0, 8);   // this disk, the directory's disk

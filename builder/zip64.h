@@ -16,6 +16,7 @@
 
 const uint64_t kZip64LocatorSize = 20;
 const uint64_t kZip64EndSize = 56;  // without extensible data
+const uint64_t kZip64EndLead = 12;  // signature and size field, not counted in the size
 const uint16_t kZip64ExtraId = 0x0001;
 const uint64_t kZip64Sizes = 16;    // both sizes in a local header's field
 const uint64_t kZip64DescriptorSize = 24;  // with its signature
