@@ -45,6 +45,8 @@ def make_source(root):
     (root / "empty").mkdir()
     for path in root.rglob("*"):
         path.chmod(0o755 if path.is_dir() else 0o644)
+        if path.is_dir():  # else the second of its making, unlike the other side's
+            os.utime(path, (WINTER_TIME, WINTER_TIME))
     (root / "locked.txt").chmod(0o444)
 
 
