@@ -4,9 +4,9 @@ give the same exit status, the same output and, where nothing random goes
 in, byte-identical files; what the Windows builder makes extracts exactly
 with the stub. mksfx.exe runs from the unpacked Windows package, with the
 stub beside it, as a publisher gets it; Wine runs it in a 64-bit prefix of
-its own. Both run with TZ=Asia/Tokyo, as Cygwin and MSYS2 shells export it:
-each takes the local time from its system's zone (Wine's follows TZ), so
-the bytes still agree."""
+its own. The comparisons run both with TZ=Asia/Tokyo, as Cygwin and MSYS2
+shells export it: each takes the local time from its system's zone (Wine's
+follows TZ), so the bytes still agree."""
 
 import fcntl
 import os
@@ -106,15 +106,20 @@ class WindowsBuilder(WineStubCase):
         cls.windows_mksfx = unpack_windows_package(cls.work)
         cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=wine64_env())
 
-    def builder(self, side):
-        """The command and environment that run mksfx on SIDE."""
+    def builder(self, side, zone=None):
+        """The command and environment that run mksfx on SIDE, with TZ=ZONE
+        when given."""
+        env = dict(os.environ) if side == "linux" else wine64_env()
+        if zone:
+            env["TZ"] = zone
         if side == "linux":
-            return [str(BIN_DIR / "mksfx")], dict(os.environ, TZ=TOKYO)
-        return [WINE64, str(self.windows_mksfx)], dict(wine64_env(), TZ=TOKYO)
+            return [str(BIN_DIR / "mksfx")], env
+        return [WINE64, str(self.windows_mksfx)], env
 
-    def run_both(self, what, *args):
-        """Runs mksfx with ARGS on Linux and on Windows, each in a folder of
-        its own holding the same inputs; both folders and both results."""
+    def run_both(self, what, *args, zone=None):
+        """Runs mksfx with ARGS on Linux and on Windows (with TZ=ZONE when
+        given), each in a folder of its own holding the same inputs; both
+        folders and both results."""
         results, folders = [], []
         for side in ("linux", "windows"):
             folder = self.case_folder(f"{what} {side}")
@@ -122,7 +127,7 @@ class WindowsBuilder(WineStubCase):
             write_file(folder / "pw.txt", (PASSWORD + "\n").encode())
             for name in ("CON.txt", "a?.txt", "ok.txt"):
                 write_file(folder / "bad" / name, b"x")
-            command, env = self.builder(side)
+            command, env = self.builder(side, zone)
             result = subprocess.run(command + list(args), cwd=folder, env=env,
                                     capture_output=True, stdin=subprocess.DEVNULL)
             results.append((result.returncode,
@@ -145,7 +150,8 @@ class WindowsBuilder(WineStubCase):
     def test_both_builders_answer_alike(self):
         for args, status in self.CASES:
             with self.subTest(args=args):
-                folders, (linux, windows) = self.run_both(" ".join(args), *args)
+                folders, (linux, windows) = self.run_both(" ".join(args), *args,
+                                                          zone=TOKYO)
                 self.assertEqual(windows, linux)
                 self.assertEqual(linux[0], status, linux)
                 made = [file_digests(folder) for folder in folders]
@@ -185,7 +191,7 @@ class WindowsBuilder(WineStubCase):
                 make_source(root)
                 built = []
                 for side in ("linux", "windows"):
-                    command, env = self.builder(side)
+                    command, env = self.builder(side, TOKYO)
                     given = str(root) if side == "linux" else "Z:" + str(root).replace("/", "\\")
                     result = subprocess.run(command + ["-o", f"{side}.exe", given], cwd=folder,
                                             env=env, capture_output=True,
