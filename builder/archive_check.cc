@@ -292,6 +292,16 @@ std::string CheckStoredData(std::istream& in, const WalkedEntry& entry) {
   return "";
 }
 
+// Encryption leaves stored data their size and adds `overhead` bytes, the
+// one size check that needs no password.
+void CheckEncryptedStoredSize(const CentralRecord& record, const WalkedEntry& entry,
+                              uint16_t method, uint64_t overhead) {
+  if (method == kMethodStored && entry.compressedSize - overhead != entry.uncompressedSize) {
+    RefuseEntry(record, "is stored with a compressed size unlike its size and its "
+                        "encryption's " + std::to_string(overhead) + " bytes");
+  }
+}
+
 // Whether the stub extracts the file the listing shows: what it would write
 // is checked where that can be done without the password.
 void CheckFileEntry(std::istream& in, const CentralRecord& record,
@@ -302,6 +312,7 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
       RefuseEntry(record, "is encrypted but too short for its 12-byte "
                           "encryption header");
     }
+    CheckEncryptedStoredSize(record, entry, entry.method, kEncryptionHeaderSize);
     return;
   }
   if (entry.compressedSize == 0) {
@@ -321,10 +332,13 @@ void CheckFileEntry(std::istream& in, const CentralRecord& record,
 
 void CheckPassable(std::istream& in, const CentralRecord& record,
                    const WalkedEntry& entry, uint64_t directoryOffset) {
-  uint64_t end = EntryEnd(entry);
-  if (end > directoryOffset) {
+  // Compared without adding, which sizes of up to 2^64 would wrap.
+  uint64_t room = directoryOffset - DataOffset(entry);
+  uint64_t descriptor = entry.HasDescriptor() ? DescriptorSize(entry) : 0;
+  if (entry.compressedSize > room || room - entry.compressedSize < descriptor) {
     RefuseEntry(record, "runs into the central directory");
   }
+  uint64_t end = EntryEnd(entry);
   if (entry.HasDescriptor() &&
       SignatureAt(in, end - DescriptorSize(entry)) != kDescriptorSignature) {
     RefuseEntry(record, "has a data descriptor without its signature, which "
@@ -343,6 +357,9 @@ void CheckPassable(std::istream& in, const CentralRecord& record,
     std::string extra = ReadAt(in, DataOffset(entry) - entry.extraSize, entry.extraSize);
     std::string why = WhyAesEntryRefused(extra, entry.compressedSize);
     if (!why.empty()) RefuseEntry(record, why);
+    AesField field;
+    FindAesField(extra, &field);
+    CheckEncryptedStoredSize(record, entry, field.method, WinZipAesOverhead(field.strength));
     return;
   }
   if (entry.compressedSize != 0 && !IsExtractableMethod(entry.method)) {
@@ -396,6 +413,11 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
         return walk;
       }
       walk.entries.push_back(entry);
+      // Sizes of up to 2^64 would wrap the offset back onto the header.
+      if (entry.compressedSize > limit - DataOffset(entry)) {
+        walk.stop = "the entry at offset " + Hex(at) + " runs past the end of the file";
+        return walk;
+      }
       at = EntryEnd(entry);
     } else if (signature == kCentralHeaderSignature) {
       if (at + kCentralHeaderSize > limit) {
@@ -407,11 +429,17 @@ ArchiveWalk WalkLocalHeaders(std::istream& in, uint64_t start,
             Get16(record, kCentralExtraSize) +
             Get16(record, kCentralCommentSize);
     } else if (signature == kZip64EndSignature) {
-      if (at + 12 > limit) {
+      if (at + kZip64EndLead > limit) {
         walk.stop = "the ZIP64 end record at offset " + Hex(at) + " is cut off";
         return walk;
       }
-      at += 12 + Get64(ReadAt(in, at + 4, 8), 0);
+      uint64_t size = Get64(ReadAt(in, at + 4, 8), 0);
+      if (size > limit - at - kZip64EndLead) {
+        walk.stop = "the ZIP64 end record at offset " + Hex(at) +
+                    " gives a size past the end of the file";
+        return walk;
+      }
+      at += kZip64EndLead + size;
     } else if (signature == kZip64LocatorSignature) {
       at += kZip64LocatorSize;
     } else if (signature == kEndRecordSignature) {

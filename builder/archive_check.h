@@ -84,7 +84,8 @@ struct ArchivePlace {
 // encryption header, a file with data uses method 0 or 8, and the data of an
 // unencrypted file match its CRC-32, a Deflate stream ending exactly at the
 // compressed size (the stub reads on from where the stream ends) and giving
-// the listed size. Throws BuildError naming the entry and the mismatch, or
+// the listed size; an encrypted stored file's sizes differ by exactly its
+// encryption's header (and AES's code). Throws BuildError naming the entry and the mismatch, or
 // saying what is wrong with the directory. The entries in walk order.
 std::vector<WalkedEntry> CheckArchive(std::istream& archive, const ArchivePlace& place,
                                       LocalFields fields, const std::string& destination);

@@ -28,6 +28,8 @@ struct Member {
   std::string data;
   bool deflate = false;
   bool zip64 = false;  // ZIP64 sizes in both headers
+  std::string password = "";
+  int aesStrength = 0;
 };
 
 // A plain archive whose offsets count from `base` (the archive placed after
@@ -76,6 +78,8 @@ ZipEntryRecipe Recipe(const Member& member) {
   recipe.data = member.data;
   recipe.method = member.deflate ? 8 : 0;
   recipe.zip64 = member.zip64;
+  recipe.password = member.password;
+  recipe.aesStrength = member.aesStrength;
   return recipe;
 }
 
@@ -245,6 +249,16 @@ const std::vector<Member> kZip64Members = {
 const size_t kLocalZip64Size = 30 + 5 + 2, kLocalZip64Compressed = 30 + 5 + 12,
              kCentralZip64Compressed = 46 + 5 + 12;
 const size_t kZip64EndDirectoryOffset = 76 - 48, kLocatorOffset = 20 - 8;
+const size_t kZip64EndRecordSize = 76 - 4, kZip64EndDiskEntries = 76 - 24,
+             kZip64EndEntries = 76 - 32, kZip64EndDirectorySize = 76 - 40;
+const size_t kEndDiskEntries = 8, kEndEntries = 10;
+
+// A ZIP64 directory of `size` bytes that ends at the ZIP64 end record, its
+// offset wrapping around 2^64.
+void WrappingDirectory(Layout& zip, uint64_t size) {
+  zip.Set64(zip.end - kZip64EndDirectorySize, size);
+  zip.Set64(zip.end - kZip64EndDirectoryOffset, zip.base + zip.end - 76 - size);
+}
 
 const Lie kZip64Lies[] = {
     {"local header size unlike its ZIP64 field",
@@ -272,6 +286,63 @@ const Lie kZip64Lies[] = {
     {"ZIP64 end record's directory offset past the end",
      [](Layout& zip) { zip.Set64(zip.end - kZip64EndDirectoryOffset, 1ull << 40); },
      "has its central directory elsewhere than its end record says"},
+    {"ZIP64 end record's size field 0",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 0); },
+     "ZIP64 end record gives its size as 0 bytes where 44 lie between it and its locator"},
+    {"ZIP64 end record's size field 56",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 56); },
+     "ZIP64 end record gives its size as 56 bytes"},
+    {"ZIP64 end record's size field 2^40",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 1ull << 40); },
+     "ZIP64 end record gives its size as 1099511627776 bytes"},
+    {"ZIP64 end record's size field wrapping the walk onto itself",
+     [](Layout& zip) { zip.Set64(zip.end - kZip64EndRecordSize, 0 - uint64_t{12}); },
+     "ZIP64 end record gives its size as 18446744073709551604 bytes"},
+    {"end record counts other entries than the ZIP64 one",
+     [](Layout& zip) {
+       zip.Set16(zip.end + kEndDiskEntries, 5);
+       zip.Set16(zip.end + kEndEntries, 5);
+     },
+     "end record counts 5 entries, its ZIP64 end record 2"},
+    {"ZIP64 directory of 2 GiB wrapping onto the record",
+     [](Layout& zip) { WrappingDirectory(zip, 1ull << 31); },
+     "claims a central directory of 2147483648 bytes, more than lies before"},
+    {"ZIP64 directory of 40 GiB wrapping onto the record",
+     [](Layout& zip) { WrappingDirectory(zip, 40ull << 30); },
+     "claims a central directory of 42949672960 bytes"},
+    {"ZIP64 compressed size wrapping the walk back onto its header",
+     [](Layout& zip) {
+       uint64_t wrap = 0 - uint64_t{30 + 5 + 20};  // header, name, ZIP64 field
+       zip.Set64(zip.local[1] + kLocalZip64Compressed, wrap);
+       zip.Set64(zip.central[1] + kCentralZip64Compressed, wrap);
+     },
+     "entry 2 (\"c.txt\") runs into the central directory"},
+    {"ZIP64 entry count beyond what the directory holds",
+     [](Layout& zip) {
+       zip.Set64(zip.end - kZip64EndDiskEntries, (1ull << 32) + 2);
+       zip.Set64(zip.end - kZip64EndEntries, (1ull << 32) + 2);
+       zip.Set16(zip.end + kEndDiskEntries, 0xFFFF);
+       zip.Set16(zip.end + kEndEntries, 0xFFFF);
+     },
+     "claims 4294967298 entries, more than its central directory"},
+};
+
+// Without the password only a stored entry's size can be checked.
+const std::vector<Member> kEncryptedMembers = {
+    {"zipcrypto.txt", "stored data\n", false, false, "pw"},
+    {"aes.txt", "stored data\n", false, false, "pw", 3},
+    {"aes-deflated.txt", std::string(300, 'd'), true, false, "pw", 3},
+};
+
+const Lie kEncryptedLies[] = {
+    {"traditional stored entry one byte longer than its data",
+     [](Layout& zip) { BothFields(zip, 0, kLocalUncompressed, kCentralUncompressed, 13); },
+     "entry 1 (\"zipcrypto.txt\") is stored with a compressed size unlike its "
+     "size and its encryption's 12 bytes"},
+    {"AES stored entry of 2,700 bytes in 12",
+     [](Layout& zip) { BothFields(zip, 1, kLocalUncompressed, kCentralUncompressed, 2700); },
+     "entry 2 (\"aes.txt\") is stored with a compressed size unlike its size and its "
+     "encryption's 28 bytes"},
 };
 
 class ArchiveCheck : public testing::Test {
@@ -314,6 +385,23 @@ class ArchiveCheck : public testing::Test {
         << verdict.problems[0];
   }
 
+  // Each of `lies` told of an archive of `members` (with the ZIP64 end
+  // records when `zip64End`) is refused by the builder and by --verify.
+  template <size_t N>
+  void ExpectLiesRefused(const std::vector<Member>& members, const Lie (&lies)[N],
+                         bool zip64End = false) {
+    uint32_t start = BuildGoodImage();
+    for (const Lie& lie : lies) {
+      SCOPED_TRACE(lie.what);
+      Layout zip = Archive(members, 0, zip64End);
+      lie.tell(zip);
+      Layout embedded = Archive(members, start, zip64End);
+      lie.tell(embedded);
+      ExpectRefused(zip, embedded, lie.message);
+    }
+    EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  }
+
   const std::vector<std::string> kNamesAfterRefusals = {
       "good.exe", "good.zip", "out.exe", "refused.exe", "refused.zip", "stub.exe"};
 
@@ -349,29 +437,27 @@ TEST_F(ArchiveCheck, HonestArchiveIsBuiltAndVerified) {
 
 
 TEST_F(ArchiveCheck, LyingArchiveIsRefusedByTheBuilderAndByVerify) {
-  uint32_t start = BuildGoodImage();
-  for (const Lie& lie : kLies) {
-    SCOPED_TRACE(lie.what);
-    Layout zip = Archive(kMembers, 0);
-    lie.tell(zip);
-    Layout embedded = Archive(kMembers, start);
-    lie.tell(embedded);
-    ExpectRefused(zip, embedded, lie.message);
-  }
-  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  ExpectLiesRefused(kMembers, kLies);
 }
 
 TEST_F(ArchiveCheck, LyingZip64ArchiveIsRefusedByTheBuilderAndByVerify) {
-  uint32_t start = BuildGoodImage();
-  for (const Lie& lie : kZip64Lies) {
-    SCOPED_TRACE(lie.what);
-    Layout zip = Archive(kZip64Members, 0, true);
-    lie.tell(zip);
-    Layout embedded = Archive(kZip64Members, start, true);
-    lie.tell(embedded);
-    ExpectRefused(zip, embedded, lie.message);
-  }
-  EXPECT_EQ(folder_.Names(), kNamesAfterRefusals);
+  ExpectLiesRefused(kZip64Members, kZip64Lies, true);
+}
+
+TEST_F(ArchiveCheck, EncryptedStoredEntryOfAnotherSizeIsRefused) {
+  ExpectLiesRefused(kEncryptedMembers, kEncryptedLies);
+  WriteFile(folder_ / "encrypted.zip", Archive(kEncryptedMembers, 0).bytes);
+  MakeSelfExtractor(Request("encrypted.zip"));  // as it was, it builds
+}
+
+TEST_F(ArchiveCheck, EndRecordCountOfAllOnesDefersToTheZip64One) {
+  Layout zip = Archive(kZip64Members, 0, true);
+  zip.Set16(zip.end + kEndDiskEntries, 0xFFFF);
+  zip.Set16(zip.end + kEndEntries, 0xFFFF);
+  WriteFile(folder_ / "all-ones.zip", zip.bytes);
+  MakeSelfExtractor(Request("all-ones.zip"));
+  Verdict verdict = VerifySelfExtractor((folder_ / "out.exe").string());
+  EXPECT_TRUE(verdict.problems.empty()) << verdict.problems[0];
 }
 
 // Archives as real tools write them, among them data descriptors and
@@ -436,7 +522,7 @@ std::vector<HostileCase> HostileCases() {
   const std::pair<std::string, const char*> names[] = {
       {"../x", "parent folder"},
       {"a/../../x", "parent folder"},
-      {"./x", "parent folder"},
+      {"./x", "the folder it is in"},
       {"..", "parent folder"},
       {"C:/x", "':'"},
       {"a\\..\\..\\x", "'\\'"},

@@ -51,6 +51,9 @@ bool IsDeviceName(const std::string& component) {
 
 std::string WhyComponentRefused(const std::string& component) {
   if (component.empty()) return "has an empty folder name (two '/' in a row)";
+  if (component == ".") {
+    return "has the component '.', which Windows reads as the folder it is in";
+  }
   if (component.find_first_not_of(". ") == std::string::npos) {
     return "has the component '" + component +
            "', which Windows reads as a reference to a parent folder";

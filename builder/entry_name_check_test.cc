@@ -29,6 +29,7 @@ const NameCase kNames[] = {
     {"a/../x.txt", "", "reference to a parent folder"},
     {"..", "", "reference to a parent folder"},
     {"a/. ./x", "", "reference to a parent folder"},
+    {"./Setup.exe", "", "the component '.', which Windows reads as the folder it is in"},
     {"/abs.txt", "", "not a relative name"},
     {"a//b", "", "empty folder name"},
     {"C:x.txt", "", "holds ':'"},

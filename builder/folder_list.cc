@@ -44,17 +44,12 @@ std::string WhyNotAFileOrFolder(const PathFacts& facts) {
   return "is neither a regular file nor a folder";
 }
 
-// The entry's name in the archive: its path below the root, with '/'.
-std::string NameBelow(const fs::path& root, const fs::path& path) {
-  return path.lexically_relative(root).generic_u8string();
-}
-
-FolderEntry DescribeEntry(const fs::path& root, const fs::path& path,
+FolderEntry DescribeEntry(const fs::path& path, const std::string& name,
                           const PathFacts& facts) {
   FolderEntry entry;
   entry.path = path;
   entry.folder = facts.kind == PathKind::kFolder;
-  entry.name = NameBelow(root, path);
+  entry.name = name;
   if (entry.folder) entry.name += '/';
   entry.size = facts.size;
   entry.mode = facts.unixMode;
@@ -67,39 +62,54 @@ std::string WhyEntryRefused(const FolderEntry& entry,
   return WhyNotExtractable(entry.name, destination);
 }
 
-}  // namespace
-
-std::vector<FolderEntry> ListFolder(const std::string& folder,
-                                    const std::string& destination) {
-  fs::path root = PathOf(folder);
+// What a walk of the input folder gathers.
+struct FolderWalk {
+  std::string folder;  // as given, for messages
+  std::string destination;
   std::vector<FolderEntry> entries;
   std::vector<std::string> refused;  // sorted at the end, for a stable report
-  std::error_code error;
-  fs::recursive_directory_iterator walk(root, error), end;
-  fs::path path = root;  // the last one met: the folder a failed step entered
-  for (; !error && walk != end; walk.increment(error)) {
-    path = walk->path();
-    std::string name = NameBelow(root, path);
+};
+
+// Lists what `path` holds, and below it; `below` is its path under the
+// input folder ("" for the folder itself). Children are named from `path`
+// alone, never from the current folder.
+void ListBelow(const fs::path& path, const fs::path& below, FolderWalk* walk) {
+  std::vector<fs::path> children;
+  std::string reason;
+  if (!ReadFolderNames(path, &children, &reason)) {
+    std::string shown = below.empty() ? walk->folder
+        : TextOf((fs::u8path(walk->folder) / below).make_preferred());
+    throw BuildError(shown + ": cannot read the folder (" + reason + ")");
+  }
+  for (const fs::path& child : children) {
+    fs::path childPath = LongPathForm(path / child), childBelow = below / child;
+    std::string name = childBelow.generic_u8string();
     PathFacts facts;
-    std::string reason;
-    if (!InspectPath(path, &facts, &reason)) {
+    if (!InspectPath(childPath, &facts, &reason)) {
       // A name that Windows refuses may be why the system cannot read it.
-      std::string why = WhyNotExtractable(name, destination);
-      refused.push_back(Refusal(
+      std::string why = WhyNotExtractable(name, walk->destination);
+      walk->refused.push_back(Refusal(
           name, why.empty() ? "cannot be read (" + reason + ")" : why));
       continue;
     }
     std::string why = WhyNotAFileOrFolder(facts);
     if (why.empty()) {
-      entries.push_back(DescribeEntry(root, path, facts));
-      why = WhyEntryRefused(entries.back(), destination);
+      walk->entries.push_back(DescribeEntry(childPath, name, facts));
+      why = WhyEntryRefused(walk->entries.back(), walk->destination);
     }
-    if (!why.empty()) refused.push_back(Refusal(name, why));
+    if (!why.empty()) walk->refused.push_back(Refusal(name, why));
+    if (facts.kind == PathKind::kFolder) ListBelow(childPath, childBelow, walk);
   }
-  if (error) {
-    throw BuildError(TextOf(path) + ": cannot read the folder (" +
-                     error.message() + ")");
-  }
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& folder,
+                                    const std::string& destination) {
+  FolderWalk walk{folder, destination, {}, {}};
+  ListBelow(PathOf(folder), fs::path(), &walk);
+  std::vector<FolderEntry>& entries = walk.entries;
+  std::vector<std::string>& refused = walk.refused;
   if (entries.empty() && refused.empty()) {
     throw BuildError(folder + ": the folder is empty; the self-extractor "
                               "would have nothing to extract");

@@ -25,8 +25,21 @@ std::filesystem::path OwnProgram(const char* argv0);
 
 // A path named by UTF-8 text, and a path's UTF-8 text. std::filesystem's
 // narrow strings are in the ANSI code page on Windows; these are not.
+// PathOf gives the LongPathForm.
 std::filesystem::path PathOf(const std::string& utf8);
 std::string TextOf(const std::filesystem::path& path);
+
+// The path as the system's file calls take it at any length: on Windows,
+// where they stop at MAX_PATH, a path whose full form reaches 248
+// characters comes as that full form with "\\?\" before it
+// (GetFullPathNameW's, "." and ".." resolved), a shorter one as it is, so
+// that messages show it as typed; elsewhere every path as it is.
+std::filesystem::path LongPathForm(const std::filesystem::path& path);
+
+// The names a folder holds, "." and ".." left out, in no set order; false
+// with the system's reason when the folder cannot be read.
+bool ReadFolderNames(const std::filesystem::path& folder,
+                     std::vector<std::filesystem::path>* names, std::string* why);
 
 enum class PathKind { kMissing, kFile, kFolder, kLink, kFifo, kDevice, kOther };
 
@@ -44,7 +57,8 @@ struct PathFacts {
 bool InspectPath(const std::filesystem::path& path, PathFacts* facts,
                  std::string* why);
 
-// The local calendar time of a moment, in the system's time zone.
+// The local calendar time of a moment, in the system's time zone (on
+// Windows the system's setting, whatever TZ says).
 void LocalTimeOf(time_t when, struct tm* local);
 
 // Reads one line typed at the terminal (the console on Windows) after the

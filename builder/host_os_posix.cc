@@ -51,6 +51,19 @@ PathKind KindOf(mode_t mode) {
 
 }  // namespace
 
+fs::path LongPathForm(const fs::path& path) { return path; }
+
+bool ReadFolderNames(const fs::path& folder, std::vector<fs::path>* names,
+                     std::string* why) {
+  std::error_code error;
+  for (fs::directory_iterator walk(folder, error), end; !error && walk != end;
+       walk.increment(error)) {
+    names->push_back(walk->path().filename());
+  }
+  if (error) *why = error.message();
+  return !error;
+}
+
 bool InspectPath(const fs::path& path, PathFacts* facts, std::string* why) {
   struct stat status;
   *facts = PathFacts{};

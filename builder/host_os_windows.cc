@@ -42,8 +42,9 @@ std::string SystemReason(DWORD code) {
 }
 
 // FILETIME counts 100 ns steps from 1601; time_t seconds from 1970.
+const int64_t kStepsTo1970 = 116444736000000000ll;
+
 time_t TimeOf(const FILETIME& when) {
-  const uint64_t kStepsTo1970 = 116444736000000000ull;
   uint64_t steps = uint64_t{when.dwHighDateTime} << 32 | when.dwLowDateTime;
   return static_cast<time_t>((steps - kStepsTo1970) / 10000000);
 }
@@ -71,7 +72,53 @@ fs::path OwnProgram(const char*) {
   return fs::path(path);
 }
 
-fs::path PathOf(const std::string& utf8) { return fs::u8path(utf8); }
+namespace {
+
+// Folders take 12 characters less than MAX_PATH, room for a file's 8.3 name.
+const size_t kLongestPlainFolder = MAX_PATH - 12;
+
+}  // namespace
+
+// Without "\\?\" the wide calls stop at MAX_PATH, and some runtime calls
+// then fall back to the current folder.
+fs::path LongPathForm(const fs::path& path) {
+  const std::wstring& given = path.native();
+  if (given.rfind(L"\\\\?\\", 0) == 0) return path;
+  DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  full.resize(size ? GetFullPathNameW(given.c_str(), size, &full[0], nullptr) : 0);
+  if (full.size() < kLongestPlainFolder) return path;
+  bool drive = full.size() >= 3 && full[1] == L':' && full[2] == L'\\';
+  bool share = full.rfind(L"\\\\", 0) == 0 && full.rfind(L"\\\\.\\", 0) != 0;
+  if (drive) return fs::path(L"\\\\?\\" + full);
+  if (share) return fs::path(L"\\\\?\\UNC\\" + full.substr(2));
+  return path;  // a device, or nothing the system can name
+}
+
+fs::path PathOf(const std::string& utf8) { return LongPathForm(fs::u8path(utf8)); }
+
+bool ReadFolderNames(const fs::path& folder, std::vector<fs::path>* names,
+                     std::string* why) {
+  std::wstring pattern = LongPathForm(folder / L"*").native();
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    *why = SystemReason(GetLastError());
+    return false;
+  }
+  do {
+    std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names->push_back(fs::path(name));
+  } while (FindNextFileW(search, &found));
+  DWORD code = GetLastError();
+  FindClose(search);
+  if (code != ERROR_NO_MORE_FILES) {
+    *why = SystemReason(code);
+    return false;
+  }
+  return true;
+}
 
 std::string TextOf(const fs::path& path) { return path.u8string(); }
 
@@ -102,7 +149,27 @@ bool InspectPath(const fs::path& path, PathFacts* facts, std::string* why) {
   return true;
 }
 
-void LocalTimeOf(time_t when, struct tm* local) { localtime_s(local, &when); }
+// The C runtime's localtime_s reads TZ, which Cygwin and MSYS2 shells set
+// to names it misreads (TZ=Asia/Tokyo as UTC); the system's own zone and
+// its daylight-saving rules are what Windows shows.
+void LocalTimeOf(time_t when, struct tm* local) {
+  *local = tm{};
+  int64_t steps = static_cast<int64_t>(when) * 10000000 + kStepsTo1970;
+  if (steps < 0) steps = 0;
+  FILETIME utc = {static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+  SYSTEMTIME universal, zoned;
+  if (!FileTimeToSystemTime(&utc, &universal) ||
+      !SystemTimeToTzSpecificLocalTime(nullptr, &universal, &zoned)) {
+    return;  // year 1900: pinned to 1980 like any time before it
+  }
+  local->tm_year = zoned.wYear - 1900;
+  local->tm_mon = zoned.wMonth - 1;
+  local->tm_mday = zoned.wDay;
+  local->tm_hour = zoned.wHour;
+  local->tm_min = zoned.wMinute;
+  local->tm_sec = zoned.wSecond;
+  local->tm_wday = zoned.wDayOfWeek;
+}
 
 namespace {
 

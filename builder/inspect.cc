@@ -228,7 +228,11 @@ void ListEntries(Image& image, bool utf8Text, std::ostream& out) {
   ArchiveWalk walk = WalkLocalHeaders(image.in, start, image.size);
   out << "Entries, in the order the self-extractor extracts them:\n"
       << "        size  compressed  method    encrypted     name\n";
+  std::string sealed;  // the entries whose data need the password
   for (const WalkedEntry& entry : walk.entries) {
+    if (entry.encrypted() && !entry.IsFolder()) {
+      sealed += "    " + Escaped(entry.name, utf8Text) + "\n";
+    }
     std::string extra = ReadAt(image.in, entry.offset + kLocalHeaderSize + entry.name.size(),
                                entry.extraSize);
     // An AES entry shows the method inside.
@@ -249,6 +253,12 @@ void ListEntries(Image& image, bool utf8Text, std::ostream& out) {
         << "\n";
   } else {
     out << "the walk stops: " << walk.stop << "\n";
+  }
+  if (!sealed.empty()) {
+    out << "  Not looked into: without the password the data of these encrypted "
+           "entries (the Deflate stream's end, the size they unzip to, the "
+           "CRC-32) are checked only as the self-extractor unzips them:\n"
+        << sealed;
   }
 }
 

@@ -110,6 +110,11 @@ TEST_F(Inspect, ListShowsTheBlockTextsAndEntriesInWalkOrder) {
   EXPECT_EQ(std::vector<std::string>(header + 1, header + 5), rows);
   EXPECT_EQ(header[5].rfind("  4 entries; the walk ends at the end record", 0),
             0u) << header[5];
+  ASSERT_LE(header + 8, lines.end()) << listing;
+  EXPECT_EQ(header[6].rfind("  Not looked into: without the password", 0), 0u)
+      << header[6];
+  EXPECT_EQ(header[7], "    \"secret.txt\"");
+  EXPECT_EQ(header + 8, lines.end()) << header[8];
 
   std::string verdict;
   EXPECT_EQ(Mksfx("--verify out.exe", &verdict), 0) << verdict;
@@ -150,6 +155,38 @@ TEST_F(Inspect, FileToOpenIsCheckedListedAndVerified) {
     EXPECT_NE(output.find(r.message), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(folder_ / "bad.exe")) << r.options;
   }
+}
+
+// The file to open is an entry's name as stored: UTF-8 beyond ASCII,
+// whatever --codepage the texts are in, and without a leading "./".
+TEST_F(Inspect, FileToOpenMayBeAnyEntryAndIsStoredAsItsName) {
+  fs::create_directories(folder_ / "in" / "Zo\xc3\xab");
+  WriteFile(folder_ / "in" / "Zo\xc3\xab" / "\xe6\x97\xa5\xe6\x9c\xac.exe", "MZ");
+  WriteFile(folder_ / "in" / "Setup.exe", "MZ");
+  const struct {
+    const char* options;
+    std::string stored;
+  } cases[] = {
+      {"--open 'Zo\xc3\xab/\xe6\x97\xa5\xe6\x9c\xac.exe' --codepage 1252",
+       "Zo\xc3\xab/\xe6\x97\xa5\xe6\x9c\xac.exe"},
+      {"--open ./Setup.exe", "Setup.exe"},
+      {"--open '.\\./Setup.exe' --installer", "Setup.exe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::string output;
+    ASSERT_EQ(Mksfx(std::string(c.options) + " -o out.exe in", &output), 0) << output;
+    std::string image = ReadFile(folder_ / "out.exe");
+    EXPECT_NE(image.find('\0' + c.stored + '\0'), std::string::npos);
+    EXPECT_EQ(Mksfx("--verify out.exe", &output), 0) << output;
+    fs::remove(folder_ / "out.exe");
+  }
+  std::string output;
+  EXPECT_NE(Mksfx("--open ./missing.exe -o out.exe in", &output), 0);
+  EXPECT_NE(output.find("--open missing.exe: cannot be opened after unzipping: "
+                        "the archive has no entry of that name"),
+            std::string::npos)
+      << output;
 }
 
 struct Damage {

@@ -60,6 +60,15 @@ const TextOption* FindTextOption(const std::string& name) {
   return nullptr;
 }
 
+// "./Setup.exe" as a shell completes it names the entry "Setup.exe"; no
+// entry name the stub writes begins with "./".
+std::string WithoutCurrentFolder(std::string name) {
+  while (name.size() > 2 && name[0] == '.' && (name[1] == '/' || name[1] == '\\')) {
+    name.erase(0, 2);
+  }
+  return name;
+}
+
 unsigned ParseCodePage(const std::string& option, const std::string& text) {
   bool digits = !text.empty() && text.size() <= 5 &&
                 text.find_first_not_of("0123456789") == std::string::npos;
@@ -73,9 +82,12 @@ unsigned ParseCodePage(const std::string& option, const std::string& text) {
 }
 
 // The texts are typed in UTF-8; the stub shows them as bytes of the Windows
-// code page it runs under, which the publisher names.
+// code page it runs under, which the publisher names. The file to open is
+// an entry's name, which the stub compares with the names as the archive
+// stores them: in UTF-8 wherever they are not plain ASCII.
 void ConvertTexts(unsigned codePage, PayloadTexts* texts) {
   for (const TextOption& option : kTextOptions) {
+    if (option.order == kOpenCommandString) continue;
     std::string& text = texts->*option.text;
     std::string converted;
     if (!Utf8ToCodePage(text, codePage, &converted)) {
@@ -101,14 +113,6 @@ void CheckCombinations(const CommandLine& line, bool volumesGiven) {
   if (request.texts.openCommand.empty() &&
       !request.texts.openParameters.empty()) {
     throw UsageError("--open-args needs --open");
-  }
-  // Names beyond ASCII land exactly, as UTF-16, on Windows NT; the file to
-  // open is started through the ANSI calls, which cannot reach them there.
-  if (!IsPlainAscii(request.texts.openCommand)) {
-    throw UsageError(
-        "--open needs a file with a plain ASCII name: the "
-        "self-extractor starts it through the system's ANSI "
-        "calls, which do not reach other names exactly");
   }
   // The file to open is checked against the archive's entries, which a
   // spanned set spreads over its volumes.
@@ -220,6 +224,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       request.options.flags |= flag->bit;
     } else if (const TextOption* text = FindTextOption(arg)) {
       request.texts.*text->text = value();
+      if (text->order == kOpenCommandString) {
+        request.texts.openCommand = WithoutCurrentFolder(request.texts.openCommand);
+      }
     } else {
       throw UsageError("unknown option " + arg);
     }

@@ -86,7 +86,6 @@ TEST(ParseCommandLine, RefusesWhatItCannotUse) {
       {{"-o", "o", "a", "--open-args", "/q"}, "--open-args needs --open"},
       {{"-o", "o", "a", "--open", "s.exe", "--span", "1.44M"},
        "--open cannot be used with --span"},
-      {{"-o", "o", "a", "--open", "\xe8\xa1\xa8.exe"}, "plain ASCII name"},
       // Combinations that would build something else than asked.
       {{"--password-file", "pw", "-o", "o", "folder"}, "needs --encrypt"},
       {{"-o", "o", "-o", "p", "a"}, "-o given twice"},

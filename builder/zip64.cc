@@ -32,18 +32,49 @@ bool FindZip64Field(const std::string& extra, size_t* at, size_t* size,
   return false;
 }
 
+// What the ZIP64 end record says must hold together before anything is
+// read by it: the stub's walk steps over the record by its size field and
+// must land on the locator; the directory must lie before the record (its
+// offset plus size cannot wrap), with room for its entries; the classic
+// end record's count says all ones or the same.
+void CheckZip64End(const Zip64End& end, uint64_t sizeField, uint64_t recordSize,
+                   uint16_t classicEntries) {
+  if (sizeField != recordSize - kZip64EndLead) {
+    throw BuildError("the archive's ZIP64 end record gives its size as " +
+                     std::to_string(sizeField) + " bytes where " +
+                     std::to_string(recordSize - kZip64EndLead) +
+                     " lie between it and its locator");
+  }
+  if (end.directorySize > end.offset) {
+    throw BuildError("the archive's ZIP64 end record claims a central directory "
+                     "of " + std::to_string(end.directorySize) +
+                     " bytes, more than lies before the record");
+  }
+  if (end.entries > end.directorySize / kCentralHeaderSize) {
+    throw BuildError("the archive's ZIP64 end record claims " +
+                     std::to_string(end.entries) + " entries, more than its " +
+                     "central directory of " + std::to_string(end.directorySize) +
+                     " bytes can hold");
+  }
+  if (classicEntries != 0xFFFF && classicEntries != end.entries) {
+    throw BuildError("the archive's end record counts " + std::to_string(classicEntries) +
+                     " entries, its ZIP64 end record " + std::to_string(end.entries));
+  }
+}
+
 }  // namespace
 
 bool ReadZip64End(std::istream& in, uint64_t endOffset, Zip64End* end) {
   if (endOffset < kZip64LocatorSize) return false;
-  std::string locator = ReadAt(in, endOffset - kZip64LocatorSize, kZip64LocatorSize);
+  uint64_t locatorAt = endOffset - kZip64LocatorSize;
+  std::string locator = ReadAt(in, locatorAt, kZip64LocatorSize);
   if (Get32(locator, 0) != kZip64LocatorSignature) return false;
   uint64_t at = Get64(locator, kZip64LocatorEndOffset);
   if (Get32(locator, 4) != 0 || Get32(locator, 16) != 1) {
     throw BuildError("the archive is one part of a multi-disk set (says its "
                      "ZIP64 locator)");
   }
-  if (at + kZip64EndSize > endOffset - kZip64LocatorSize) {
+  if (at > locatorAt || locatorAt - at < kZip64EndSize) {
     throw BuildError("the archive's ZIP64 locator points beyond its records");
   }
   std::string record = ReadAt(in, at, kZip64EndSize);
@@ -57,6 +88,8 @@ bool ReadZip64End(std::istream& in, uint64_t endOffset, Zip64End* end) {
   *end = Zip64End{at, Get64(record, kZip64EndEntries),
                   Get64(record, kZip64EndDirectorySize),
                   Get64(record, kZip64EndDirectoryOffset)};
+  CheckZip64End(*end, Get64(record, kZip64EndRecordSize), locatorAt - at,
+                Get16(ReadAt(in, endOffset, kFixedEndRecordSize), kEndEntries));
   return true;
 }
 
@@ -112,7 +145,7 @@ std::string Zip64EndRecords(uint64_t entries, uint64_t size, uint64_t offset,
                             uint64_t at) {
   std::string records;
   Append(&records, kZip64EndSignature, 4);
-  Append(&records, kZip64EndSize - 12, 8);
+  Append(&records, kZip64EndSize - kZip64EndLead, 8);
   Append(&records, kZip64Version, 2);  // made by
   Append(&records, kZip64Version, 2);  // needed
   Append(&records, 0, 8);   // this disk, the directory's disk

@@ -16,6 +16,7 @@
 
 const uint64_t kZip64LocatorSize = 20;
 const uint64_t kZip64EndSize = 56;  // without extensible data
+const uint64_t kZip64EndLead = 12;  // signature and size field, not counted in the size
 const uint16_t kZip64ExtraId = 0x0001;
 const uint64_t kZip64Sizes = 16;    // both sizes in a local header's field
 const uint64_t kZip64DescriptorSize = 24;  // with its signature
@@ -29,6 +30,7 @@ inline uint32_t Field32(uint64_t value) {
 }
 
 enum Zip64EndField {
+  kZip64EndRecordSize = 4,  // of what follows this field
   kZip64EndEntries = 32,
   kZip64EndDirectorySize = 40,
   kZip64EndDirectoryOffset = 48,
@@ -49,7 +51,11 @@ struct Zip64End {
 
 // The ZIP64 end record that a locator right before the end record at
 // `endOffset` names; false when no locator lies there. Throws BuildError for
-// a locator or record that is damaged or lies on another disk.
+// a locator or record that is damaged or lies on another disk, whose size
+// field does not reach the locator, whose directory cannot lie before it or
+// hold its entries, or whose entry count the end record contradicts (a
+// count of all ones there defers to it). The directory's offset plus size
+// then cannot wrap.
 bool ReadZip64End(std::istream& in, uint64_t endOffset, Zip64End* end);
 
 // A central record's sizes and local header offset in 64 bits: a field of

@@ -103,6 +103,19 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
       {"zip64 descriptor unlike header", {Zip64(Entry("z.txt", "zipped", 0, "", true))},
        "", -1, false, {{69, 7, 8}, {77, 1ull << 32, 8}}},
       {"zip64 end record past the end", {}, "", -1, true, {{4, 1ull << 40, 8}}},
+      // ZIP64 end records that lie, on an archive without entries: the
+      // record at 0 (its size at 4, its directory's size and offset at 40
+      // and 48), the end record's counts at 84 and 86.
+      {"zip64 end record size 0", {}, "", -1, true, {{4, 0, 8}}},
+      {"zip64 end record size 56", {}, "", -1, true, {{4, 56, 8}}},
+      {"zip64 end record counts unlike end record", {}, "", -1, true,
+       {{84, 5, 2}, {86, 5, 2}}},
+      {"zip64 directory wrapping onto its record", {}, "", -1, true,
+       {{40, 1ull << 31, 8}, {48, 0 - (1ull << 31), 8}}},
+      // A stored AES entry whose header says more than its data hold.
+      {"aes stored longer than its data",
+       {Aes(Entry("l.txt", "stored", 0, kFuzzPassword), 3, 2)}, "", -1, false,
+       {{22, 2700, 4}}},
   };
 }
 

@@ -4,7 +4,9 @@ give the same exit status, the same output and, where nothing random goes
 in, byte-identical files; what the Windows builder makes extracts exactly
 with the stub. mksfx.exe runs from the unpacked Windows package, with the
 stub beside it, as a publisher gets it; Wine runs it in a 64-bit prefix of
-its own."""
+its own. The comparisons run both with TZ=Asia/Tokyo, as Cygwin and MSYS2
+shells export it: each takes the local time from its system's zone (Wine's
+follows TZ), so the bytes still agree."""
 
 import fcntl
 import os
@@ -24,6 +26,7 @@ from wine_driver import WineStubCase
 PREFIX64 = BIN_DIR.parent / "wineprefix64"
 WINE64 = "/usr/lib/wine/wine64"
 PASSWORD = "Correct horse 7"
+TOKYO = "Asia/Tokyo"  # no daylight saving, and far from UTC
 
 # Names beyond ASCII in every width UTF-8 has, nested folders, an empty
 # folder and a read-only file.
@@ -42,7 +45,21 @@ def make_source(root):
     (root / "empty").mkdir()
     for path in root.rglob("*"):
         path.chmod(0o755 if path.is_dir() else 0o644)
+        if path.is_dir():  # else the second of its making, unlike the other side's
+            os.utime(path, (WINTER_TIME, WINTER_TIME))
     (root / "locked.txt").chmod(0o444)
+
+
+def padded_folder(base, length):
+    """A folder below BASE whose absolute path is LENGTH characters long,
+    made of components short enough for any file system."""
+    path = str(base)
+    while len(path) < length:
+        left = length - len(path) - 1  # after the separator
+        path += "/" + "p" * (left if left <= 100 else min(100, left - 2))
+    Path(path).mkdir(parents=True)
+    assert len(path) == length, path
+    return Path(path)
 
 
 def ensure_prefix64():
@@ -89,15 +106,20 @@ class WindowsBuilder(WineStubCase):
         cls.windows_mksfx = unpack_windows_package(cls.work)
         cls.addClassCleanup(subprocess.run, ["wineserver", "-k"], env=wine64_env())
 
-    def builder(self, side):
-        """The command and environment that run mksfx on SIDE."""
+    def builder(self, side, zone=None):
+        """The command and environment that run mksfx on SIDE, with TZ=ZONE
+        when given."""
+        env = dict(os.environ) if side == "linux" else wine64_env()
+        if zone:
+            env["TZ"] = zone
         if side == "linux":
-            return [str(BIN_DIR / "mksfx")], None
-        return [WINE64, str(self.windows_mksfx)], wine64_env()
+            return [str(BIN_DIR / "mksfx")], env
+        return [WINE64, str(self.windows_mksfx)], env
 
-    def run_both(self, what, *args):
-        """Runs mksfx with ARGS on Linux and on Windows, each in a folder of
-        its own holding the same inputs; both folders and both results."""
+    def run_both(self, what, *args, zone=None):
+        """Runs mksfx with ARGS on Linux and on Windows (with TZ=ZONE when
+        given), each in a folder of its own holding the same inputs; both
+        folders and both results."""
         results, folders = [], []
         for side in ("linux", "windows"):
             folder = self.case_folder(f"{what} {side}")
@@ -105,7 +127,7 @@ class WindowsBuilder(WineStubCase):
             write_file(folder / "pw.txt", (PASSWORD + "\n").encode())
             for name in ("CON.txt", "a?.txt", "ok.txt"):
                 write_file(folder / "bad" / name, b"x")
-            command, env = self.builder(side)
+            command, env = self.builder(side, zone)
             result = subprocess.run(command + list(args), cwd=folder, env=env,
                                     capture_output=True, stdin=subprocess.DEVNULL)
             results.append((result.returncode,
@@ -128,7 +150,8 @@ class WindowsBuilder(WineStubCase):
     def test_both_builders_answer_alike(self):
         for args, status in self.CASES:
             with self.subTest(args=args):
-                folders, (linux, windows) = self.run_both(" ".join(args), *args)
+                folders, (linux, windows) = self.run_both(" ".join(args), *args,
+                                                          zone=TOKYO)
                 self.assertEqual(windows, linux)
                 self.assertEqual(linux[0], status, linux)
                 made = [file_digests(folder) for folder in folders]
@@ -154,6 +177,31 @@ class WindowsBuilder(WineStubCase):
         image = folders[1] / "out.exe"
         run(["7zz", "t", f"-p{PASSWORD}", str(image)])
         run([str(BIN_DIR / "mksfx"), "--verify", str(image)])
+
+    def test_input_roots_of_any_length_give_every_entry(self):
+        """Input folders whose full Windows path (Z:\\...) is 250 to 300
+        characters long, with deeper folders inside: mksfx.exe writes the same
+        file as mksfx on Linux, every entry there, none from the current
+        folder (which holds a file of its own)."""
+        for length in (250, 259, 260, 261, 300):
+            with self.subTest(length=length):
+                folder = self.case_folder(f"root {length}")
+                write_file(folder / "readme.txt", b"the current folder's own\n")
+                root = padded_folder(folder, length - len("Z:"))
+                make_source(root)
+                built = []
+                for side in ("linux", "windows"):
+                    command, env = self.builder(side, TOKYO)
+                    given = str(root) if side == "linux" else "Z:" + str(root).replace("/", "\\")
+                    result = subprocess.run(command + ["-o", f"{side}.exe", given], cwd=folder,
+                                            env=env, capture_output=True,
+                                            stdin=subprocess.DEVNULL)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    built.append((folder / f"{side}.exe").read_bytes())
+                self.assertEqual(built[1], built[0])
+                with zipfile.ZipFile(folder / "windows.exe") as image:
+                    names = {name for name in image.namelist() if not name.endswith("/")}
+                self.assertEqual(names, set(SOURCE_FILES))
 
     # A build and where it writes until its output is complete.
     INTERRUPTED = [
