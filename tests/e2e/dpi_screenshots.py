@@ -15,20 +15,23 @@ from pathlib import Path
 from sfxtest import BIN_DIR, make_stub, run
 from wine_driver import (BOX_CAPTION, CONTROL_IDS, IDOK, PASSWORD_DIALOG, PASSWORD_FIELD,
                          SCREENSHOTS, StubRun, _under_wine, boxbot, dialog_title, press,
-                         press_later, prefix_folder, screenshot, set_text, wait_for)
+                         press_later, prefix_folder, screenshot, set_text, wait_for,
+                         windows_path)
 
 PASSWORD = "dpi-shots"
-BIG = 24_000_000
+BIG = 8_000_000
 
 # Where Wine 8 takes the system DPI from, and where winecfg writes it.
-DPI_KEYS = [r"HKCU\Control Panel\Desktop",
-            r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"]
+DPI_KEYS = [r"HKEY_CURRENT_USER\Control Panel\Desktop",
+            r"HKEY_LOCAL_MACHINE\System\CurrentControlSet\Hardware Profiles\Current"
+            r"\Software\Fonts"]
 
 
-def set_dpi(dpi):
-    adds = " & ".join(f'reg add "{key}" /v LogPixels /t REG_DWORD /d {dpi} /f'
-                      for key in DPI_KEYS)
-    run(_under_wine("cmd", "/c", adds))
+def set_dpi(dpi, work):
+    reg = work / "dpi.reg"
+    reg.write_text("REGEDIT4\r\n" + "".join(
+        f'[{key}]\r\n"LogPixels"=dword:{dpi:08x}\r\n' for key in DPI_KEYS))
+    run(_under_wine("regedit", "/s", windows_path(reg)))
     # Every process reads the DPI once: a fresh wineserver and desktop.
     subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix_folder())))
 
@@ -77,12 +80,12 @@ def main(dpis):
         exe = make_sample(work)
         try:
             for dpi in dpis:
-                set_dpi(dpi)
+                set_dpi(dpi, work)
                 shots(exe, dpi, work)
                 subprocess.run(["rm", "-rf", str(work / "out")])
                 print(f"dpi {dpi}: {SCREENSHOTS}/dpi-{dpi}-*.png")
         finally:
-            set_dpi(96)
+            set_dpi(96, work)
 
 
 if __name__ == "__main__":
