@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include "base/format_text.h"
+#include "extract/paths.h"
 #include "payload/catalogue.h"
 #include "base/process_state.h"
+#include "platform/platform.h"
 #include "base/report.h"
 
 const char kInfoOption[] = "-info";
@@ -66,6 +69,14 @@ static void TakeFolder(const char* text) {
     ReportError(kExitBadCommandLine, MessageText(kMsgCommandFolderTooLong));
   memcpy(g_process.destinationFolder, text, length);
   g_process.destinationFolder[length] = 0;
+}
+
+void ShowHelp() {
+  // Room for the whole text with a file name of any length.
+  char text[kMessageBufferSize + kPathBufferSize];
+  FormatText(text, sizeof text, MessageText(kMsgHelp),
+             FinalComponent(g_process.programPath));
+  ShowMessageBox(text, kBoxOk);
 }
 
 void ReadCommandLine(char* tail) {

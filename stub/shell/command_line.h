@@ -14,6 +14,9 @@ bool FindInfoOption(const char* tail);
 // True when the first option introduced by '-' or '/' is "?" as a word of
 // its own.
 bool FindHelpOption(const char* tail);
+// The help box ("/?" and the dialog's Help command): how to unzip, naming
+// the program's own file; owned by the main window once it exists.
+void ShowHelp();
 // Reads the first option introduced by '-' or '/': S, Q, QUIET and SILENT,
 // each as a whole word, set the unattended flag and keep the destination
 // folder; NOAUTO clears the flag; AUTO sets it and takes any folder after it (quoted, or the

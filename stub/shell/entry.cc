@@ -20,8 +20,7 @@
 #include "base/report.h"
 #include "shell/win_state.h"
 #include "ui/installer.h"    // the calls up: start-up hands over to the
-#include "ui/launch.h"       // dialog, to the installer mode, or shows
-#include "ui/main_dialog.h"  // the help box for "/?"
+#include "ui/main_dialog.h"  // dialog, or to the installer mode
 
 extern ConfigBlock g_ownConfigBlock;
 

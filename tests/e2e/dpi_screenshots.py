@@ -15,7 +15,7 @@ from pathlib import Path
 from sfxtest import BIN_DIR, make_stub, run
 from wine_driver import (BOX_CAPTION, CONTROL_IDS, IDOK, PASSWORD_DIALOG, PASSWORD_FIELD,
                          SCREENSHOTS, StubRun, _under_wine, boxbot, dialog_title, press,
-                         press_later, prefix_folder, screenshot, set_text, wait_for,
+                         press_later, screenshot, set_text, wait_for_window,
                          windows_path)
 
 PASSWORD = "dpi-shots"
@@ -31,9 +31,8 @@ def set_dpi(dpi, work):
     reg = work / "dpi.reg"
     reg.write_text("REGEDIT4\r\n" + "".join(
         f'[{key}]\r\n"LogPixels"=dword:{dpi:08x}\r\n' for key in DPI_KEYS))
+    # Each new process reads it when it starts.
     run(_under_wine("regedit", "/s", windows_path(reg)))
-    # Every process reads the DPI once: a fresh wineserver and desktop.
-    subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix_folder())))
 
 
 def make_sample(work):
@@ -47,15 +46,26 @@ def make_sample(work):
                      "Z:" + str(work / "out").replace("/", "\\"))
 
 
+def wait_window(title, stub_run):
+    """Waits for the window however slowly Wine brings it up."""
+    for _ in range(600):
+        if wait_for_window(title, 1):
+            return
+        if stub_run.ended():
+            raise AssertionError(f"the program ended with {stub_run.process.returncode} "
+                                 f"without showing {title!r}: {stub_run.process.stderr.read()}")
+    raise AssertionError(f"no window {title!r}")
+
+
 def shots(exe, dpi, work):
     title = dialog_title(exe)
     name = lambda what: SCREENSHOTS / f"dpi-{dpi}-{what}.png"
     with StubRun(exe) as stub_run:
-        wait_for(title, stub_run)
+        wait_window(title, stub_run)
         time.sleep(1)
         screenshot(name("dialog"))
         press_later(title, IDOK)
-        wait_for(PASSWORD_DIALOG, stub_run)
+        wait_window(PASSWORD_DIALOG, stub_run)
         time.sleep(1)
         screenshot(name("password"))
         set_text(PASSWORD_DIALOG, PASSWORD_FIELD, PASSWORD)
@@ -65,7 +75,7 @@ def shots(exe, dpi, work):
         while not big.exists() or big.stat().st_size < BIG // 4:
             time.sleep(0.2)
         screenshot(name("meter"))
-        wait_for(BOX_CAPTION, stub_run)
+        wait_window(BOX_CAPTION, stub_run)
         time.sleep(1)
         screenshot(name("box"))
         press(BOX_CAPTION, IDOK)
