@@ -31,12 +31,12 @@ std::ifstream OpenInput(const std::string& path) {
   return in;
 }
 
-StubImage LoadStub(const std::string& path) {
+std::string ReadInput(const std::string& path) {
   std::ifstream in = OpenInput(path);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) throw SystemError(path, "cannot read the file");
-  return ForFile(path, [&] { return ParseStub(bytes.str()); });
+  return bytes.str();
 }
 
 void WriteImage(const fs::path& path, const std::string& output,
@@ -97,6 +97,18 @@ void CheckInstallerRecord(const BuildRequest& request,
 
 }  // namespace
 
+StubImage LoadStub(const BuildRequest& request) {
+  const std::string& path = request.stubPath;
+  StubImage stub = ForFile(path, [&] { return ParseStub(ReadInput(path)); });
+  ResourceRequest resources{"", request.versionInfo};
+  if (!request.iconPath.empty()) {
+    resources.icon = ReadInput(request.iconPath);
+    ForFile(request.iconPath, [&] { ParseIcon(resources.icon); });
+  }
+  if (resources.empty()) return stub;
+  return ForFile(path, [&] { return WithResources(stub, resources); });
+}
+
 void MakeSelfExtractor(const BuildRequest& request) {
   if (request.options.flags & SFX_SPANNED) {
     throw BuildError("the spanned-set flag (--spanned, or its bit in --flags) "
@@ -110,7 +122,7 @@ void MakeSelfExtractor(const BuildRequest& request) {
   }
   CheckOutputPath(request);
   std::string header = ComposePayloadHeader(request.texts);
-  StubImage stub = LoadStub(request.stubPath);
+  StubImage stub = LoadStub(request);
 
   ArchiveInput input(request);
   std::ifstream archive = OpenInput(input.path());

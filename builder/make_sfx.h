@@ -6,6 +6,7 @@
 
 #include "builder/aes_encrypt.h"
 #include "builder/payload_header_writer.h"
+#include "builder/pe_resources.h"
 #include "builder/sfx_image.h"
 #include "builder/signing.h"
 
@@ -21,7 +22,13 @@ struct BuildRequest {
   std::ostream* warnings = nullptr;  // where warnings go; nowhere when null
   EncryptionScheme encryption = EncryptionScheme::kAes256;
   SignRequest sign;  // no certificate: the file is not signed
+  std::string iconPath;                   // --icon; empty: the stub's own
+  std::vector<VersionField> versionInfo;  // --version-info
 };
+
+// The stub at request.stubPath, with the request's icon and version
+// resource written in. Throws BuildError naming the file at fault.
+StubImage LoadStub(const BuildRequest& request);
 
 // Writes the self-extracting file at outputPath. The file is written beside
 // it under a temporary name and renamed only once it is complete, so on any

@@ -63,6 +63,9 @@ int main(int argc, char** argv) {
     for (const std::string& warning : line.warnings) {
       std::cerr << "mksfx: warning: " << warning << "\n";
     }
+    for (const std::string& note : line.notes) {
+      std::cerr << "mksfx: note: " << note << "\n";
+    }
     if (!line.listPath.empty()) {
       ListSelfExtractor(line.listPath, std::cout, OutputTakesUtf8());
       return 0;

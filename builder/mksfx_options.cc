@@ -2,9 +2,13 @@
 
 #include <stdint.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <cctype>
 #include <set>
 
+#include "builder/default_folder.h"
 #include "builder/entry_name_check.h"
 #include "builder/name_encoding.h"
 
@@ -51,6 +55,40 @@ const ConfigFlagInfo* FindFlagOption(const std::string& name) {
     if (name == flag.option) return &flag;
   }
   return nullptr;
+}
+
+// KEY=VALUE of --version-info: a key of the resource (any case), given once,
+// and four numbers for a version.
+VersionField ParseVersionField(const std::string& text,
+                               const std::vector<VersionField>& given) {
+  size_t equals = text.find('=');
+  std::string key = text.substr(0, equals);
+  const char* const* known = std::find_if(
+      std::begin(kVersionKeys), std::end(kVersionKeys), [&](const char* name) {
+        return key.size() == strlen(name) &&
+               std::equal(key.begin(), key.end(), name, [](char a, char b) {
+                 return std::tolower(static_cast<unsigned char>(a)) ==
+                        std::tolower(static_cast<unsigned char>(b));
+               });
+      });
+  if (equals == std::string::npos || known == std::end(kVersionKeys)) {
+    std::string keys;
+    for (const char* name : kVersionKeys) keys += std::string(keys.empty() ? "" : ", ") + name;
+    throw UsageError("--version-info takes KEY=VALUE with KEY one of " + keys +
+                     ", not '" + text + "'");
+  }
+  VersionField field{*known, text.substr(equals + 1)};
+  for (const VersionField& other : given) {
+    if (other.key == field.key) throw UsageError("--version-info " + field.key + " given twice");
+  }
+  uint16_t numbers[4];
+  bool isVersion = field.key == "FileVersion" || field.key == "ProductVersion";
+  if (isVersion && !ParseFourNumbers(field.value, numbers)) {
+    throw UsageError("--version-info " + field.key + " needs four numbers below 65536 "
+                     "(such as 1.2.0.0), not '" + field.value + "'");
+  }
+  if (!IsValidUtf8(field.value)) throw UsageError("--version-info " + field.key + " is not UTF-8");
+  return field;
 }
 
 const TextOption* FindTextOption(const std::string& name) {
@@ -166,7 +204,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     auto value = [&]() -> const std::string& {
       if (i + 1 == args.size()) throw UsageError(arg + " needs a value");
-      if (arg != "--flags" && !given.insert(arg).second) {
+      if (arg != "--flags" && arg != "--version-info" && !given.insert(arg).second) {
         throw UsageError(arg + " given twice");
       }
       return args[++i];
@@ -200,6 +238,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.span.exeVolumes = ParseVolumeForm(value());
     } else if (arg == "--no-crc") {
       request.options.imageCrc = false;
+    } else if (arg == "--icon") {
+      request.iconPath = value();
+    } else if (arg == "--version-info") {
+      request.versionInfo.push_back(ParseVersionField(value(), request.versionInfo));
+    } else if (arg == "--elevate") {
+      request.options.elevate = true;
     } else if (arg == "--incomplete") {
       request.options.complete = false;
     } else if (arg == "--encrypt") {
@@ -242,6 +286,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return line;
   }
   CheckCombinations(line, volumesGiven);
+  DescribeDefaultFolder(request.texts.defaultFolder, request.options.elevate,
+                        &line.notes, &line.warnings);
   ConvertTexts(textCodePage, &request.texts);
   if (!request.texts.title.empty() &&
       !(request.options.flags & SFX_CUSTOM_TITLE)) {
@@ -267,6 +313,16 @@ std::string HelpText() {
       "  --flags HEX             raw ConfigFlags word, ORed with the options\n"
       "  --no-crc                store no image CRC (no integrity check)\n"
       "  --incomplete            mark the image unfinished (for tests)\n"
+      "  --icon FILE.ico         the file's icon in Explorer, the taskbar and\n"
+      "                          the UAC prompt (every size in FILE.ico, PNG\n"
+      "                          entries too; at most 1 MB)\n"
+      "  --version-info KEY=VALUE  a version string of the file's Properties:\n"
+      "                          ProductName, ProductVersion, FileVersion,\n"
+      "                          CompanyName, FileDescription, LegalCopyright;\n"
+      "                          the versions are four numbers (1.2.0.0)\n"
+      "  --elevate               the file asks for an administrator's rights\n"
+      "                          (requireAdministrator in its manifest) on\n"
+      "                          Windows Vista and later; Windows 9x ignores it\n"
       "  --encrypt               encrypt the folder's files with WinZip AES-256\n"
       "                          (AE-2); asks for the password twice\n"
       "  --encryption zipcrypto  with --encrypt: traditional ZIP encryption\n"
@@ -309,6 +365,14 @@ std::string HelpText() {
     name.resize(22, ' ');
     help += "  " + name + "  " + flag.help + "\n";
   }
+  help +=
+      "\nThe self-extracting file's command line (its first option only):\n"
+      "  /auto [FOLDER]          unzip at once into FOLDER (default: the\n"
+      "                          default folder) and close after success\n"
+      "  /S /Q /quiet /silent    as /auto without a folder (each a word of its own)\n"
+      "  /noauto                 wait for the user despite --auto-unzip\n"
+      "  /?                      show the help box and end, unzipping nothing\n"
+      "  -info                   show the --info text and end\n";
   return help;
 }
 

@@ -20,7 +20,9 @@ struct CommandLine {
   SpanOptions span;      // --span, --volumes
   std::string listPath;    // --list: show this self-extractor, build nothing
   std::string verifyPath;  // --verify: check this self-extractor
-  std::vector<std::string> warnings;  // options that are given but do nothing
+  // Options that are given but do nothing, or build what may not work.
+  std::vector<std::string> warnings;
+  std::vector<std::string> notes;  // what the build does with an option
 };
 
 // Parses the arguments that follow the program name. Option values are

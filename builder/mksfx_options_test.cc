@@ -141,6 +141,22 @@ TEST(ParseCommandLine, TitleWithoutCustomTitleIsWarnedAbout) {
   EXPECT_NE(line.warnings[0].find("--custom-title"), std::string::npos);
 }
 
+TEST(ParseCommandLine, ElevateAndWhatTheDefaultFolderNeeds) {
+  CommandLine plain = ParseCommandLine(
+      {"--default-folder", "%ProgramFiles%\\Acme", "-o", "o", "a"});
+  EXPECT_FALSE(plain.request.options.elevate);
+  ASSERT_EQ(plain.warnings.size(), 1u);
+  EXPECT_NE(plain.warnings[0].find("add --elevate"), std::string::npos);
+  ASSERT_EQ(plain.notes.size(), 1u);
+  EXPECT_NE(plain.notes[0].find("%ProgramFiles%"), std::string::npos);
+
+  CommandLine elevated = ParseCommandLine(
+      {"--elevate", "--default-folder", "C:\\Program Files\\Acme", "-o", "o", "a"});
+  EXPECT_TRUE(elevated.request.options.elevate);
+  EXPECT_TRUE(elevated.warnings.empty());
+  EXPECT_TRUE(elevated.notes.empty());
+}
+
 TEST(ParseCommandLine, NameCodePageAndVersion) {
   EXPECT_EQ(ParseCommandLine({"-o", "o", "a"}).request.nameCodePage, 437u);
   EXPECT_EQ(ParseCommandLine({"--name-codepage", "932", "-o", "o", "a"})

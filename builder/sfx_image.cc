@@ -87,6 +87,22 @@ void CheckWholeStub(const std::string& bytes, uint32_t nt, size_t block) {
   }
 }
 
+// The stub's manifest keeps 11 blanks more than the one before the next
+// attribute after its level, room for the longer level: the resource keeps
+// its size and nothing else in the image moves.
+const std::string kInvokerLevel = "level=\"asInvoker\"           ";
+const std::string kAdministratorLevel = "level=\"requireAdministrator\"";
+
+void RequireAdministrator(std::string* stub) {
+  static_assert(sizeof "asInvoker" + 11 == sizeof "requireAdministrator");
+  size_t at = stub->find(kInvokerLevel);
+  if (at == std::string::npos || stub->find(kInvokerLevel, at + 1) != std::string::npos) {
+    throw BuildError("the stub's manifest has no room for --elevate (a stub "
+                     "older than the option?)");
+  }
+  stub->replace(at, kAdministratorLevel.size(), kAdministratorLevel);
+}
+
 uint32_t Crc32From(const std::string& prefix, size_t start) {
   const Bytef* data = reinterpret_cast<const Bytef*>(prefix.data());
   return static_cast<uint32_t>(
@@ -109,7 +125,9 @@ std::string ComposeImagePrefix(const StubImage& stub,
                                const std::string& payloadHeader,
                                const ArchiveFacts& archive,
                                const ImageOptions& options) {
-  std::string prefix = stub.bytes + payloadHeader;
+  std::string image = stub.bytes;
+  if (options.elevate) RequireAdministrator(&image);
+  std::string prefix = image + payloadHeader;
   if (prefix.size() > 0xFFFFFFFF) {
     throw BuildError("the stub and the texts together exceed 4 GiB");
   }

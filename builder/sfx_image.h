@@ -27,6 +27,7 @@ struct ImageOptions {
   uint32_t flags = 0;      // ConfigFlags, stored as given
   bool imageCrc = true;   // false: CRC field 0, no check at start-up
   bool complete = true;    // false: complete mark 0, the stub refuses to run
+  bool elevate = false;    // true: the manifest asks for requireAdministrator
 };
 
 // What the shifted archive contributes to the block (see ShiftArchive).
@@ -41,7 +42,9 @@ struct ArchiveFacts {
 // start recorded in the block is the prefix's size. The image CRC, when
 // wanted, is computed last, over the finished prefix (from the end of the NT
 // headers with SFX_CRC_SKIP_HEADERS), with its own 4 bytes taken as 0.
-// Throws BuildError when the prefix would not leave a 32-bit archive start.
+// With options.elevate, the manifest's level is rewritten in place first.
+// Throws BuildError when the prefix would not leave a 32-bit archive start,
+// or the stub's manifest has no room for the level asked for.
 std::string ComposeImagePrefix(const StubImage& stub,
                                const std::string& payloadHeader,
                                const ArchiveFacts& archive,

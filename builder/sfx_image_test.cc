@@ -114,4 +114,41 @@ TEST(ComposeImagePrefix, NoCrcAndIncompleteLeaveTheirFieldsZero) {
   EXPECT_EQ(Get16(prefix, kStubBlock + kFieldCompleteMark), 0u);
 }
 
+// The level is rewritten in place, before the CRC is taken; a stub with no
+// room for it is refused rather than given a manifest that lies.
+TEST(ComposeImagePrefix, ElevateRewritesTheManifestLevelInPlace) {
+  const std::string invoker = "<x level=\"asInvoker\"            uiAccess=\"false\"/>";
+  std::string stub = SyntheticStub();
+  stub.replace(0x240, invoker.size(), invoker);
+  ImageOptions options;
+  std::string plain = Compose(stub, options);
+  options.elevate = true;
+  std::string elevated = Compose(stub, options);
+
+  ASSERT_EQ(elevated.size(), plain.size());
+  EXPECT_EQ(elevated.substr(0x240, invoker.size()),
+            "<x level=\"requireAdministrator\" uiAccess=\"false\"/>");
+  for (size_t i = 0; i < plain.size(); ++i) {
+    bool level = i >= 0x240 && i < 0x240 + invoker.size();
+    bool crc = i >= kStubBlock + kFieldImageCrc && i < kStubBlock + kFieldImageCrc + 4;
+    if (!level && !crc) ASSERT_EQ(elevated[i], plain[i]) << i;
+  }
+  EXPECT_NE(BlockWord(elevated, kFieldImageCrc), BlockWord(plain, kFieldImageCrc));
+
+  std::string twice = stub;
+  twice.replace(0x2A0, invoker.size(), invoker);
+  for (const std::string& refused : {SyntheticStub(), twice}) {
+    EXPECT_THROW(
+        {
+          try {
+            Compose(refused, options);
+          } catch (const BuildError& error) {
+            EXPECT_NE(std::string(error.what()).find("--elevate"), std::string::npos);
+            throw;
+          }
+        },
+        BuildError);
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@ set(SFX_BUILDER_SOURCES
   builder/archive_check.cc
   builder/archive_input.cc
   builder/archive_names.cc
+  builder/default_folder.cc
   builder/entry_name_check.cc
   builder/folder_list.cc
   builder/folder_zip.cc
@@ -18,6 +19,7 @@ set(SFX_BUILDER_SOURCES
   builder/output_path.cc
   builder/password_input.cc
   builder/payload_header_writer.cc
+  builder/pe_resources.cc
   builder/sfx_image.cc
   builder/signing.cc
   builder/span_layout.cc

@@ -155,9 +155,7 @@ std::vector<DiskFolder> InstallSet(const SetPlace& place,
 std::vector<DiskFolder> MakeSpannedSet(const BuildRequest& request,
                                        const SpanOptions& span) {
   std::string header = ComposePayloadHeader(request.texts);
-  StubImage stub = ForFile(request.stubPath, [&] {
-    return ParseStub(ReadWholeFile(request.stubPath));
-  });
+  StubImage stub = LoadStub(request);
   SetPlace place = PlaceOfSet(request.outputPath);
   CheckOutsideInput(TextOf(place.folder), request, "folder");
   std::error_code error;

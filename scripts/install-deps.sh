@@ -6,7 +6,7 @@ set -eu
 PACKAGES="cmake ninja-build g++ zlib1g-dev googletest libgtest-dev python3
   g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine32:i386 wine64 xvfb xauth fonts-vlgothic fonts-wqy-microhei fonts-wine locales
-  7zip zip unzip imagemagick xdotool
+  7zip zip unzip imagemagick xdotool icoutils
   clang libclang-rt-14-dev osslsigncode openssl dpkg-dev shellcheck man-db"
 
 die() {

@@ -21,7 +21,15 @@ Windows program that checks its own image, shows one dialog (destination
 folder, "Overwrite files without prompting", Unzip) and extracts every entry
 below that folder; run with
 .B /auto
-on its command line it extracts unattended.
+on its command line it extracts unattended, as it does with the switches of
+other makers' setup programs
+.RB ( /S ", " /Q ", " /quiet ", " /silent ,
+into the default folder);
+.B /?
+shows its help box. The default folder may name environment variables
+.RI ( %TEMP% ,
+.IR %ProgramFiles% ),
+expanded on the system the file runs on.
 .PP
 Given a folder,
 .B mksfx
@@ -66,7 +74,8 @@ def roff_text(text):
 def option_sections(help_lines):
     """Turns the option part of the help into .SS/.TP blocks.
 
-    An option line starts with two blanks and a dash; its help follows after
+    An option line starts with two blanks and a dash (or, for the
+    self-extracting file's own switches, a slash); its help follows after
     a run of two or more blanks, continued on deeper-indented lines. A line
     at the margin ending in a colon opens a section; any other line is prose.
     """
@@ -74,7 +83,7 @@ def option_sections(help_lines):
     for line in help_lines:
         if not line.strip():
             continue
-        option = re.match(r"^  (-\S.*?)(?:\s{2,}(.*))?$", line)
+        option = re.match(r"^  ([-/]\S.*?)(?:\s{2,}(.*))?$", line)
         if line[0] != " " and line.rstrip().endswith(":"):
             out += [".SS " + roff_text(line.strip().rstrip(":"))]
         elif option:

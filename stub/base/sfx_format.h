@@ -140,7 +140,7 @@ struct PayloadStringInfo {
 };
 constexpr PayloadStringInfo kPayloadStrings[kPayloadStringCount] = {
     {kDefaultFolderString, "default folder", kDefaultFolderSize, "--default-folder",
-     "destination folder the dialog proposes"},
+     "destination folder the dialog proposes; %VAR% expanded where it runs"},
     {kReservedString, "reserved", 0, nullptr, nullptr},
     {kStartupMessageString, "startup message", kStartupMessageSize, "--startup-message",
      "message shown before the dialog"},

@@ -1,6 +1,6 @@
 // The command line: the program name cut off at the process entry point,
-// the "-info" scan, and the one option word (AUTO with an optional folder,
-// or NOAUTO) read just before the main dialog.
+// the "-info" and "/?" scans, and the one option word (AUTO with an optional
+// folder, NOAUTO, or a silent switch) read just before the main dialog.
 #pragma once
 
 // The text after the program name: a quoted name ends at its closing quote,
@@ -11,8 +11,15 @@ char* CommandLineTail(char* commandLine);
 // its start or after a blank, and followed by a blank or the end. A path
 // that merely holds the letters ("C:\my-info\dest") is no option.
 bool FindInfoOption(const char* tail);
-// Reads the first option introduced by '-' or '/': NOAUTO clears the
-// unattended flag; AUTO sets it and takes any folder after it (quoted, or the
+// True when the first option introduced by '-' or '/' is "?" as a word of
+// its own.
+bool FindHelpOption(const char* tail);
+// The help box ("/?" and the dialog's Help command): how to unzip, naming
+// the program's own file; owned by the main window once it exists.
+void ShowHelp();
+// Reads the first option introduced by '-' or '/': S, Q, QUIET and SILENT,
+// each as a whole word, set the unattended flag and keep the destination
+// folder; NOAUTO clears the flag; AUTO sets it and takes any folder after it (quoted, or the
 // rest of the tail) as the destination folder. A folder too long for the
 // destination folder is never cut: it is reported with ReportError, which
 // ends the program (no guard is armed at this point of start-up). Folds the

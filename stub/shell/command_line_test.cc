@@ -55,6 +55,19 @@ TEST(FindInfoOptionTest, FindsTheExactWordOfItsOwn) {
   for (const Case& c : cases) EXPECT_EQ(c.found, FindInfoOption(c.tail)) << c.tail;
 }
 
+TEST(FindHelpOptionTest, OnlyAQuestionMarkAsTheFirstOption) {
+  struct Case { const char* tail; bool found; } cases[] = {
+      {" /?", true},
+      {"-?", true},
+      {" /? /auto", true},
+      {" /?x", false},
+      {" /auto /?", false},
+      {" C:\\x?", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.found, FindHelpOption(c.tail)) << c.tail;
+}
+
 // The option reader needs the catalogue's option words, which the engine
 // fixture loads.
 class ReadCommandLineTest : public EngineTest {};
@@ -89,6 +102,18 @@ TEST_F(ReadCommandLineTest, OptionWordsAndFolders) {
       {" /au", 1, 1, "(kept)"},
       {" /x /auto", 0, 0, "(kept)"},
       {" /info", 1, 1, "(kept)"},
+      // Other makers' silent switches: whole words, the folder kept.
+      {" /S", 0, 1, "(kept)"},
+      {" /s", 0, 1, "(kept)"},
+      {" -q", 0, 1, "(kept)"},
+      {" /quiet", 0, 1, "(kept)"},
+      {" /Silent C:\\Out", 0, 1, "(kept)"},
+      {" /SILENT /auto C:\\Out", 0, 1, "(kept)"},
+      {" /sx", 0, 0, "(kept)"},
+      {" /silently", 0, 0, "(kept)"},
+      {" /quie", 0, 0, "(kept)"},
+      {" /x /S", 0, 0, "(kept)"},
+      {" /?", 0, 0, "(kept)"},
       {" /auto " + long260, 0, 1, long260},
       {" /auto \"" + long260 + "\" and more", 0, 1, long260},
   };

@@ -35,7 +35,10 @@ static void PrepareCjkFont() {
   }
   g_win32.cjkFontInUse = 1;
   LOGFONTA font = {};
-  font.lfHeight = 14;
+  // 14 pixels at 96 DPI, as many points at the system's DPI.
+  HDC screen = GetDC(0);
+  font.lfHeight = 14 * GetDeviceCaps(screen, LOGPIXELSY) / 96;
+  ReleaseDC(0, screen);
   font.lfCharSet = SHIFTJIS_CHARSET;
   font.lfClipPrecision = CLIP_LH_ANGLES | CLIP_STROKE_PRECIS;
   font.lfQuality = PROOF_QUALITY;
@@ -127,6 +130,20 @@ static bool ShowStartupMessage() {
   return true;
 }
 
+// The default folder may name environment variables (%TEMP%\Acme),
+// which only the system the file runs on can give values; a variable it does
+// not know stays as written. An expansion that does not fit is refused
+// rather than cut, which would name another folder.
+static void ExpandDefaultFolder() {
+  char* folder = g_process.destinationFolder;
+  if (!strchr(folder, '%')) return;
+  char expanded[kPathBufferSize];
+  DWORD length = ExpandEnvironmentStringsA(folder, expanded, kPathBufferSize);
+  if (length > (DWORD)kPathBufferSize)
+    ReportFormattedMessage(kExitBadFolder, kMsgPathTooLong, folder);
+  if (length) lstrcpyA(folder, expanded);
+}
+
 static void Shutdown() {
   CloseSession();
   FreeMessageTable();
@@ -144,6 +161,10 @@ static void RunProgram(char* commandTail) {
     ShowFinalBox(g_process.infoText, MB_OK, kExitSuccess);
     return;
   }
+  if (FindHelpOption(commandTail)) {
+    ShowHelp();
+    return;
+  }
   if (!CheckSystemVersion(GetVersion())) return;
   if (ConfigHalfWord(kFieldCompleteMark) == 0) {
     ShowFinalBox(MessageText(kMsgIncompleteImage), MB_ICONERROR, kExitCannotRun);
@@ -153,6 +174,7 @@ static void RunProgram(char* commandTail) {
   g_session.entryEncrypted = ConfigFlag(SFX_PASSWORD_PROMPT);
   if (!ShowStartupMessage()) return;
   if (ConfigFlag(SFX_AUTO_UNZIP)) g_process.unattended = 1;
+  ExpandDefaultFolder();
   ReadCommandLine(commandTail);
   // Between runs an abort has no guard: it ends the process at once rather
   // than unwind through the dialog manager's loops.

@@ -4,7 +4,6 @@
 
 #include <string.h>
 
-#include "extract/paths.h"
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/platform.h"
@@ -25,14 +24,6 @@ static const int kCommandLineSize = kArchiverCommandSize + kPathBufferSize;
 typedef HINSTANCE(WINAPI* FindExecutableFunction)(LPCSTR, LPCSTR, LPSTR);
 typedef HINSTANCE(WINAPI* ShellExecuteFunction)(HWND, LPCSTR, LPCSTR, LPCSTR,
                                                 LPCSTR, INT);
-
-void ShowHelp() {
-  // Room for the whole text with a file name of any length.
-  char text[kMessageBufferSize + kPathBufferSize];
-  FormatText(text, sizeof text, MessageText(kMsgHelp),
-             FinalComponent(g_process.programPath));
-  ShowMessageBox(text, kBoxOk);
-}
 
 // The credit notice, followed by the header's extra About text when it has
 // one.

@@ -1,10 +1,8 @@
-// The dialog's commands that do not unzip: help, about, and starting other
+// The dialog's commands that do not unzip: about, and starting other
 // programs (the full archiver on this very file, or a command after a run).
 // Every box is owned by the main window and carries the program's caption.
 #pragma once
 
-// The Help command: how to unzip, naming the program's own file.
-void ShowHelp();
 // The About command: the credit notice and the header's extra About text.
 void ShowAbout();
 // Message 14: the command and the code with which starting it failed.

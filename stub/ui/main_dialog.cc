@@ -15,6 +15,7 @@
 #include "resources/control_ids.h"
 #include "base/process_state.h"
 #include "base/report.h"
+#include "shell/command_line.h"
 #include "shell/win_state.h"
 #include "ui/busy_loop.h"
 #include "ui/dialog_support.h"
