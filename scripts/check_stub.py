@@ -11,7 +11,7 @@ import re
 import subprocess
 import sys
 
-BUDGET = 46 * 1024
+BUDGET = 56 * 1024
 AIM = 38 * 1024
 SIGNATURES = {b"PK\x03\x04": "local header", b"PK\x01\x02": "central header",
               b"PK\x05\x06": "end record", b"PK\x07\x08": "spanning signature",

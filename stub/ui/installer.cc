@@ -145,7 +145,8 @@ static void StartCommand() {
   bool wide = g_utf8Names;
   ShellExecuteExFunction shellExecuteEx =
       (ShellExecuteExFunction)ShellFunction(wide ? "ShellExecuteExW" : "ShellExecuteExA");
-  WCHAR file[kWideTextSize], folder[kWideTextSize], parameters[kPostParametersSize];
+  // Not on the stack: the program has no stack probes for frames beyond a page.
+  static WCHAR file[kWideTextSize], folder[kWideTextSize], parameters[kPostParametersSize];
   const char* given = g_process.postParameters;
   SHELLEXECUTEINFOA start = {};
   start.cbSize = sizeof start;

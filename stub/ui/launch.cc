@@ -29,9 +29,12 @@ typedef HINSTANCE(WINAPI* FindExecutableFunction)(const void*, const void*, void
 typedef HINSTANCE(WINAPI* ShellExecuteFunction)(HWND, const void*, const void*, const void*,
                                                 const void*, INT);
 
-// The run's text as the shell call takes it: UTF-16 for a UTF-8 run.
-static const void* ShellText(const char* text, WCHAR* wide) {
-  return g_utf8Names ? (const void*)WideText(text, wide) : text;
+// The run's text as the shell call takes it: UTF-16 for a UTF-8 run, in
+// one of two buffers (slot 0 or 1). Not on the stack: the program has no
+// stack probes for frames beyond a page.
+static const void* ShellText(const char* text, int slot) {
+  static WCHAR wide[2][kWideTextSize];
+  return g_utf8Names ? (const void*)WideText(text, wide[slot]) : text;
 }
 
 void ShowHelp() {
@@ -132,9 +135,8 @@ static int FindProgramCode(const char* command) {
   if (!findExecutable) return 0;
   if (!SplitCommandPath(command, folder, sizeof folder, &file))
     return SE_ERR_PNF;  // as the shell answers for a folder it can't reach
-  WCHAR wideFile[kWideTextSize], wideFolder[kWideTextSize], program[MAX_PATH];
-  return (int)(INT_PTR)findExecutable(ShellText(file, wideFile),
-                                      ShellText(folder, wideFolder), program);
+  WCHAR program[MAX_PATH];
+  return (int)(INT_PTR)findExecutable(ShellText(file, 0), ShellText(folder, 1), program);
 }
 
 // ShellExecuteA's result: above 32 when the command started.
@@ -146,14 +148,13 @@ static int StartWithShell(const char* command, const char* parameters) {
   if (!shellExecute) return 0;
   const void* verb = 0;
   if (ConfigFlag(SFX_INSTALL_VERB)) verb = wide ? (const void*)L"Install" : "Install";
-  WCHAR wideCommand[kWideTextSize], wideParameters[kCommandLineSize];
+  WCHAR wideParameters[kPostParametersSize];
   const void* given = 0;
   if (parameters[0])
-    given = wide ? (const void*)AnsiWideText(parameters, wideParameters, kCommandLineSize)
+    given = wide ? (const void*)AnsiWideText(parameters, wideParameters, kPostParametersSize)
                  : parameters;
-  return (int)(INT_PTR)shellExecute(g_win32.mainWindow, verb,
-                                    ShellText(command, wideCommand), given, 0,
-                                    SW_SHOWNORMAL);
+  return (int)(INT_PTR)shellExecute(g_win32.mainWindow, verb, ShellText(command, 0), given,
+                                    0, SW_SHOWNORMAL);
 }
 
 static int StartDocument(const char* command, const char* parameters,

@@ -135,9 +135,9 @@ class InstallerMode(WineStubCase):
         """TEMP below folders named with letters beyond ASCII, within the
         ANSI code page and beyond it: the setup starts in the run's folder and
         its exit code comes back."""
-        for name in ("Zo\u00eb", "\u65e5\u672c"):
-            with self.subTest(name):
-                case = self.case_folder(name)
+        for label, name in (("zoe", "Zo\u00eb"), ("nihon", "\u65e5\u672c")):
+            with self.subTest(label):
+                case = self.case_folder(label)  # the program's own path stays ASCII
                 with self.start_in(self.make(case, "write made.txt"), case / name) as stub_run:
                     self.finish(stub_run)
                 self.assertEqual(stub_run.exit_code, 0, stub_run.boxes)
