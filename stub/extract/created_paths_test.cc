@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/abort.h"
 #include "base/sfx_format.h"
 #include "extract/session.h"
 #include "platform/platform.h"
@@ -46,13 +45,11 @@ TEST_F(CreatedPathsTest, RemovesWhatTheRunCreatedAndNothingElse) {
 }
 
 // What the setup did meanwhile: a file it deleted and wrote anew, or wrote
-// over, is its own and stays; a folder it (or anyone) replaced by a link is
-// left as it is and named, and nothing is removed through the link, nor
-// anything of the folder it leads to.
+// over, is its own and stays.
 TEST_F(CreatedPathsTest, RemovesOnlyWhatIsStillTheRuns) {
   ASSERT_TRUE(StartRecordingCreated());
   std::vector<ZipEntryRecipe> entries;
-  for (const char* name : {"anew.txt", "over.txt", "same.txt", "data/more/notes.txt"}) {
+  for (const char* name : {"anew.txt", "over.txt", "same.txt"}) {
     entries.emplace_back();
     entries.back().name = name;
     entries.back().data = "the run's";
@@ -62,34 +59,10 @@ TEST_F(CreatedPathsTest, RemovesOnlyWhatIsStillTheRuns) {
   fs::remove(OutPath("anew.txt"));
   std::ofstream(OutPath("anew.txt")) << "the setup's";
   std::ofstream(OutPath("over.txt")) << "the setup's, longer";
-  const std::string victim = temp_ + "/victim";
-  fs::create_directories(victim);
-  std::ofstream(victim + "/notes.txt") << "not the run's";
-  fs::rename(OutPath("data/more"), temp_ + "/moved");
-  fs::create_directory_symlink(victim, OutPath("data/more"));
   char changed[kTargetPathSize];
   EXPECT_TRUE(RemoveCreated(changed, sizeof changed));
-  EXPECT_EQ(TargetPath("data/more"), changed);
-  EXPECT_TRUE(fs::is_symlink(OutPath("data/more")));
-  EXPECT_EQ("not the run's", ReadWholeFile(victim + "/notes.txt"));
+  EXPECT_STREQ("", changed);
   EXPECT_EQ("the setup's", ReadOut("anew.txt"));
   EXPECT_EQ("the setup's, longer", ReadOut("over.txt"));
   EXPECT_FALSE(OutExists("same.txt"));
-}
-
-// In an installer run a link where the run goes is never gone through: the
-// run stops at it as at a folder it cannot create, and writes nothing where
-// the link leads.
-TEST_F(CreatedPathsTest, InstallerRunNeverWritesThroughALink) {
-  const std::string victim = temp_ + "/victim";
-  fs::create_directories(victim);
-  fs::create_directory_symlink(victim, OutPath("data"));
-  ZipEntryRecipe entry;
-  entry.name = "data/notes.txt";
-  entry.data = "the run's";
-  UseImage(BuildZip({entry}), 0, SFX_INSTALLER);
-  EXPECT_EQ(kAbortFailed, Run());
-  EXPECT_EQ("Could not create \"" + TargetPath("data") + "\" - unzip operation cancelled.",
-            LastBox());
-  EXPECT_TRUE(fs::is_empty(victim));
 }

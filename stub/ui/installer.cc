@@ -26,7 +26,6 @@ const DWORD kJobPollDelay = 100;    // ms between looks at the job
 struct InstallerCalls {
   DWORD(WINAPI* msgWait)(DWORD, const HANDLE*, BOOL, DWORD, DWORD);
   DWORD(WINAPI* getTempPath)(DWORD, LPSTR);
-  DWORD(WINAPI* getTempPathWide)(DWORD, LPWSTR);
   DWORD(WINAPI* getProcessId)();
   BOOL(WINAPI* closeHandle)(HANDLE);
   BOOL(WINAPI* getExitCode)(HANDLE, LPDWORD);
@@ -35,7 +34,7 @@ struct InstallerCalls {
   BOOL(WINAPI* queryJob)(HANDLE, JOBOBJECTINFOCLASS, LPVOID, DWORD, LPDWORD);
 };
 static const char kInstallerCallNames[] =
-    "user32\0MsgWaitForMultipleObjects\0kernel32\0GetTempPathA\0GetTempPathW\0"
+    "user32\0MsgWaitForMultipleObjects\0kernel32\0GetTempPathA\0"
     "GetCurrentProcessId\0CloseHandle\0GetExitCodeProcess\0CreateJobObjectA\0"
     "AssignProcessToJobObject\0QueryInformationJobObject\0";
 static InstallerCalls g_calls;
@@ -49,15 +48,18 @@ const DWORD kMaxTempLength = kPathBufferSize - kRunFolderNameSize - 1;
 static uint32_t g_runFolderFingerprint;
 
 // TEMP's path in the run's form (UTF-8 on the NT family, whose ANSI call
-// would lose letters beyond the code page), its length in the system's
-// characters; the program ends with a box naming TEMP when it has none,
-// or the path when it is too long.
+// would lose letters beyond the code page); the program ends with a box
+// naming TEMP when it has none, or the path when it is too long. The wide
+// call is looked up on its own: the list above serves Windows 95 too.
 static void TempPath(char* path) {
   DWORD length = 0;
   if (g_utf8Names) {
+    DWORD(WINAPI * getTempPathWide)(DWORD, LPWSTR) = 0;
     WCHAR wide[kWideTextSize];
-    length = g_calls.getTempPathWide(kWideTextSize, wide);
-    if (length >= (DWORD)kWideTextSize || !WideToUtf8(wide, path, kRunFolderSize)) length = 0;
+    LookUpCalls("kernel32\0GetTempPathW\0", &getTempPathWide);
+    if (getTempPathWide) length = getTempPathWide(kWideTextSize, wide);
+    if (length >= (DWORD)kWideTextSize || (length && !WideToUtf8(wide, path, kRunFolderSize)))
+      length = 0;
   } else {
     length = g_calls.getTempPath(kRunFolderSize, path);
     if (length >= (DWORD)kRunFolderSize) length = 0;
