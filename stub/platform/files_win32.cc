@@ -295,22 +295,26 @@ void ReleaseFolders() {
 }
 
 // Removed through the handle that was checked where the system allows it
-// (Vista on), else by name just after the check.
+// (Vista on), else by name just after the check. Windows 9x checks files
+// only: it opens no folders, and has no links.
 RemoveResult RemoveIfUnchanged(const char* path, bool folder, uint32_t fingerprint) {
-  if (g_utf8Names && fingerprint) {
-    HANDLE file = OpenUnfollowed(path, DELETE | FILE_READ_ATTRIBUTES,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+  if (fingerprint) {
+    HANDLE file = g_utf8Names ? OpenUnfollowed(path, DELETE | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+                              : CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            0, OPEN_EXISTING, 0, 0);
     if (file == INVALID_HANDLE_VALUE) return kNotRemoved;
     BY_HANDLE_FILE_INFORMATION info;
     bool same = ReadIdentity(file, &info) &&
                 !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                 Fingerprint(info, folder) == fingerprint;
+    bool byHandle = g_utf8Names && g_identityCalls.setInformation;
     BOOLEAN remove = TRUE;
-    bool removed = same && g_identityCalls.setInformation &&
+    bool removed = same && byHandle &&
                    g_identityCalls.setInformation(file, kFileDispositionInfo, &remove, sizeof remove);
     _lclose((HFILE)(INT_PTR)file);
     if (!same) return kChanged;
-    if (removed || g_identityCalls.setInformation) return removed ? kRemoved : kNotRemoved;
+    if (byHandle) return removed ? kRemoved : kNotRemoved;
   }
   return (folder ? RemoveFolder(path) : RemoveFile(path)) ? kRemoved : kNotRemoved;
 }
