@@ -57,6 +57,13 @@ ZipEntryRecipe Aes(ZipEntryRecipe entry, int strength, int version) {
   return entry;
 }
 
+// The entry's data as given, whatever its stated size.
+ZipEntryRecipe WithData(ZipEntryRecipe entry, const std::string& compressed) {
+  entry.compressedOverride = true;
+  entry.compressed = compressed;
+  return entry;
+}
+
 ZipEntryRecipe Utf8Named(ZipEntryRecipe entry) {
   entry.utf8Name = true;
   return entry;
@@ -116,6 +123,23 @@ std::vector<ArchiveSeed> ArchiveSeeds() {
       {"aes stored longer than its data",
        {Aes(Entry("l.txt", "stored", 0, kFuzzPassword), 3, 2)}, "", -1, false,
        {{22, 2700, 4}}},
+      // AES entries whose data do not end where they say, with another
+      // password, or with a method inside that nothing decodes; "a.txt"
+      // (AES-128: its data at 56) changed and its size raised past the end.
+      {"aes cut stream",
+       {Aes(WithData(Entry("c.txt", TextBytes(3000), 8, kFuzzPassword),
+                     DeflateRaw(TextBytes(3000)).substr(0, 40)), 3, 2)}},
+      {"aes stored long",
+       {Aes(WithData(Entry("l.txt", TextBytes(100), 0, kFuzzPassword), TextBytes(2700)), 1, 2)}},
+      {"aes trailing",
+       {Aes(WithData(Entry("t.txt", TextBytes(900), 8, kFuzzPassword),
+                     DeflateRaw(TextBytes(900)) + NoiseBytes(300)), 2, 1)}},
+      {"aes changed past the end", {Aes(Entry("a.txt", NoiseBytes(3000), 0, kFuzzPassword), 1, 2)},
+       "", -1, false, {{60, 0x39, 1}, {18, 1u << 24, 4}}},
+      {"aes two passwords", {Aes(Entry("one.txt", "one", 8, kFuzzPassword), 3, 2),
+                             Aes(Entry("two.txt", "two", 8, "another"), 3, 2)}},
+      {"aes unsupported inside", {Aes(Entry("m.txt", "method", 12, kFuzzPassword), 1, 2)}},
+      {"stored short", {WithData(Entry("s.txt", TextBytes(3000), 0), TextBytes(1000))}},
   };
 }
 

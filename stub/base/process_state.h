@@ -14,6 +14,9 @@ struct ConfigBlock;
 
 const int kPathBufferSize = 261;       // 260 characters and the NUL
 const int kMessageBufferSize = 500;    // formatted message texts
+// An installer run's folder: TEMP's path (248 characters, in UTF-8 on the
+// NT family), "sfx" and eight hex digits.
+const int kRunFolderSize = 760;
 
 // The record signatures, in the order the walker classifies them. The
 // spanning mark is also the signature of a data descriptor.
@@ -27,6 +30,9 @@ struct ProcessState {
   char messageBuffer[kMessageBufferSize];
   // Destination folder of every run (paths, dialog, command line, payload).
   char destinationFolder[kPathBufferSize];
+  // The installer mode's folder below TEMP, in the run's form of names
+  // (ui/installer.cc); empty in any other mode.
+  char runFolder[kRunFolderSize];
   // Non-zero: existing files are replaced without a question.
   int overwriteFiles;
   // Non-zero: unzip at once and close after a successful run.

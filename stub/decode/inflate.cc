@@ -98,6 +98,7 @@ int InflateStream(InflateInput input, void* inputDescriptor,
   int status = inflateBack(&g_inflater, PullInput, &ends, PushOutput, &ends);
   if (status == Z_MEM_ERROR) ReportNoMemory();
   if (status != Z_STREAM_END) return 1;
+  if (g_inflater.avail_in != 0) return 1;  // bytes after the stream's end
   if (ends.heldLength) output(outputDescriptor, g_slideWindow, ends.heldLength);
   return 0;
 }

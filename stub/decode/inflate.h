@@ -19,8 +19,9 @@ bool AllocateSlideWindow();
 void FreeSlideWindow();
 
 // Decodes one raw Deflate stream from the source into the sink: 0 when the
-// final block has ended and everything was handed over, non-zero on invalid
-// data or exhausted input. Only whole windows reach the sink before a
+// final block has ended with the last input the source gave and everything
+// was handed over, non-zero on invalid data, exhausted input or input left
+// after the final block. Only whole windows reach the sink before a
 // failure. Out of memory is reported ("not enough memory") and aborts.
 int InflateStream(InflateInput input, void* inputDescriptor,
                   InflateOutput output, void* outputDescriptor);

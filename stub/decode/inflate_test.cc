@@ -96,9 +96,9 @@ TEST_F(InflateTest, StreamOfExactlyOneWindow) {
   EXPECT_EQ(data, ReadOut("out.bin"));
 }
 
-// Only whole 32 KB batches reach the file before a failure: invalid data or
-// exhausted input after 40000 bytes leaves the first 32768 and a CRC report.
-TEST_F(InflateTest, FailuresHandOverOnlyWholeBatches) {
+// Invalid data or exhausted input after 40000 bytes: the stream did not
+// end where the entry does, and the file is not kept.
+TEST_F(InflateTest, FailuresLeaveNoFile) {
   std::string data = NoiseBytes(40000, 4);
   std::string valid = DeflateRaw(data);
   struct Case { const char* what; std::string compressed; } cases[] = {
@@ -107,12 +107,15 @@ TEST_F(InflateTest, FailuresHandOverOnlyWholeBatches) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(kAbortFailed, ExtractStream(data, c.compressed)) << c.what;
-    EXPECT_EQ(data.substr(0, 32768), ReadOut("out.bin")) << c.what;
-    EXPECT_EQ(0u, LastBox().find("ZIP damaged: file ")) << LastBox();
+    EXPECT_FALSE(OutExists("out.bin")) << c.what;
+    EXPECT_EQ(0u, LastBox().find("ZIP damaged: file " + TargetPath("out.bin") +
+                                 ": its data do not end"))
+        << LastBox();
   }
 }
 
-// Compressed bytes after the final block are neither needed nor an error.
+// Compressed bytes after the final block are damage: the entry's data do
+// not end where its stream does.
 TEST_F(InflateTest, EntryLongerThanItsStream) {
   std::string data = TextBytes(10000, 9);
   ZipEntryRecipe entry;
@@ -124,10 +127,10 @@ TEST_F(InflateTest, EntryLongerThanItsStream) {
   next.name = "next";
   next.data = "after";
   UseImage(BuildZip({entry, next}));
-  // The walk resumes where the decoder stopped reading, inside the padding.
   EXPECT_EQ(kAbortFailed, Run());
-  EXPECT_EQ(data, ReadOut("out.bin"));
-  EXPECT_EQ(0u, LastBox().find("Invalid ZIP header"));
+  EXPECT_FALSE(OutExists("out.bin"));
+  EXPECT_FALSE(OutExists("next"));
+  EXPECT_EQ(0u, LastBox().find("ZIP damaged: file " + TargetPath("out.bin")));
 }
 
 TEST_F(InflateTest, MemorySinkFillsTheBufferAndNothingElse) {

@@ -8,6 +8,8 @@
 #include "extract/session.h"
 #include "extract/walker.h"
 #include "base/abort.h"
+#include "base/process_state.h"
+#include "base/report.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
 
@@ -27,9 +29,19 @@ static ZipEntryRecipe AesEntry(const std::string& name, const std::string& data,
 
 const char kNotAuthentic[] = "ZIP damaged: file %s failed its authentication check";
 
+const char kDoesNotFit[] =
+    "The password does not fit this file, which was encrypted with another one";
+
 static std::string NotAuthenticFor(const std::string& path) {
   std::string text = kNotAuthentic;
   return text.replace(text.find("%s"), 2, path);
+}
+
+// The box a case expects, for the file at path.
+static std::string BoxFor(const char* box, const std::string& path) {
+  if (box == kNotAuthentic) return NotAuthenticFor(path);
+  if (box == kDoesNotFit) return box + (": " + path);
+  return box;
 }
 
 TEST_F(AesEntriesTest, EveryStrengthVersionAndMethodDecrypts) {
@@ -83,15 +95,16 @@ TEST_F(AesEntriesTest, WrongOrMissingPasswordWritesNothing) {
 }
 
 // One bit flipped in the second of two entries: whatever part it hits, the
-// entry is not kept nor counted. In the first entry, a damaged salt or check
-// value cannot be told from a wrong password.
+// entry is not kept nor counted. A damaged salt or check value cannot be
+// told from another password: after an entry the password opened, the
+// entry is named as one it does not fit.
 TEST_F(AesEntriesTest, OneFlippedBitIsFound) {
   const ZipEntryRecipe first = AesEntry("first.txt", TextBytes(3000), 8, 1);
   const ZipEntryRecipe second = AesEntry("second.bin", NoiseBytes(4100), 0, 3);
   const uint32_t kSalt = 0, kCheck = 16, kData = 18, kDataEnd = 18 + 4100, kCode = kDataEnd;
   struct Case { const char* part; bool inFirst; uint32_t at; const char* box; } cases[] = {
-      {"salt", false, kSalt + 5, kNotAuthentic},
-      {"check value", false, kCheck + 1, kNotAuthentic},
+      {"salt", false, kSalt + 5, kDoesNotFit},
+      {"check value", false, kCheck + 1, kDoesNotFit},
       {"data, first byte", false, kData, kNotAuthentic},
       {"data, last byte", false, kDataEnd - 1, kNotAuthentic},
       {"code", false, kCode + 9, kNotAuthentic},
@@ -113,7 +126,7 @@ TEST_F(AesEntriesTest, OneFlippedBitIsFound) {
     UseImage(archive);
     EXPECT_EQ(kAbortFailed, Run()) << c.part;
     const ZipEntryRecipe& hit = c.inFirst ? first : second;
-    std::string expected = c.box == kNotAuthentic ? NotAuthenticFor(TargetPath(hit.name)) : c.box;
+    std::string expected = BoxFor(c.box, TargetPath(hit.name));
     EXPECT_EQ(expected, LastBox().substr(0, expected.size())) << c.part;
     EXPECT_FALSE(OutExists(hit.name)) << c.part;
     EXPECT_EQ(c.inFirst ? 0u : 1u, g_session.filesExtracted) << c.part;
@@ -122,22 +135,17 @@ TEST_F(AesEntriesTest, OneFlippedBitIsFound) {
 }
 
 // AE-1 is checked by its CRC as well; AE-2 stores none and its field is not
-// read. A Deflate stream followed by bytes it does not use still has them
-// covered by the code.
-TEST_F(AesEntriesTest, CrcChecksAndUnusedBytes) {
+// read.
+TEST_F(AesEntriesTest, CrcChecks) {
   ZipEntryRecipe ae1 = AesEntry("one.txt", "data", 8, 2, 1);
   ae1.crcOverride = true;
   ae1.crc = 0x1234;
   ZipEntryRecipe ae2 = AesEntry("two.txt", "data", 8, 2, 2);
   ae2.crcOverride = true;
   ae2.crc = 0x1234;
-  ZipEntryRecipe trailing = AesEntry("three.txt", TextBytes(3000), 8, 1, 2);
-  trailing.compressedOverride = true;
-  trailing.compressed = DeflateRaw(trailing.data) + NoiseBytes(2500);
   SetPassword("pass word");
-  UseImage(BuildZip({ae2, trailing}));
+  UseImage(BuildZip({ae2}));
   EXPECT_EQ(0, Run()) << LastBox();
-  EXPECT_EQ(trailing.data, ReadOut("three.txt"));
   UseImage(BuildZip({ae1}));
   EXPECT_EQ(kAbortFailed, Run());
   EXPECT_EQ(0u, LastBox().find("ZIP damaged: file " + TargetPath("one.txt") + ": Bad CRC"))
@@ -164,7 +172,7 @@ TEST_F(AesEntriesTest, MalformedEntriesAreRefusedBeforeWriting) {
     archive[field + c.fieldByte] = c.value;
     UseImage(archive);
     EXPECT_EQ(kAbortFailed, Run()) << c.what;
-    EXPECT_EQ(c.box, LastBox()) << c.what;
+    EXPECT_EQ(c.box + (": " + TargetPath("m.txt")), LastBox()) << c.what;
     EXPECT_FALSE(OutExists("m.txt")) << c.what;
   }
   ZipEntryRecipe tooShort = entry;
@@ -192,4 +200,19 @@ TEST_F(AesEntriesTest, TraditionalAndAesEntriesShareThePassword) {
   const uint8_t* key = g_session.aes.aes.roundKeys;
   EXPECT_EQ(std::string(sizeof g_session.aes.aes.roundKeys, '\0'),
             std::string((const char*)key, sizeof g_session.aes.aes.roundKeys));
+}
+
+// Entries encrypted with two passwords: the one typed opens the first, and
+// the second is named as one it does not fit, a password failure (exit 5).
+TEST_F(AesEntriesTest, SecondPasswordIsNamedAsNotFitting) {
+  ZipEntryRecipe other = AesEntry("other.txt", "other", 8, 3);
+  other.password = "another";
+  SetPassword("pass word");
+  g_process.exitCode = kExitSuccess;
+  UseImage(BuildZip({AesEntry("one.txt", "one", 8, 3), other}));
+  EXPECT_EQ(kAbortFailed, Run());
+  EXPECT_EQ(kExitBadPassword, g_process.exitCode);
+  EXPECT_EQ(BoxFor(kDoesNotFit, TargetPath("other.txt")), LastBox());
+  EXPECT_EQ("one", ReadOut("one.txt"));
+  EXPECT_FALSE(OutExists("other.txt"));
 }

@@ -6,6 +6,7 @@
 #include "extract/reserved_names.h"
 #include "extract/session.h"
 #include "payload/catalogue.h"
+#include "payload/config_block.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 #include "base/format_text.h"
@@ -179,16 +180,32 @@ static char* FirstFolderStart(char* path) {
   return IsSeparator(path[0]) ? path + 1 : path;
 }
 
+// An installer run's own folder and every folder below it, where other
+// processes may have put a link.
+static bool InRunFolder(const char* prefix) {
+  if (!ConfigFlag(SFX_INSTALLER)) return false;
+  const char* folder = g_utf8Names ? g_session.destination : g_process.destinationFolder;
+  return strlen(prefix) + 1 >= strlen(folder);
+}
+
+static bool MakeFolder(const char* prefix, bool* created) {
+  bool isFolder = false;
+  if (PathExists(prefix, &isFolder)) return isFolder;
+  *created = CreateFolder(prefix);
+  return *created;
+}
+
 // A file of the folder's name is in the way: it is named, as a folder that
-// cannot be created, rather than the file that would then fail below it.
+// cannot be created, rather than the file that would then fail below it. So
+// is a link in an installer run's folder, which the run never goes through.
 static void CreateMissingFolder(const char* prefix) {
   bool bareDrive = prefix[1] == ':' && prefix[2] == 0;
   if (bareDrive || IsKnownFolder(prefix)) return;
-  bool isFolder = false;
-  if (PathExists(prefix, &isFolder)) {
-    if (isFolder) return;
-  } else if (CreateFolder(prefix)) {
-    RecordCreated(prefix, true);
+  bool created = false;
+  uint32_t fingerprint = 0;
+  if (MakeFolder(prefix, &created) &&
+      (!InRunFolder(prefix) || HoldFolder(prefix, &fingerprint))) {
+    if (created) RecordCreated(prefix, true, fingerprint);
     return;
   }
   ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, prefix);

@@ -97,8 +97,12 @@ struct RunState {
   int aesVersion;
   WinZipAes aes;
   // An AES entry of this run has passed its authentication code: the
-  // password is right, and a later check value that fails means damage.
+  // password is right, and a later check value that fails means the entry
+  // was encrypted with another one.
   int passwordProven;
+  // The entry's file goes if the run ends before this is cleared: an AES
+  // entry's until its code matches, a damaged entry's.
+  int removeUnproven;
   char entryName[kNameBufferSize];    // in the run's form (utf8_names.h)
   // A UTF-8 name as stored, and whether its conversion replaced anything.
   char storedName[kNameBufferSize];

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "decode/inflate.h"
+#include "extract/created_paths.h"
 #include "extract/session.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
@@ -10,7 +11,9 @@
 #include "base/process_state.h"
 
 void CloseOutputFile() {
-  if (g_session.outputFile) CloseFile(g_session.outputFile);
+  if (!g_session.outputFile) return;
+  NoteFileWritten(g_session.outputFile);
+  CloseFile(g_session.outputFile);
   g_session.outputFile = 0;
 }
 

@@ -3,6 +3,8 @@
 
 #include "extract/streams.h"
 #include "platform/host_platform.h"
+#include "platform/ui_scripted.h"
+#include "base/byte_order.h"
 #include "base/abort.h"
 #include "tests/support/engine_fixture.h"
 #include "tests/support/zip_writer.h"
@@ -77,5 +79,40 @@ TEST_F(FailingFilesTest, UnreadableByteFailsTheReadThatReachesIt) {
       EXPECT_TRUE(data.substr(0, c.kept) == ReadOut("f")) << c.offset;
     }
     g_hostFaults = HostFaults();
+  }
+}
+
+// An AES entry that never reaches its matching authentication code is not
+// kept, however its run ends: counter mode lets whoever changed the
+// ciphertext choose the change, so nothing unproven may stay. The entry is
+// tampered with (one bit of its first line), as an attacker would.
+TEST_F(FailingFilesTest, UnprovenAesFileIsRemovedHoweverTheRunEnds) {
+  ZipEntryRecipe entry;
+  entry.name = "f";
+  entry.data = "pays 0000100 EUR\n" + NoiseBytes(9000);
+  entry.method = 0;
+  entry.password = "pw";
+  entry.aesStrength = 3;
+  const int64_t kDataStart = 64 + 30 + 1 + 11 + 16 + 2;  // after salt and check value
+  struct Case { const char* what; int64_t sizeRise, unreadable, room; int pump; } cases[] = {
+      {"compressed size past the end", 100000, 0, 0, 0},
+      {"bad sector", 0, kDataStart + 5000, 0, 0},
+      {"disk full", 0, 0, 4096, 0},
+      {"abort", 0, 0, 0, 2},
+  };
+  SetPassword("pw");
+  for (const Case& c : cases) {
+    std::string archive = BuildZip({entry});
+    archive[kDataStart - 64 + 5] ^= 0x09;  // '0' becomes '9'
+    uint32_t size = ReadLittle32((const uint8_t*)archive.data() + 18) + (uint32_t)c.sizeRise;
+    for (int i = 0; i < 4; i++) archive[18 + i] = (char)(size >> (8 * i));
+    UseImage(archive);
+    g_hostFaults.unreadableOffset = c.unreadable;
+    g_hostFaults.fileSizeLimit = c.room;
+    g_ui.abortAtPump = c.pump;
+    EXPECT_EQ(kAbortFailed, Run()) << c.what;
+    EXPECT_FALSE(OutExists("f")) << c.what << ": " << LastBox();
+    g_hostFaults = HostFaults();
+    ResetScriptedUi();
   }
 }

@@ -21,8 +21,13 @@
 #include "platform/platform.h"
 #include "base/abort.h"
 #include "base/clear_secret.h"
+#include "base/format_text.h"
 #include "base/process_state.h"
 #include "base/report.h"
+
+// A fixed text: the catalogue's numbers are all taken.
+static const char kPasswordDoesNotFit[] =
+    "The password does not fit this file, which was encrypted with another one";
 
 // What a short read of the next record reports.
 static int SignatureReadError() {
@@ -95,8 +100,9 @@ static void CreateOutputFile() {
       ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFile, s.outputPath);
     s.outputFile = file;
   }
-  RecordCreated(s.targetPath, false);
+  RecordCreated(s.targetPath, false, 0);
   RecordWrittenFile();
+  s.removeUnproven = s.aesStrength;
 }
 
 // Chunk by chunk, each already decrypted in place.
@@ -110,19 +116,36 @@ static void CopyStoredData() {
   }
 }
 
-static void DecodeEntryData() {
-  switch (g_session.entry.method) {
-    case kMethodStored:
-      ShowFileStatus();
-      CopyStoredData();
-      break;
-    case kMethodDeflate:
-      ShowFileStatus();
-      InflateEntryData();  // a damaged stream shows as a CRC mismatch below
-      break;
-    default:
-      ReportFormattedMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
+// True when the data end where the entry does; the method was checked
+// before the file was created.
+static bool DecodeEntryData() {
+  ShowFileStatus();
+  if (g_session.entry.method == kMethodStored) {
+    CopyStoredData();
+    return true;
   }
+  return InflateEntryData() == 0 && RefillInput() == 0;
+}
+
+// A text of the catalogue followed by the entry's target path.
+[[noreturn]] static void ReportNamingEntry(int exitCode, const char* text) {
+  FormatText(g_process.messageBuffer, kMessageBufferSize, "%s: %s", text,
+             g_session.targetPath);
+  ReportError(exitCode, g_process.messageBuffer);
+}
+
+// Decided before anything is created: a method the program cannot decode,
+// with data to decode, or method 99 without its AES field (nothing could
+// decrypt it).
+static void RefuseUnsupportedMethod() {
+  const ExtractionSession& s = g_session;
+  uint16_t method = s.entry.method;
+  if (method == kMethodStored || method == kMethodDeflate) return;
+  uint32_t overhead = s.aesStrength     ? WinZipAesOverhead(s.aesStrength)
+                      : s.entryEncrypted ? kEncryptionHeaderSize
+                                         : 0;
+  if ((method == kWinZipAesMethod && s.entryEncrypted) || s.entry.compressedSize > overhead)
+    ReportNamingEntry(kExitDamagedArchive, MessageText(kMsgUnsupportedMethod));
 }
 
 // AE-2 entries store no CRC: their authentication code stands for it.
@@ -148,13 +171,18 @@ static void VerifyAuthenticationCode() {
   uint8_t stored[kAuthenticationCodeSize], computed[kAuthenticationCodeSize];
   bool complete = ReadEntryTrailer(stored, kAuthenticationCodeSize);
   FinishWinZipAes(&s.aes, computed);
-  if (complete && SameCode(stored, computed)) {
-    s.passwordProven = 1;
-    return;
-  }
-  CloseOutputFile();
-  RemoveFile(s.targetPath);
-  ReportNotAuthentic();
+  if (!complete || !SameCode(stored, computed)) ReportNotAuthentic();
+  s.passwordProven = 1;
+  s.removeUnproven = 0;
+}
+
+// Data cut short, running on after the stream's end or of another size than
+// stated: the file is not kept.
+static void CheckEntrySize(bool dataEnded) {
+  ExtractionSession& s = g_session;
+  if (dataEnded && s.output.fileSize == s.entry.uncompressedSize) return;
+  s.removeUnproven = 1;
+  ReportFormattedMessage(kExitDamagedArchive, kMsgDamagedData, s.targetPath);
 }
 
 static void DecodeEntry() {
@@ -163,14 +191,16 @@ static void DecodeEntry() {
   s.input.count = 0;
   StartOutput();
   CreateOutputFile();
-  if (s.entry.compressedSize != 0) DecodeEntryData();
+  bool dataEnded = s.entry.compressedSize == 0 || DecodeEntryData();
   if (s.aesStrength) VerifyAuthenticationCode();
-  s.filesExtracted++;
   FlushFinalBlock();
+  CheckEntrySize(dataEnded);
+  s.filesExtracted++;
   StampFileTime();
   CloseOutputFile();
   VerifyEntryCrc();
-  if (strncmp(s.entryName, g_process.postCommand, kPostCommandSize) == 0)
+  // The header names the entry as stored, whatever the run makes of it.
+  if (strncmp(s.storedName, g_process.postCommand, kPostCommandSize) == 0)
     CopyText(s.commandPath, s.targetPath, kTargetPathSize);
 }
 
@@ -214,16 +244,13 @@ static void ProcessFileEntry() {
     PassOverEntryBytes(s.entry.compressedSize);
     return;
   }
-  if (s.entryEncrypted) {
-    // Method 99 without a valid AES field: nothing could decrypt it.
-    if (s.entry.method == kWinZipAesMethod)
-      ReportFormattedMessage(kExitDamagedArchive, kMsgUnsupportedMethod);
-    if (!CheckPassword()) {
-      // A password that opened an AES entry of this run is right.
-      if (s.aesStrength && s.passwordProven) ReportNotAuthentic();
-      ReportFormattedMessage(kExitBadPassword,
-                             g_process.password ? kMsgWrongPassword : kMsgNoPassword);
-    }
+  if (s.entryEncrypted && !CheckPassword()) {
+    // A password that opened an AES entry of this run is right for the
+    // entries encrypted with it.
+    if (s.aesStrength && s.passwordProven)
+      ReportNamingEntry(kExitBadPassword, kPasswordDoesNotFit);
+    ReportFormattedMessage(kExitBadPassword,
+                           g_process.password ? kMsgWrongPassword : kMsgNoPassword);
   }
   DecodeEntry();
 }
@@ -327,10 +354,12 @@ static void ProcessLocalEntry() {
   RefuseUnsafeEntryName();
   CopyText(s.outputPath, s.entryName, kTargetPathSize);
   ComposeTargetPath();
+  bool folder = NamesFolder(s.entryName);
+  if (!folder) RefuseUnsupportedMethod();
   CreatePathFolders();
   // Whatever data a folder entry carries is passed over, so that the walk
   // goes on at the next record.
-  if (NamesFolder(s.entryName)) {
+  if (folder) {
     PassOverEntryBytes(s.entry.compressedSize);
   } else {
     RefuseNameClash();
@@ -434,10 +463,14 @@ static void PositionAndWalk() {
 }
 
 // A UTF-8 run takes the destination folder, typed or given in the ANSI code
-// page, in UTF-8, converted once.
+// page, in UTF-8, converted once; an installer run's folder is in the run's
+// form already.
 static void PrepareDestination() {
   g_utf8Names = g_process.wideNames != 0;
-  if (g_utf8Names)
+  if (!g_utf8Names) return;
+  if (g_process.runFolder[0])
+    CopyText(g_session.destination, g_process.runFolder, kTargetPathSize);
+  else
     AnsiToUtf8(g_process.destinationFolder, g_session.destination, kTargetPathSize);
 }
 
@@ -448,8 +481,12 @@ int RunExtraction() {
   ClearSecret(&g_session.aes, sizeof g_session.aes);
   ClearSecret(&g_session.keys, sizeof g_session.keys);
   // After an abort the partly written file stays as far as it got, its time
-  // not set.
-  if (code != 0) CloseOutputFile();
+  // not set, unless it is an AES entry's not proven authentic or damaged.
+  if (code != 0) {
+    CloseOutputFile();
+    if (g_session.removeUnproven) RemoveFile(g_session.targetPath);
+  }
+  ReleaseFolders();
   ShowBusyCursor(false);
   g_session.runActive = 0;
   g_utf8Names = false;

@@ -84,12 +84,77 @@ TEST_F(WalkerTest, EmptyEntryIgnoresItsMethod) {
   EXPECT_EQ(1u, g_session.filesExtracted);
 }
 
-TEST_F(WalkerTest, UnsupportedMethodLeavesAnEmptyFile) {
-  ZipEntryRecipe entry = Entry("shrunk", "data", 12);
-  EXPECT_EQ(kAbortFailed, Extract({entry}));
-  EXPECT_STREQ("Unsupported compression method", LastBox().c_str());
-  EXPECT_TRUE(OutExists("shrunk"));
-  EXPECT_EQ("", ReadOut("shrunk"));
+// The method is decided before anything is created: no file, no folder,
+// and a file in the way stays as it was, Overwrite on or off.
+TEST_F(WalkerTest, UnsupportedMethodCreatesNothing) {
+  ZipEntryRecipe inAes = Entry("sub/aes", "data", 12), bare99 = Entry("sub/bare", "data", 99);
+  inAes.password = "pw";
+  inAes.aesStrength = 1;
+  struct Case { ZipEntryRecipe entry; bool overwrite; } cases[] = {
+      {Entry("sub/shrunk", "data", 12), true},
+      {Entry("sub/shrunk", "data", 12), false},
+      {inAes, true},
+      {bare99, true},
+  };
+  SetPassword("pw");
+  for (const Case& c : cases) {
+    const std::string& name = c.entry.name;
+    for (bool existing : {false, true}) {
+      std::filesystem::remove_all(OutPath(""));
+      std::filesystem::create_directories(OutPath(""));
+      if (existing) {
+        std::filesystem::create_directories(OutPath("sub"));
+        WriteWholeFile(OutPath(name), "mine");
+      }
+      g_process.overwriteFiles = c.overwrite;
+      EXPECT_EQ(kAbortFailed, Extract({c.entry})) << name;
+      EXPECT_EQ("Unsupported compression method: " + TargetPath(name), LastBox());
+      if (existing)
+        EXPECT_EQ("mine", ReadOut(name)) << name;
+      else
+        EXPECT_FALSE(OutExists("sub")) << name;
+    }
+  }
+}
+
+// Every method and encryption: data cut short, running on after the stream's
+// end, or of another size than the header states are damage (AE-2 entries
+// have no CRC to show it), and the file is not kept.
+TEST_F(WalkerTest, DataThatDoNotEndWithTheEntryAreNotKept) {
+  const std::string text = TextBytes(5000);
+  const std::string stream = DeflateRaw(text);
+  auto damaged = [&](const char* name, int method, const std::string& data,
+                     const std::string& stored, const char* password, int aes) {
+    ZipEntryRecipe entry = Entry(name, data, method);
+    entry.compressedOverride = true;
+    entry.compressed = stored;
+    if (password) entry.password = password;
+    entry.aesStrength = aes;
+    return entry;
+  };
+  ZipEntryRecipe cases[] = {
+      damaged("stored long", 0, text.substr(0, 100), text.substr(0, 2700), nullptr, 0),
+      damaged("stored short", 0, text, text.substr(0, 1000), nullptr, 0),
+      damaged("deflate cut", 8, text, stream.substr(0, stream.size() / 2), nullptr, 0),
+      damaged("deflate trailing", 8, text, stream + NoiseBytes(500), nullptr, 0),
+      damaged("deflate size", 8, text, DeflateRaw(text.substr(0, 4000)), nullptr, 0),
+      damaged("zipcrypto cut", 8, text, stream.substr(0, 40), "pw", 0),
+      damaged("ae-2 cut", 8, text, stream.substr(0, stream.size() / 2), "pw", 3),
+      damaged("ae-2 stored long", 0, text.substr(0, 100), text.substr(0, 2700), "pw", 1),
+      damaged("ae-2 trailing", 8, text, stream + NoiseBytes(2500), "pw", 2),
+  };
+  SetPassword("pw");
+  for (const ZipEntryRecipe& entry : cases) {
+    g_process.exitCode = kExitSuccess;
+    EXPECT_EQ(kAbortFailed, Extract({Entry("before", "b"), entry})) << entry.name;
+    EXPECT_EQ(kExitDamagedArchive, g_process.exitCode) << entry.name;
+    EXPECT_EQ("ZIP damaged: file " + TargetPath(entry.name) +
+                  ": its data do not end where the Zip file says they end.  The "
+                  "file was not kept.",
+              LastBox());
+    EXPECT_FALSE(OutExists(entry.name)) << entry.name;
+    EXPECT_TRUE(OutExists("before")) << entry.name;
+  }
 }
 
 TEST_F(WalkerTest, CrcMismatchKeepsTheFileWithItsTime) {

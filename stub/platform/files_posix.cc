@@ -182,6 +182,51 @@ bool RemoveFolder(const char* path) {
   return rmdir(hostPath) == 0;
 }
 
+bool CreatePrivateFolder(const char* path) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  return mkdir(hostPath, 0700) == 0;
+}
+
+// FNV-1a over the fields that make a file itself.
+static uint32_t Fingerprint(const struct stat& info, bool folder) {
+  uint64_t fields[4] = {(uint64_t)info.st_dev, (uint64_t)info.st_ino,
+                        folder ? 0 : (uint64_t)info.st_size,
+                        folder ? 0 : (uint64_t)info.st_mtim.tv_sec * 1000000000u +
+                                         (uint64_t)info.st_mtim.tv_nsec};
+  uint32_t hash = 2166136261u;
+  const uint8_t* bytes = (const uint8_t*)fields;
+  for (size_t i = 0; i < sizeof fields; i++) hash = (hash ^ bytes[i]) * 16777619u;
+  return hash | 1;
+}
+
+uint32_t FileFingerprint(FileHandle file) {
+  struct stat info;
+  return fstat(file, &info) == 0 ? Fingerprint(info, false) : 0;
+}
+
+// Nothing on the host keeps a folder from being moved: only the check.
+bool HoldFolder(const char* path, uint32_t* fingerprint) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  struct stat info;
+  if (lstat(hostPath, &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+  *fingerprint = Fingerprint(info, true);
+  return true;
+}
+
+void ReleaseFolders() {}
+
+RemoveResult RemoveIfUnchanged(const char* path, bool folder, uint32_t fingerprint) {
+  char hostPath[kHostPathSize];
+  HostPath(path, hostPath);
+  struct stat info;
+  if (lstat(hostPath, &info) != 0) return kNotRemoved;
+  if (fingerprint && (S_ISLNK(info.st_mode) || Fingerprint(info, folder) != fingerprint))
+    return kChanged;
+  return (folder ? rmdir(hostPath) : unlink(hostPath)) == 0 ? kRemoved : kNotRemoved;
+}
+
 unsigned DriveType(const char* root) {
   char drive[3] = {root[0], ':', 0};
   bool isFolder = false;

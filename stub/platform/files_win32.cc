@@ -166,6 +166,159 @@ bool RemoveFolder(const char* path) {
   return RemovePath(path, (void*)g_wideCalls.removeDirectory, "RemoveDirectoryA");
 }
 
+// advapi32's, looked up by name: the import table stays as it is.
+struct AccessCalls {
+  BOOL(WINAPI* openProcessToken)(HANDLE, DWORD, PHANDLE);
+  BOOL(WINAPI* getTokenInformation)(HANDLE, TOKEN_INFORMATION_CLASS, LPVOID, DWORD, PDWORD);
+  BOOL(WINAPI* initializeAcl)(PACL, DWORD, DWORD);
+  BOOL(WINAPI* addAccessAllowedAceEx)(PACL, DWORD, DWORD, DWORD, PSID);
+  BOOL(WINAPI* initializeDescriptor)(PSECURITY_DESCRIPTOR, DWORD);
+  BOOL(WINAPI* setDescriptorDacl)(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL);
+  BOOL(WINAPI* setDescriptorControl)(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL,
+                                     SECURITY_DESCRIPTOR_CONTROL);
+};
+static const char kAccessCallNames[] =
+    "advapi32\0OpenProcessToken\0GetTokenInformation\0InitializeAcl\0"
+    "AddAccessAllowedAceEx\0InitializeSecurityDescriptor\0SetSecurityDescriptorDacl\0"
+    "SetSecurityDescriptorControl\0";
+
+// Full access for the token's user and for the system (S-1-5-18), inherited
+// by everything below, and nothing inherited from above.
+struct PrivateAccess {
+  union {
+    TOKEN_USER user;
+    uint8_t userBytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+  };
+  uint8_t acl[256];
+  SECURITY_DESCRIPTOR descriptor;
+};
+
+// GetCurrentProcess's pseudo handle, without importing the call.
+static const HANDLE kCurrentProcess = (HANDLE)(LONG_PTR)-1;
+
+static bool DescribePrivateAccess(PrivateAccess* access) {
+  static SID system = {SID_REVISION, 1, {SECURITY_NT_AUTHORITY}, {SECURITY_LOCAL_SYSTEM_RID}};
+  AccessCalls calls;
+  HANDLE token;
+  DWORD used;
+  const DWORD inherit = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+  PACL acl = (PACL)access->acl;
+  if (!LookUpCalls(kAccessCallNames, &calls) ||
+      !calls.openProcessToken(kCurrentProcess, TOKEN_QUERY, &token))
+    return false;
+  bool known = calls.getTokenInformation(token, TokenUser, access->userBytes,
+                                         sizeof access->userBytes, &used);
+  _lclose((HFILE)(INT_PTR)token);
+  return known && calls.initializeAcl(acl, sizeof access->acl, ACL_REVISION) &&
+         calls.addAccessAllowedAceEx(acl, ACL_REVISION, inherit, GENERIC_ALL,
+                                     access->user.User.Sid) &&
+         calls.addAccessAllowedAceEx(acl, ACL_REVISION, inherit, GENERIC_ALL, &system) &&
+         calls.initializeDescriptor(&access->descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+         calls.setDescriptorDacl(&access->descriptor, TRUE, acl, FALSE) &&
+         calls.setDescriptorControl(&access->descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
+
+bool CreatePrivateFolder(const char* path) {
+  PrivateAccess access;
+  if (!g_utf8Names || !DescribePrivateAccess(&access)) return CreateFolder(path);
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, &access.descriptor, FALSE};
+  WCHAR wide[kWideTextSize];
+  return g_wideCalls.createDirectory(WideText(path, wide), &attributes) != 0;
+}
+
+// Looked up by name: the second comes with Windows Vista.
+struct IdentityCalls {
+  BOOL(WINAPI* getInformation)(HANDLE, LPBY_HANDLE_FILE_INFORMATION);
+  BOOL(WINAPI* setInformation)(HANDLE, int, LPVOID, DWORD);
+};
+static IdentityCalls g_identityCalls;
+static const char kIdentityCallNames[] =
+    "kernel32\0GetFileInformationByHandle\0SetFileInformationByHandle\0";
+const int kFileDispositionInfo = 4;  // SetFileInformationByHandle's class
+
+static bool ReadIdentity(HANDLE file, BY_HANDLE_FILE_INFORMATION* info) {
+  if (!g_identityCalls.getInformation) LookUpCalls(kIdentityCallNames, &g_identityCalls);
+  return g_identityCalls.getInformation && g_identityCalls.getInformation(file, info);
+}
+
+// FNV-1a over the fields that make a file itself.
+static uint32_t Fingerprint(const BY_HANDLE_FILE_INFORMATION& info, bool folder) {
+  DWORD fields[7] = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  if (!folder) {
+    fields[3] = info.nFileSizeHigh;
+    fields[4] = info.nFileSizeLow;
+    fields[5] = info.ftLastWriteTime.dwHighDateTime;
+    fields[6] = info.ftLastWriteTime.dwLowDateTime;
+  }
+  uint32_t hash = 2166136261u;
+  const uint8_t* bytes = (const uint8_t*)fields;
+  for (size_t i = 0; i < sizeof fields; i++) hash = (hash ^ bytes[i]) * 16777619u;
+  return hash | 1;
+}
+
+uint32_t FileFingerprint(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION info;
+  return ReadIdentity((HANDLE)(INT_PTR)file, &info) ? Fingerprint(info, false) : 0;
+}
+
+// The path itself, a link included, never what a link leads to.
+static HANDLE OpenUnfollowed(const char* path, DWORD access, DWORD sharing) {
+  WCHAR wide[kWideTextSize];
+  return g_wideCalls.createFile(WideText(path, wide), access, sharing, 0, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+}
+
+// Beyond this many the folders are checked, not held.
+const int kMaxHeldFolders = 2048;
+static HANDLE g_heldFolders[kMaxHeldFolders];
+static int g_heldCount;
+
+// Windows 9x has no links, and opens no folders: only UTF-8 runs check.
+bool HoldFolder(const char* path, uint32_t* fingerprint) {
+  *fingerprint = 0;
+  if (!g_utf8Names) return true;
+  HANDLE folder = OpenUnfollowed(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+  bool real = ReadIdentity(folder, &info) && (info.dwFileAttributes & kinds) == FILE_ATTRIBUTE_DIRECTORY;
+  if (real) *fingerprint = Fingerprint(info, true);
+  if (real && g_heldCount < kMaxHeldFolders)
+    g_heldFolders[g_heldCount++] = folder;
+  else
+    _lclose((HFILE)(INT_PTR)folder);
+  return real;
+}
+
+void ReleaseFolders() {
+  while (g_heldCount > 0) _lclose((HFILE)(INT_PTR)g_heldFolders[--g_heldCount]);
+}
+
+// Removed through the handle that was checked where the system allows it
+// (Vista on), else by name just after the check. Windows 9x checks files
+// only: it opens no folders, and has no links.
+RemoveResult RemoveIfUnchanged(const char* path, bool folder, uint32_t fingerprint) {
+  if (fingerprint) {
+    HANDLE file = g_utf8Names ? OpenUnfollowed(path, DELETE | FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
+                              : CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            0, OPEN_EXISTING, 0, 0);
+    if (file == INVALID_HANDLE_VALUE) return kNotRemoved;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool same = ReadIdentity(file, &info) &&
+                !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                Fingerprint(info, folder) == fingerprint;
+    bool byHandle = g_utf8Names && g_identityCalls.setInformation;
+    BOOLEAN remove = TRUE;
+    bool removed = same && byHandle &&
+                   g_identityCalls.setInformation(file, kFileDispositionInfo, &remove, sizeof remove);
+    _lclose((HFILE)(INT_PTR)file);
+    if (!same) return kChanged;
+    if (byHandle) return removed ? kRemoved : kNotRemoved;
+  }
+  return (folder ? RemoveFolder(path) : RemoveFile(path)) ? kRemoved : kNotRemoved;
+}
+
 unsigned DriveType(const char* root) { return GetDriveTypeA(root); }
 
 bool ReadVolumeLabel(const char* root, char* label, uint32_t size) {
@@ -195,10 +348,15 @@ int CharacterToAnsi(uint16_t character, char ansi[2]) {
 
 // UTF-8 through the system into size (at least 1) bytes: wide names are
 // used from Windows NT 4 on, which has CP_UTF8.
-static bool WideToUtf8(const WCHAR* wide, char* utf8, int size) {
+bool WideToUtf8(const WCHAR* wide, char* utf8, int size) {
   int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, size, 0, 0);
   if (length == 0) utf8[0] = 0;
   return length != 0;
+}
+
+LPCWSTR AnsiWideText(const char* ansi, WCHAR* wide, int size) {
+  if (!MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide, size)) wide[0] = 0;
+  return wide;
 }
 
 bool AnsiToUtf8(const char* ansi, char* utf8, int size) {

@@ -92,6 +92,28 @@ bool RemoveFile(const char* path);
 // RemoveDirectoryA (RemoveDirectoryW for a UTF-8 run): removes an empty
 // folder; false when it could not (one that holds anything stays).
 bool RemoveFolder(const char* path);
+// A new folder that only the current user and the system may reach, where
+// the system has access lists (the NT family); else as CreateFolder.
+bool CreatePrivateFolder(const char* path);
+// Installer runs write below a folder other processes may reach: there the
+// run never goes through a link (a reparse point), and its cleanup removes
+// only what is still what the run made.
+// What makes a file or folder itself, as a number: its identity on its
+// volume and, for a file, its size and last write time. 0 where the system
+// cannot tell; a file other than the one fingerprinted gives another value.
+uint32_t FileFingerprint(FileHandle file);
+// Opens the folder at path without following a link: true when it is a
+// folder and no link, *fingerprint then its fingerprint. The folder stays
+// open without delete sharing, so that it can be neither moved nor removed
+// (nor replaced by a link) until ReleaseFolders.
+bool HoldFolder(const char* path, uint32_t* fingerprint);
+void ReleaseFolders();
+enum RemoveResult { kRemoved, kChanged, kNotRemoved };
+// Removes the file or the empty folder at path when it is still the one of
+// the fingerprint (0: any), never through a link nor a link's target:
+// kChanged when it is another, a link included, kNotRemoved when it cannot
+// be removed (gone, in use, a folder that holds anything).
+RemoveResult RemoveIfUnchanged(const char* path, bool folder, uint32_t fingerprint);
 // GetDriveTypeA of a root such as "C:\": 0 unknown, 1 no root, 2 removable...
 unsigned DriveType(const char* root);
 // The volume label of a root folder, NUL-terminated; false when unreadable.

@@ -32,3 +32,7 @@ bool LookUpCalls(const char* names, void* calls);
 const int kWideTextSize = 1040;
 // The UTF-8 text in UTF-16, in wide (kWideTextSize units).
 LPCWSTR WideText(const char* utf8, WCHAR* wide);
+// A text in the ANSI code page in UTF-16, in wide (size units).
+LPCWSTR AnsiWideText(const char* ansi, WCHAR* wide, int size);
+// UTF-16 into UTF-8 (size bytes at least 1); false when it does not fit.
+bool WideToUtf8(const WCHAR* wide, char* utf8, int size);

@@ -29,7 +29,7 @@ enum MessageId {
   kMsgArchiverName = 23,
   kMsgExtensions = 24,
   kMsgRunAfterLabel = 25,
-  kMsgReserved26 = 26,
+  kMsgDamagedData = 26,       // reserved number, used for cut or overlong data
   kMsgArchiverMissing = 27,
   kMsgCannotCreateFile = 28,
   kMsgUnsupportedMethod = 29,

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string.h>
+
 #include "base/format_text.h"
 #include "base/process_state.h"
 #include "base/report.h"
@@ -37,23 +39,53 @@ static const char kInstallerCallNames[] =
     "AssignProcessToJobObject\0QueryInformationJobObject\0";
 static InstallerCalls g_calls;
 
+// SHELLEXECUTEINFOA and SHELLEXECUTEINFOW differ in their texts' type only.
 typedef BOOL(WINAPI* ShellExecuteExFunction)(SHELLEXECUTEINFOA*);
 
-// A new folder below TEMP, made by this run: a name that exists already is
-// never taken, and the tick count, the process id and the image CRC mixed
-// make the name hard to guess before. Ends the program with a box when none
-// can be made.
+// The longest TEMP path a run's folder goes below, with its final '\'.
+const DWORD kMaxTempLength = kPathBufferSize - kRunFolderNameSize - 1;
+// The run folder's fingerprint (platform.h), taken as it was made.
+static uint32_t g_runFolderFingerprint;
+
+// TEMP's path in the run's form (UTF-8 on the NT family, whose ANSI call
+// would lose letters beyond the code page); the program ends with a box
+// naming TEMP when it has none, or the path when it is too long. The wide
+// call is looked up on its own: the list above serves Windows 95 too.
+static void TempPath(char* path) {
+  DWORD length = 0;
+  if (g_utf8Names) {
+    DWORD(WINAPI * getTempPathWide)(DWORD, LPWSTR) = 0;
+    WCHAR wide[kWideTextSize];
+    LookUpCalls("kernel32\0GetTempPathW\0", &getTempPathWide);
+    if (getTempPathWide) length = getTempPathWide(kWideTextSize, wide);
+    if (length >= (DWORD)kWideTextSize || (length && !WideToUtf8(wide, path, kRunFolderSize)))
+      length = 0;
+  } else {
+    length = g_calls.getTempPath(kRunFolderSize, path);
+    if (length >= (DWORD)kRunFolderSize) length = 0;
+  }
+  if (length == 0) ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, "TEMP");
+  if (length > kMaxTempLength)
+    ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, path);
+}
+
+// A new folder below TEMP, made by this run and reachable by the user and
+// the system only: a name that exists already is never taken, and the tick
+// count, the process id and the image CRC mixed make the name hard to guess
+// before. Ends the program with a box when none can be made.
 static void MakeRunFolder() {
-  char* folder = g_process.destinationFolder;
-  DWORD length = g_calls.getTempPath(kPathBufferSize - kRunFolderNameSize, folder);
-  if (length == 0 || length >= (DWORD)(kPathBufferSize - kRunFolderNameSize))
-    ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, "TEMP");
+  char* folder = g_process.runFolder;
+  TempPath(folder);
+  size_t length = strlen(folder);
   uint32_t mix = ConfigWord(kFieldImageCrc) ^ (g_calls.getProcessId() << 16);
   for (int attempt = 0; attempt < kRunFolderAttempts; attempt++) {
     mix = (mix ^ GetTickCount()) * 0x9E3779B1u + (uint32_t)attempt;
     FormatText(folder + length, kRunFolderNameSize, "sfx%08lx",
                (unsigned long)(mix ^ (mix >> 15)));
-    if (CreateDirectoryA(folder, 0)) return;
+    if (CreatePrivateFolder(folder)) {
+      if (HoldFolder(folder, &g_runFolderFingerprint)) return;
+      break;  // no longer the folder made: never used
+    }
   }
   ReportFormattedMessage(kExitWriteFailed, kMsgCannotCreateFolder, folder);
 }
@@ -109,17 +141,23 @@ static void WaitForCommand(HANDLE process) {
   g_calls.closeHandle(process);
 }
 
-// The file the run wrote for the command, started in the run's folder.
+// The file the run wrote for the command, started in the run's folder; on
+// the NT family with the wide call, since the paths are UTF-8.
 static void StartCommand() {
+  bool wide = g_utf8Names;
   ShellExecuteExFunction shellExecuteEx =
-      (ShellExecuteExFunction)ShellFunction("ShellExecuteExA");
+      (ShellExecuteExFunction)ShellFunction(wide ? "ShellExecuteExW" : "ShellExecuteExA");
+  // Not on the stack: the program has no stack probes for frames beyond a page.
+  static WCHAR file[kWideTextSize], folder[kWideTextSize], parameters[kPostParametersSize];
+  const char* given = g_process.postParameters;
   SHELLEXECUTEINFOA start = {};
   start.cbSize = sizeof start;
   start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  start.lpVerb = ConfigFlag(SFX_INSTALL_VERB) ? "Install" : 0;
-  start.lpFile = g_session.commandPath;
-  start.lpParameters = g_process.postParameters[0] ? g_process.postParameters : 0;
-  start.lpDirectory = g_process.destinationFolder;
+  if (ConfigFlag(SFX_INSTALL_VERB)) start.lpVerb = wide ? (LPCSTR)L"Install" : "Install";
+  start.lpFile = wide ? (LPCSTR)WideText(g_session.commandPath, file) : g_session.commandPath;
+  if (given[0])
+    start.lpParameters = wide ? (LPCSTR)AnsiWideText(given, parameters, kPostParametersSize) : given;
+  start.lpDirectory = wide ? (LPCSTR)WideText(g_process.runFolder, folder) : g_process.runFolder;
   start.nShow = SW_SHOWNORMAL;
   int code = ERROR_FILE_NOT_FOUND;  // the run wrote no such file
   if (g_session.commandPath[0]) {
@@ -135,14 +173,36 @@ static void StartCommand() {
   g_process.exitCode = kExitCommandFailed;
 }
 
+// A folder the run made that is no longer what it made (a link put in its
+// place) is left as it is, and said so. A fixed text: the catalogue's
+// numbers are all taken.
+static void ReportChangedFolder(const char* folder) {
+  FormatText(g_process.messageBuffer, kMessageBufferSize,
+             "The folder %s was replaced while the setup ran; it was left as it is.",
+             folder);
+  ShowMessageBox(g_process.messageBuffer, kBoxIconError);
+}
+
+// The run's paths and boxes are in the run's form: UTF-8 on the NT family.
 void RunInstaller() {
   LookUpCalls(kInstallerCallNames, &g_calls);
+  g_utf8Names = g_process.wideNames != 0;
   MakeRunFolder();
+  ReleaseFolders();
+  g_utf8Names = false;
+  // What the dialog shows; the run takes the folder from runFolder.
+  CopyText(g_process.destinationFolder, g_process.runFolder, kPathBufferSize);
   StartRecordingCreated();
   g_process.unattended = 1;
   RunMainDialog();
   g_win32.mainWindow = 0;  // ended: boxes from here on have no owner
+  g_utf8Names = g_process.wideNames != 0;
   if (g_process.exitCode == kExitSuccess) StartCommand();
-  RemoveCreated();
-  RemoveFolder(g_process.destinationFolder);  // the run's names are ANSI again
+  char changed[kTargetPathSize];
+  RemoveCreated(changed, kTargetPathSize);
+  g_utf8Names = g_process.wideNames != 0;
+  if (RemoveIfUnchanged(g_process.runFolder, true, g_runFolderFingerprint) == kChanged)
+    CopyText(changed, g_process.runFolder, kTargetPathSize);
+  if (changed[0]) ReportChangedFolder(changed);
+  g_utf8Names = false;
 }

@@ -7,6 +7,7 @@
 #include "payload/catalogue.h"
 #include "payload/config_block.h"
 #include "platform/platform.h"
+#include "platform/wide_calls_win32.h"
 #include "base/format_text.h"
 #include "base/process_state.h"
 #include "shell/win_state.h"
@@ -19,11 +20,21 @@ static const char kArchiverKey[] = "tarvex\\shell\\open\\command";
 // The archiver's command with, at most, a parameter text of path length.
 static const int kCommandLineSize = kArchiverCommandSize + kPathBufferSize;
 
-// FindExecutableA and ShellExecuteA come from the shell library that
-// start-up loaded from the system folder; the stub does not import shell32.
-typedef HINSTANCE(WINAPI* FindExecutableFunction)(LPCSTR, LPCSTR, LPSTR);
-typedef HINSTANCE(WINAPI* ShellExecuteFunction)(HWND, LPCSTR, LPCSTR, LPCSTR,
-                                                LPCSTR, INT);
+// FindExecutable and ShellExecute come from the shell library that start-up
+// loaded from the system folder; the stub does not import shell32. A UTF-8
+// run's paths go to the wide calls, which differ in their texts' type only:
+// the texts are passed as they are, converted for the wide calls.
+typedef HINSTANCE(WINAPI* FindExecutableFunction)(const void*, const void*, void*);
+typedef HINSTANCE(WINAPI* ShellExecuteFunction)(HWND, const void*, const void*, const void*,
+                                                const void*, INT);
+
+// The run's text as the shell call takes it: UTF-16 for a UTF-8 run, in
+// one of two buffers (slot 0 or 1). Not on the stack: the program has no
+// stack probes for frames beyond a page.
+static const void* ShellText(const char* text, int slot) {
+  static WCHAR wide[2][kWideTextSize];
+  return g_utf8Names ? (const void*)WideText(text, wide[slot]) : text;
+}
 
 // The credit notice, followed by the header's extra About text when it has
 // one.
@@ -108,26 +119,33 @@ static bool SplitCommandPath(const char* command, char* folder, int size,
 // The code of the shell's search for the program that opens the command's
 // file: above 32 when found.
 static int FindProgramCode(const char* command) {
-  FindExecutableFunction findExecutable =
-      (FindExecutableFunction)ShellFunction("FindExecutableA");
-  char folder[kPathBufferSize];
+  FindExecutableFunction findExecutable = (FindExecutableFunction)ShellFunction(
+      g_utf8Names ? "FindExecutableW" : "FindExecutableA");
+  char folder[kWideTextSize];
   const char* file;
   if (!findExecutable) return 0;
   if (!SplitCommandPath(command, folder, sizeof folder, &file))
     return SE_ERR_PNF;  // as the shell answers for a folder it can't reach
-  char program[MAX_PATH];
-  return (int)(INT_PTR)findExecutable(file, folder, program);
+  WCHAR program[MAX_PATH];
+  return (int)(INT_PTR)findExecutable(ShellText(file, 0), ShellText(folder, 1), program);
 }
 
 // ShellExecuteA's result: above 32 when the command started.
+// The parameters are the payload's, in the ANSI code page.
 static int StartWithShell(const char* command, const char* parameters) {
+  bool wide = g_utf8Names;
   ShellExecuteFunction shellExecute =
-      (ShellExecuteFunction)ShellFunction("ShellExecuteA");
+      (ShellExecuteFunction)ShellFunction(wide ? "ShellExecuteW" : "ShellExecuteA");
   if (!shellExecute) return 0;
-  const char* verb = ConfigFlag(SFX_INSTALL_VERB) ? "Install" : 0;
-  return (int)(INT_PTR)shellExecute(g_win32.mainWindow, verb, command,
-                                    parameters[0] ? parameters : 0, 0,
-                                    SW_SHOWNORMAL);
+  const void* verb = 0;
+  if (ConfigFlag(SFX_INSTALL_VERB)) verb = wide ? (const void*)L"Install" : "Install";
+  WCHAR wideParameters[kPostParametersSize];
+  const void* given = 0;
+  if (parameters[0])
+    given = wide ? (const void*)AnsiWideText(parameters, wideParameters, kPostParametersSize)
+                 : parameters;
+  return (int)(INT_PTR)shellExecute(g_win32.mainWindow, verb, ShellText(command, 0), given,
+                                    0, SW_SHOWNORMAL);
 }
 
 static int StartDocument(const char* command, const char* parameters,

@@ -91,6 +91,14 @@ static void ShowRunAfterChoice(HWND dialog) {
   CheckDlgButton(dialog, kRunAfterBox, BST_CHECKED);
 }
 
+// The installer mode unzips into its own folder and starts its command
+// itself: the dialog offers no choices.
+static void HideChoices(HWND dialog) {
+  static const int kChoices[] = {kFolderLabel, kFolderField, kBrowseButton, kOverwriteBox,
+                                 kRunAfterText, kRunAfterBox, IDOK};
+  for (int id : kChoices) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);
+}
+
 static void InitialiseDialog(HWND dialog) {
   PlaceDialog(dialog);
   if (!BrowserAvailable()) DestroyWindow(GetDlgItem(dialog, kBrowseButton));
@@ -106,6 +114,7 @@ static void InitialiseDialog(HWND dialog) {
   g_win32.mainWindow = dialog;
   ShowRunAfterChoice(dialog);
   SetDlgItemTextA(dialog, kStatusLine, "");
+  if (ConfigFlag(SFX_INSTALLER)) HideChoices(dialog);
   if (g_process.unattended) PostMessageA(dialog, WM_COMMAND, IDOK, 0);
   SetForegroundWindow(dialog);
   SetActiveWindow(dialog);
@@ -118,8 +127,10 @@ static void MakeCloseTheDefault(HWND dialog) {
   SendDlgItemMessageA(dialog, IDCANCEL, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
-// The folder typed or chosen, refused when empty or unusable.
+// The folder typed or chosen, refused when empty or unusable. The installer
+// mode's is its own folder, never typed.
 static bool AcceptFolder(HWND dialog) {
+  if (ConfigFlag(SFX_INSTALLER)) return true;
   GetDlgItemTextA(dialog, kFolderField, g_process.destinationFolder, kPathBufferSize);
   const char* refusal = 0;
   if (!g_process.destinationFolder[0])
@@ -187,8 +198,12 @@ static bool OpenWrittenCommand() {
     ShowCommandError(ERROR_FILE_NOT_FOUND, g_process.postCommand);
     return false;
   }
-  return LaunchCommand(g_session.commandPath, g_process.postParameters, 0,
-                       false) != 0;
+  // The path is in the run's form, and so are the boxes about it.
+  g_utf8Names = g_process.wideNames != 0;
+  bool started =
+      LaunchCommand(g_session.commandPath, g_process.postParameters, 0, false) != 0;
+  g_utf8Names = false;
+  return started;
 }
 
 // The run-after command, from the unzipped folder.
@@ -228,6 +243,8 @@ static void Unzip(HWND dialog) {
     SetDlgItemTextA(dialog, kStatusLine, "");
     if (!AskPassword(dialog)) {
       g_process.exitCode = kExitCancelled;
+      // The installer mode has no choices to go back to.
+      if (ConfigFlag(SFX_INSTALLER)) EndDialog(dialog, 1);
       EnableWindow(GetDlgItem(dialog, IDOK), TRUE);
       return;
     }

@@ -113,8 +113,9 @@ DAMAGE_CASES = [
      ["Zip file is damaged, truncated"]),
     ("end record cut short", INTACT_ENTRIES, lambda image: image[:-4],
      ["Error reading", "<7>"]),
+    # The stream no longer decodes to the stated size: damage found before the CRC.
     ("byte flipped in deflated data", INTACT_ENTRIES, flip_byte_in_data(DEFLATED),
-     ["Bad CRC", "deflated.txt"]),
+     ["ZIP damaged: file ", "deflated.txt", "do not end where"]),
     ("byte flipped in stored data", INTACT_ENTRIES, flip_byte_in_data(STORED),
      ["Bad CRC", STORED]),
     ("byte flipped before the archive", INTACT_ENTRIES, flip_last_byte_before_archive,

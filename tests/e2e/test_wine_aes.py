@@ -57,20 +57,29 @@ class AesEntries(WineStubCase):
                 self.assertEqual(file_digests(case / "dest"), file_digests(self.source))
 
     def test_changed_entry_is_not_kept(self):
-        case = self.case_folder("changed")
-        exe = self.builder_stub(case, "--no-crc")
-        image = bytearray(exe.read_bytes())
-        header = image.index(b"sub/random.bin") - 30
-        name_size = int.from_bytes(image[header + 26:header + 28], "little")
-        extra_size = int.from_bytes(image[header + 28:header + 30], "little")
-        image[header + 30 + name_size + extra_size + 100] ^= 0x04
-        exe.write_bytes(bytes(image))
-        box = self.extract(exe, case / "dest", failing=True)
-        self.assertTrue(box.startswith("ZIP damaged: file "), box)
-        self.assertIn("random.bin failed its authentication check", box)
-        self.assertTrue((case / "dest" / "notes.txt").exists())
-        self.assertFalse((case / "dest" / "sub" / "random.bin").exists())
-
+        """One bit of an entry's data flipped; and with its compressed size
+        also raised past the file's end, so that the run ends with a read
+        error before the code is reached: neither leaves the file."""
+        cases = [("flipped", 0, "ZIP damaged: file "),
+                 ("past the end", 1 << 24, "Error reading ")]
+        for what, rise, message in cases:
+            with self.subTest(what):
+                case = self.case_folder(what)
+                exe = self.builder_stub(case, "--no-crc")
+                image = bytearray(exe.read_bytes())
+                header = image.index(b"sub/random.bin") - 30
+                name_size = int.from_bytes(image[header + 26:header + 28], "little")
+                extra_size = int.from_bytes(image[header + 28:header + 30], "little")
+                image[header + 30 + name_size + extra_size + 100] ^= 0x04
+                size = int.from_bytes(image[header + 18:header + 22], "little") + rise
+                image[header + 18:header + 22] = size.to_bytes(4, "little")
+                exe.write_bytes(bytes(image))
+                box = self.extract(exe, case / "dest", failing=True)
+                self.assertTrue(box.startswith(message), box)
+                self.assertFalse((case / "dest" / "sub" / "random.bin").exists())
+                if not rise:
+                    self.assertIn("random.bin failed its authentication check", box)
+                    self.assertTrue((case / "dest" / "notes.txt").exists())
 
 if __name__ == "__main__":
     unittest.main()

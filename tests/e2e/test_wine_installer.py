@@ -4,10 +4,12 @@ code becomes the self-extractor's, and once it and the processes it started
 have ended, exactly what the run created is removed."""
 
 import re
+import time
 import unittest
 
 from sfxtest import BIN_DIR, make_stub, run, write_zip
-from wine_driver import IDOK, StubRun, WineStubCase, answer_box, windows_path
+from wine_driver import (IDCANCEL, IDOK, PASSWORD_DIALOG, StubRun, WineStubCase, answer_box,
+                         press, wait_for, windows_path)
 
 DATA = b"data of the setup\n" * 200
 
@@ -119,6 +121,76 @@ class InstallerMode(WineStubCase):
                     files = [name.rpartition("/")[2] for name in left]
                     self.assertIn(names[-1], files)
                     self.assertNotIn(names[0], files)
+
+
+    def start_in(self, exe, temp):
+        """A run of EXE with TEMP as its TEMP folder, which may hold letters
+        beyond the ANSI code page: the environment is set in Windows, whose
+        texts are wide. Only the exit code's low byte comes back."""
+        temp.mkdir()
+        folder = windows_path(temp)
+        return StubRun(exe, environment={"TEMP": folder, "TMP": folder})
+
+    def test_temp_beyond_ascii(self):
+        """TEMP below folders named with letters beyond ASCII, within the
+        ANSI code page and beyond it: the setup starts in the run's folder and
+        its exit code comes back."""
+        for label, name in (("zoe", "Zo\u00eb"), ("nihon", "\u65e5\u672c")):
+            with self.subTest(label):
+                case = self.case_folder(label)  # the program's own path stays ASCII
+                with self.start_in(self.make(case, "write made.txt"), case / name) as stub_run:
+                    self.finish(stub_run)
+                self.assertEqual(stub_run.exit_code, 0, stub_run.boxes)
+                self.assertEqual(stub_run.boxes, [])
+                made = list((case / name).glob("sfx*/made.txt"))
+                self.assertEqual(len(made), 1, self.left_in(case / name))
+
+    def test_what_changed_while_the_setup_ran_stays(self):
+        """While the setup runs (it has written kept.txt anew), the test puts
+        a link in place of data/more, to a folder outside: the cleanup goes
+        neither through the link nor removes it, says so, and keeps the
+        setup's file."""
+        case = self.case_folder("changed")
+        temp, flag, victim = case / "t\u00ebmp", case / "flag", case / "victim"
+        write_zip(case / "archive.zip", [
+            ("setup.exe", (BIN_DIR / "installee.exe").read_bytes()),
+            ("kept.txt", b"written by the run"), ("data/more/notes.txt", DATA)])
+        exe = make_stub(case / "archive.zip", case / "out.exe", "--open", "setup.exe",
+                        "--open-args", f'rewrite "{windows_path(flag)}"', "--installer")
+        victim.mkdir()
+        (victim / "notes.txt").write_bytes(b"not the run's")
+        with self.start_in(exe, temp) as stub_run:
+            kept = None
+            while kept is None or kept.read_bytes() != b"written anew by the setup":
+                self.assertFalse(stub_run.ended(), stub_run.boxes)
+                kept = next(temp.glob("sfx*/kept.txt"), None)
+                time.sleep(0.2)
+            more = kept.parent / "data" / "more"
+            more.rename(case / "moved")
+            more.symlink_to(victim, target_is_directory=True)
+            flag.write_text("go")
+            box = answer_box(IDOK, stub_run)
+            self.finish(stub_run)
+        self.assertEqual(stub_run.exit_code, 0)
+        self.assertIn("was replaced while the setup ran", box)
+        self.assertIn("data\\more", box)
+        self.assertEqual((victim / "notes.txt").read_bytes(), b"not the run's")
+        self.assertEqual(kept.read_bytes(), b"written anew by the setup")
+        self.assertTrue(more.is_symlink())
+        self.assertFalse((kept.parent / "setup.exe").exists())
+
+    def test_cancel_at_the_password_ends_the_program(self):
+        case = self.case_folder("cancel")
+        archive = write_zip(case / "archive.zip", [
+            ("setup.exe", (BIN_DIR / "installee.exe").read_bytes())])
+        exe = make_stub(archive, case / "out.exe", "--open", "setup.exe", "--open-args",
+                        "exit 0", "--installer", "--password-prompt")
+        with self.start_in(exe, case / "temp") as stub_run:
+            wait_for(PASSWORD_DIALOG, stub_run)
+            press(PASSWORD_DIALOG, IDCANCEL)
+            self.finish(stub_run)
+        self.assertEqual(stub_run.exit_code, 1)
+        self.assertEqual(self.left_in(case / "temp"), [])
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ successful run, through its association, by its full path below the
 destination folder, and only when the run wrote it; the About box shows the
 publisher's text."""
 
+import re
 import shutil
 import unittest
 
@@ -126,7 +127,8 @@ class OpenAfterUnzip(WineStubCase):
 
     def test_only_the_setup_program_the_run_wrote_is_started(self):
         # Wine starts a program itself whatever the verb: its trace shows the
-        # verb the program asked for.
+        # verb the program asked for. The run writes into a folder named
+        # beyond ASCII: the shell gets its path whole, through the wide call.
         recorder = (BIN_DIR / "recorder.exe").read_bytes()
         for what, declined in [("written", False), ("declined", True)]:
             with self.subTest(what):
@@ -135,7 +137,7 @@ class OpenAfterUnzip(WineStubCase):
                 exe = self.make(case, [("setup.exe", recorder)], "--open", "setup.exe",
                                 "--open-args", "/quiet", "--install-verb")
                 caller = case / "caller"
-                dest = case / "dest"
+                dest = case / ("dest" if declined else "d\u00ebst")
                 planted = [case / "setup.exe", caller / "setup.exe"]
                 if declined:
                     planted.append(dest / "setup.exe")
@@ -150,14 +152,21 @@ class OpenAfterUnzip(WineStubCase):
                     code = self.finish(stub_run)
                 self.assertEqual(code, 9 if declined else 0)
                 target = windows_path(dest / "setup.exe")
-                starts = [line.split(",", 1)[1] for line in stub_run.trace.splitlines()
-                          if ":trace:exec:ShellExecuteA " in line]
-                quoted = target.replace("\\", "\\\\")
-                self.assertEqual(starts, [] if declined else
-                                 [f'"Install","{quoted}","/quiet",(null),1'])
+                starts = re.findall(r":trace:exec:SHELL_execute .*? verb=(.*?) file=(.*?) "
+                                    r"parm=(.*?) dir=", stub_run.trace)
+                # The trace escapes '\\' and writes the letter beyond ASCII
+                # as an escape of its own.
+                before, _, after = target.replace("\\", "\\\\").partition("\u00eb")
+                self.assertEqual(len(starts), 0 if declined else 1, starts)
                 if not declined:
-                    self.assertEqual(wait_for_file(record_of(dest / "setup.exe")),
-                                     f'"{target}" /quiet')
+                    verb, file, parameters = starts[0]
+                    self.assertEqual((verb, parameters), ('L"Install"', 'L"/quiet"'))
+                    self.assertTrue(file.startswith('L"' + before), file)
+                    self.assertTrue(file.endswith(after + '"'), file)
+                    self.assertIn("00eb", file)
+                    # The recorder writes its command line in code page 1252.
+                    line = f'"{target}" /quiet'.encode("cp1252").decode(errors="replace")
+                    self.assertEqual(wait_for_file(record_of(dest / "setup.exe")), line)
                 started = [p for p in planted if record_of(p).exists()]
                 self.assertEqual(started, [])
 

@@ -5,6 +5,9 @@
 //   child RECORD    starts itself as "linger RECORD" and ends with 3010 at once
 //   linger RECORD   after 3 s writes to RECORD whether its own file is still
 //                   there ("present" or "gone"), ends with 0
+//   rewrite FLAG    deletes kept.txt of the current folder and writes it
+//                   anew, then waits up to 60 s for the file FLAG, whatever
+//                   the test does meanwhile, and ends with 0
 #include <windows.h>
 
 #include <stdlib.h>
@@ -44,6 +47,14 @@ static int Linger(const char* record) {
   return WriteText(record, present ? "present" : "gone");
 }
 
+static int RewriteAndAwait(const char* flag) {
+  if (!DeleteFileA("kept.txt") || WriteText("kept.txt", "written anew by the setup"))
+    return 1;
+  for (int i = 0; i < 600 && GetFileAttributesA(flag) == INVALID_FILE_ATTRIBUTES; i++)
+    Sleep(100);
+  return 0;
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (__argc != 3) return 1;
   const char* what = __argv[1];
@@ -52,5 +63,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   if (strcmp(what, "write") == 0) return WriteText(value, "written by the setup");
   if (strcmp(what, "child") == 0) return StartLingeringChild(value);
   if (strcmp(what, "linger") == 0) return Linger(value);
+  if (strcmp(what, "rewrite") == 0) return RewriteAndAwait(value);
   return 1;
 }
