@@ -16,7 +16,10 @@ dpkg-deb --field "$deb" Package Version Depends
 dpkg-deb -x "$deb" "$work/root"
 
 mksfx=$work/root/usr/bin/mksfx
-"$mksfx" --help | grep -q '^Usage: mksfx'
+# Through a file: grep -q leaving early would end mksfx with SIGPIPE, which
+# pipefail counts as a failure.
+"$mksfx" --help >"$work/help.txt"
+grep -q '^Usage: mksfx' "$work/help.txt"
 mkdir -p "$work/input/docs"
 echo "read me" >"$work/input/docs/readme.txt"
 "$mksfx" -o "$work/out.exe" "$work/input"
