@@ -7,7 +7,7 @@
 # Xvfb stays until sfx_wine_shutdown (scripts/wine-stop.sh) ends both.
 
 SFX_REPO_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# Under ctest with the project's resource spec (project.sh), every Wine test
+# Under ctest given the slots file (project.sh does), every Wine test
 # is given one of the slots of tests/wine/slots.json, as
 # CTEST_RESOURCE_GROUP_0_WINE="id:a,slots:1": two tests run side by side,
 # each with a prefix, a display and a wineserver of its own.

@@ -38,7 +38,7 @@ def prefix_folder():
 
 
 # Held while this module uses its prefix: two modules on one prefix would
-# answer each other's boxes (ctest without the project's resource spec runs
+# answer each other's boxes (ctest not given the slots file runs
 # them side by side on the same one).
 _prefix_lock = None
 
