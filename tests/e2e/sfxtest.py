@@ -45,13 +45,8 @@ FULL_TESTS = os.environ.get("SFX_FULL_TESTS") == "1"
 
 
 def full_matrix(cases, default):
-    """CASES with SFX_FULL_TESTS=1, else only those DEFAULT keeps: a list
-    of indexes or a predicate on a case."""
-    if FULL_TESTS:
-        return list(cases)
-    if callable(default):
-        return [case for case in cases if default(case)]
-    return [cases[i] for i in default]
+    """CASES with SFX_FULL_TESTS=1, else those at the indexes DEFAULT."""
+    return list(cases) if FULL_TESTS else [cases[i] for i in default]
 
 
 def read_constants(source):

@@ -11,7 +11,7 @@ import re
 import select
 import signal
 import subprocess
-import threading
+import tempfile
 import time
 from collections import namedtuple
 from pathlib import Path
@@ -153,9 +153,11 @@ def _boxbot_command(*args):
     return _under_wine(BIN_DIR / "boxbot.exe", *args)
 
 
+_BOXBOT_ESCAPING = {c: "\\" + letter for letter, c in _BOXBOT_ESCAPES.items()}
+
+
 def _escape_word(word):
-    return "".join({"\\": "\\\\", "\t": "\\t", "\r": "\\r", "\n": "\\n"}.get(c, c)
-                   for c in str(word))
+    return "".join(_BOXBOT_ESCAPING.get(c, c) for c in str(word))
 
 
 class _BoxbotServer:
@@ -165,22 +167,25 @@ class _BoxbotServer:
 
     def __init__(self):
         self.process = None
-        self.errors = []
+        self.errors = None  # its standard error, a file it shares with us
+        self.errors_read = 0
         self.pending = b""
 
     def _start(self):
+        self.errors = tempfile.TemporaryFile()
+        self.errors_read = 0
+        self.pending = b""
         self.process = subprocess.Popen(_under_wine(BIN_DIR / "boxbot.exe", "serve",
                                                     stream=True),
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
-        self.errors = []
-        self.pending = b""
-        threading.Thread(target=self._collect_errors, args=(self.process,),
-                         daemon=True).start()
+                                        stderr=self.errors)
 
-    def _collect_errors(self, process):
-        for line in process.stderr:
-            self.errors.append(line.decode(errors="replace").rstrip("\r\n"))
+    def _new_errors(self):
+        # The server flushes its errors before it answers. pread leaves the
+        # file's position, which the server writes at, where it is.
+        new = os.pread(self.errors.fileno(), 1 << 20, self.errors_read)
+        self.errors_read += len(new)
+        return new.decode(errors="replace").strip()
 
     def stop(self):
         if self.process is not None:
@@ -198,8 +203,9 @@ class _BoxbotServer:
                 return None
             chunk = os.read(fd, 65536)
             if not chunk:
+                errors = self._new_errors()
                 self.stop()
-                raise AssertionError(f"boxbot ended: {' '.join(self.errors)}")
+                raise AssertionError(f"boxbot ended: {errors}")
             self.pending += chunk
         line, self.pending = self.pending.split(b"\n", 1)
         return line.decode(errors="replace").rstrip("\r")
@@ -209,7 +215,6 @@ class _BoxbotServer:
         no answer came within TIMEOUT seconds."""
         if self.process is None or self.process.poll() is not None:
             self._start()
-        errors_before = len(self.errors)
         self.process.stdin.write(("\t".join(map(_escape_word, args)) + "\n").encode())
         self.process.stdin.flush()
         deadline = time.monotonic() + timeout
@@ -220,10 +225,9 @@ class _BoxbotServer:
                 self.stop()
                 raise subprocess.TimeoutExpired(["boxbot", *map(str, args)], timeout)
             if line.startswith("\x1e"):
-                time.sleep(0.01)  # lets the error reader catch up
                 return subprocess.CompletedProcess(
                     args, int(line[1:]), "".join(f"{text}\n" for text in lines),
-                    "\n".join(self.errors[errors_before:]))
+                    self._new_errors())
             lines.append(line)
 
 
